@@ -1,0 +1,132 @@
+// The catalogue: everything the game can draw. Positions in these tables are numbers that tile
+// numbers and level files are built on, so their order never changes.
+#pragma once
+
+#include "durnvale_types.h"
+#include "xmalloc.h"
+
+inline constexpr int NUMMONS = 383;
+inline constexpr int NUM_OBJECTS = 438;
+inline constexpr int MAXOCLASSES = 18; // object classes 1..17; 18 answers "no class"
+inline constexpr int MAXMCLASSES = 60; // monster classes 1..59; 60 answers "no class"
+inline constexpr int TRAPNUM = 23;
+inline constexpr int NUM_WARNINGS = 6;
+inline constexpr int NUM_EXPLSYMS = 9;
+inline constexpr int EXPL_MAX = 7;
+inline constexpr int NUM_ZAPSYMS = 4;
+inline constexpr int NUM_ZAP = 9;
+inline constexpr int NUM_EFFECTS = 9;
+inline constexpr int NUM_SWALLOWSYMS = 8;
+
+enum dungeon_symbols : int {
+    S_unexplored,
+    S_stone,
+    S_vwall,
+    S_hwall,
+    S_tlcorn,
+    S_trcorn,
+    S_blcorn,
+    S_brcorn,
+    S_crwall,
+    S_tuwall,
+    S_tdwall,
+    S_tlwall,
+    S_trwall,
+    S_corr,
+    S_room,
+    S_pool,
+    S_air,
+    S_cloud,
+    S_water,
+    S_ice,
+    S_lava,
+    S_ndoor,
+    S_vodoor,
+    S_hodoor,
+    S_vcdoor,
+    S_hcdoor,
+    S_bars,
+    S_tree,
+    S_upstair,
+    S_dnstair,
+    S_upladder,
+    S_dnladder,
+    S_upsstair,
+    S_dnsstair,
+    S_altar,
+    S_laltar,
+    S_naltar,
+    S_caltar,
+    S_ualtar,
+    S_aaltar,
+    S_grave,
+    S_throne,
+    S_sink,
+    S_fountain,
+    S_vodbridge,
+    S_hodbridge,
+    S_vcdbridge,
+    S_hcdbridge,
+    S_cmap_COUNT,
+    S_vodoor_meml = S_cmap_COUNT,
+    S_vodoor_memt,
+    S_vodoor_memlt,
+    S_hodoor_meml,
+    S_hodoor_memt,
+    S_hodoor_memlt,
+    S_vcdoor_meml,
+    S_vcdoor_memt,
+    S_vcdoor_memlt,
+    S_hcdoor_meml,
+    S_hcdoor_memt,
+    S_hcdoor_memlt,
+    MAXPCHARS,
+};
+
+struct permonst {
+    const char *mname;
+    char mlet;            // class number
+    unsigned char mcolor; // colour number
+};
+
+struct objclass {
+    char oc_class; // class number
+    unsigned char oc_color;
+};
+
+struct objdescr {
+    const char *oc_name;  // actual name, or null
+    const char *oc_descr; // appearance before identification, or null
+};
+
+extern const permonst mons[NUMMONS + 1]; // ends with an empty name, class 0
+extern const objclass const_objects[NUM_OBJECTS + 1];
+extern const objdescr obj_descr[NUM_OBJECTS + 1];
+extern objclass *objects; // modifiable copy, after init_objlist()
+
+extern const dv_symdef defsyms[S_cmap_COUNT];
+extern const char *const defexplain[S_cmap_COUNT];
+extern const dv_symdef trapsyms[TRAPNUM];
+extern const char *const trapexplain[TRAPNUM];
+extern const dv_symdef warnsyms[NUM_WARNINGS];
+extern const dv_symdef explsyms[NUM_EXPLSYMS];
+extern const dv_symdef expltypes[EXPL_MAX];
+extern const dv_symdef zapsyms[NUM_ZAPSYMS];
+extern const dv_symdef zaptypes[NUM_ZAP];
+extern const dv_symdef effectsyms[NUM_EFFECTS];
+extern const dv_symdef swallowsyms[NUM_SWALLOWSYMS];
+
+extern const char def_oc_syms[MAXOCLASSES];
+extern const char *const oc_class_names[MAXOCLASSES]; // "weapons", ...; entry 0 empty
+extern const char def_monsyms[MAXMCLASSES];
+
+extern xmalloc_block *xm_drawing;
+extern bool unique_object_names_initialized;
+
+dv_drawing_info *dv_get_drawing_info();
+const char *make_mon_name(int mnum);
+const char *make_object_name(int otyp);
+void initialize_unique_object_names();
+void init_objlist();
+int def_char_to_objclass(char ch);
+int def_char_to_monclass(char ch);
