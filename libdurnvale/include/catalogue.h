@@ -17,6 +17,30 @@ inline constexpr int NUM_ZAPSYMS = 4;
 inline constexpr int NUM_ZAP = 9;
 inline constexpr int NUM_EFFECTS = 9;
 inline constexpr int NUM_SWALLOWSYMS = 8;
+inline constexpr int OBJ_NAME_SLOT = 81; // one unique object name with its terminating zero
+
+enum object_classes : int {
+    ILLEGAL_CLASS = 1,
+    WEAPON_CLASS,
+    ARMOR_CLASS,
+    RING_CLASS,
+    AMULET_CLASS,
+    TOOL_CLASS,
+    FOOD_CLASS,
+    POTION_CLASS,
+    SCROLL_CLASS,
+    SPELLBOOK_CLASS,
+    WAND_CLASS,
+    COIN_CLASS,
+    ROCK_CLASS,        // gems and stones, '*'
+    LARGE_STONE_CLASS, // boulders and statues
+    IRON_BALL_CLASS,
+    CHAIN_CLASS,
+    VENOM_CLASS,
+};
+static_assert(VENOM_CLASS + 1 == MAXOCLASSES);
+
+inline constexpr int MONCLASS_HUMAN = 53; // '@'
 
 enum dungeon_symbols : int {
     S_unexplored,
@@ -102,7 +126,7 @@ struct objdescr {
 extern const permonst mons[NUMMONS + 1]; // ends with an empty name, class 0
 extern const objclass const_objects[NUM_OBJECTS + 1];
 extern const objdescr obj_descr[NUM_OBJECTS + 1];
-extern objclass *objects; // modifiable copy, after init_objlist()
+extern objclass *objects; // modifiable copy (terminator included), after init_objlist()
 
 extern const dv_symdef defsyms[S_cmap_COUNT];
 extern const char *const defexplain[S_cmap_COUNT];
@@ -123,10 +147,23 @@ extern const char def_monsyms[MAXMCLASSES];
 extern xmalloc_block *xm_drawing;
 extern bool unique_object_names_initialized;
 
-dv_drawing_info *dv_get_drawing_info();
+// Exported by the programs under this plain name. Valid until the next call, which releases it;
+// null when memory runs out.
+extern "C" dv_drawing_info *dv_get_drawing_info();
+
+// The drawing name of a monster (null outside 0..NUMMONS-1). A were-creature in human form gets
+// "human " ahead of its name, in a block of xm_drawing valid until the next dv_get_drawing_info().
 const char *make_mon_name(int mnum);
+// Whether make_mon_name(mnum) would give this name, without allocating.
+bool mon_drawing_name_equals(int mnum, const char *name);
+// The unique drawing name of an object (null outside 0..NUM_OBJECTS-1); lives for the process.
 const char *make_object_name(int otyp);
 void initialize_unique_object_names();
-void init_objlist();
-int def_char_to_objclass(char ch);
-int def_char_to_monclass(char ch);
+
+// Allocates objects and copies const_objects into it; false when memory runs out. A second call
+// keeps the existing copy.
+bool init_objlist();
+void free_objlist();
+
+int def_char_to_objclass(char ch); // 1..17, or MAXOCLASSES
+int def_char_to_monclass(char ch); // 1..59, or MAXMCLASSES
