@@ -38,12 +38,21 @@ extern const char *const dvcurses_sub_names[NUM_SUBSTITUTIONS + 1]; // ends with
 extern const symdef_array symdef_arrays[7];
 
 // Null for a number outside 0..1023; the text may live in a buffer the next call overwrites.
+// Aborts with a message if the name does not lead back to the number (inconsistent tables).
 const char *name_from_tileno(int tileno);
+// The tile of a tile name, or -1. offset is the first number of the one range to search, or
+// TILENO_ANY.
 int tileno_from_name(const char *name, int offset);
+// The tile of a symbol name of the drawing information, or -1; type names the kind of an
+// explosion or zap and is ignored elsewhere.
 int tileno_from_api_name(const char *name, const char *type, int offset);
 // Text-cell value, 0xFFFFFFFF for a tile without a symbol.
 unsigned long cchar_from_tileno(int tileno);
+// Gathers the leading "sub NAME " clauses and moves *name past them.
 unsigned long long substitution_from_name(const char **name);
+// "sub NAME " for every set bit, valid until the next call; null (the previous text kept) when
+// the buffer cannot grow.
 const char *name_from_substitution(unsigned long long substitution);
+// 1 when two substitutions of one group (lighting, level, role, ...) are both set.
 int mutually_exclusive_substitutions(unsigned long long substitution);
 unsigned long long sensible_substitutions(int tileno);

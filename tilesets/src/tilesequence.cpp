@@ -130,7 +130,7 @@ static bool in_range(int tileno, int first, int count) {
 }
 
 static const char *formatted_tile_name(int tileno) {
-    // At most 78 characters, as the name buffers of the tile-set readers expect.
+    // Formatted names never exceed 78 characters.
     constexpr int limit = NAME_BUFFER_SIZE - 1;
     if (in_range(tileno, TILENO_WARN_FIRST, NUM_WARNINGS)) {
         std::snprintf(name_buffer, limit, "warning %d", tileno - TILENO_WARN_FIRST);
