@@ -1,0 +1,299 @@
+// tileforge: reads any number of tile sets, merges them, and writes the result in one format.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "tileset.h"
+
+// The program exports the drawing information under its plain name; taking its address keeps
+// the definition in the link.
+dv_drawing_info *(*volatile const exported_drawing_info)() = dv_get_drawing_info;
+
+namespace {
+
+const char usage_text[] = "Usage: tileforge options file [file [...]]\n"
+                          "      This utility combines any number of tilesets into one,\n"
+                          "      and/or converts a tileset between formats.\n"
+                          "\n"
+                          "      All output formats are also valid input formats; when\n"
+                          "      using a two-file format, give the image first, then the\n"
+                          "      other file.\n"
+                          "\n"
+                          "      The following options must be given:\n"
+                          "      -o outfile        The file to output into\n"
+                          "                        [if outputting multiple files, the\n"
+                          "                         extension of each will be overridden]\n"
+                          "      -t format         The format to output in:\n"
+                          "          For image-based tilesets:\n"
+                          "              -t text      Ashcairn-style text format [.txt]\n"
+                          "              -t dv4ct     Durnvale 4 compiled tileset [.dv4ct]\n"
+                          "              -t map       Image, tilemap for it [.png, .map]\n"
+                          "              -t hex       Image, references to it [.png, .txt]\n"
+                          "              -t binary    Like 'hex' but in binary [.png, .bin]\n"
+                          "              -t image     Image only; discard metadata [.png]\n"
+                          "          For text-based tilesets:\n"
+                          "              -t text      Editable text format [.txt]\n"
+                          "              -t hex       Compiled text format [.txt]\n"
+                          "              -t dv4ct     Durnvale 4 compiled tileset [.dv4ct]\n"
+                          "              -t binary    Equivalent to 'dv4ct' [.bin]\n"
+                          "\n"
+                          "      The following options must be given if they aren't present\n"
+                          "      in the input files:\n"
+                          "      -z width height   The size of one tile\n"
+                          "      -n name           The name of the tileset\n"
+                          "\n"
+                          "      Other recognised options:\n"
+                          "      -p file           Lock the palette to the given file\n"
+                          "      -i file           Lock the image to the given file\n"
+                          "      -f                Adjust colors to match a locked palette\n"
+                          "      -b r g b          Edit the given color to transparent\n"
+                          "      -l                Allow large palettes\n"
+                          "      -k                Keep unused tile images\n"
+                          "      -u                Copy unrecognised tile names\n"
+                          "      -W                Warn if base tiles are missing\n";
+
+constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t BINARY_MAGIC[12] = {'D', 'V', '4', 'T', 'I', 'L', 'E', 'S', 'E', 'T', 0, 0};
+
+[[noreturn]] void fail_run() {
+    exit(1);
+}
+
+[[noreturn]] void usage_error() {
+    fputs(usage_text, stderr);
+    fail_run();
+}
+
+// The rest of the stream after the header bytes already read, as one buffer.
+bool slurp_file(FILE *in, const uint8_t *header, size_t headerlen, const char *unlink_after,
+                bool (*callback)(uint8_t *, size_t)) {
+    std::vector<uint8_t> buffer(header, header + headerlen);
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, in)) > 0)
+        buffer.insert(buffer.end(), chunk, chunk + n);
+    fclose(in);
+    if (unlink_after)
+        remove(unlink_after);
+    if (buffer.empty()) {
+        fprintf(stderr, "Error: empty input file\n");
+        return false;
+    }
+    return callback(buffer.data(), buffer.size());
+}
+
+bool binary_callback(uint8_t *data, size_t size) {
+    return load_binary_tileset(data, size);
+}
+
+// Text is read with line ends as the platform's text mode would give them: a carriage return
+// before a line feed is not part of the line.
+bool text_callback(uint8_t *data, size_t size) {
+    size_t out = 0;
+    for (size_t i = 0; i < size; i++)
+        if (!(data[i] == '\r' && i + 1 < size && data[i + 1] == '\n'))
+            data[out++] = data[i];
+    return load_text_tileset(data, out);
+}
+
+bool read_input_file(const char *filename) {
+    printf("Reading '%s'...\n", filename);
+    fflush(stdout);
+    FILE *in = fopen(filename, "rb");
+    if (!in) {
+        perror(filename);
+        return false;
+    }
+    uint8_t header[12];
+    size_t got = fread(header, 1, 8, in);
+    if (got == 8 && memcmp(header, PNG_SIGNATURE, 8) == 0)
+        return load_png_file(in);
+    if (got == 8)
+        got += fread(header + 8, 1, 4, in);
+    if (got == 12 && memcmp(header, BINARY_MAGIC, 12) == 0)
+        return slurp_file(in, header, got, nullptr, binary_callback);
+    return slurp_file(in, header, got, nullptr, text_callback);
+}
+
+bool parse_decimal(const char *text, long min, long max, long &value) {
+    if (!*text)
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    long parsed = strtol(text, &end, 10);
+    if (*end || errno || parsed < min || parsed > max)
+        return false;
+    value = parsed;
+    return true;
+}
+
+std::string output_stem(const std::string &outfile) {
+    size_t dot = outfile.rfind('.');
+    return dot == std::string::npos ? outfile : outfile.substr(0, dot);
+}
+
+bool write_output(output_format format, const std::string &outfile) {
+    bool images = tileset_holds_images();
+    bool image_out = !ts.image_locked;
+    std::string stem = output_stem(outfile);
+    switch (format) {
+    case FMT_TEXT:
+        return write_text_tileset(outfile.c_str(), II_SPELTOUT);
+    case FMT_PALETTE:
+        return write_text_tileset(outfile.c_str(), II_NONE);
+    case FMT_DV4CT:
+        if (!images)
+            return write_binary_tileset(outfile.c_str());
+        return !image_out || write_png_file(outfile.c_str(), true);
+    case FMT_IMAGE:
+        if (!images) {
+            fprintf(stderr, "Error: Cannot write image with no image\n");
+            return false;
+        }
+        return !image_out || write_png_file(outfile.c_str(), false);
+    case FMT_MAP:
+        if (!images) {
+            fprintf(stderr, "Error: Cannot write map + image with no image\n");
+            return false;
+        }
+        return (!image_out || write_png_file((stem + ".png").c_str(), false)) &&
+               write_text_tileset((stem + ".map").c_str(), II_FILEPOS);
+    case FMT_HEX:
+        if (!images)
+            return write_text_tileset(outfile.c_str(), II_HEX);
+        return (!image_out || write_png_file((stem + ".png").c_str(), false)) &&
+               write_text_tileset((stem + ".txt").c_str(), II_HEX);
+    case FMT_BINARY:
+        if (!images)
+            return write_binary_tileset(outfile.c_str());
+        return (!image_out || write_png_file((stem + ".png").c_str(), false)) &&
+               write_binary_tileset((stem + ".bin").c_str());
+    case FMT_COUNT:
+        break;
+    }
+    return false;
+}
+
+struct command_line {
+    std::string outfile;
+    int format = -1;
+    merge_options opts;
+};
+
+[[noreturn]] void unknown_option(const char *arg) {
+    fprintf(stderr, "Error: Unknown option '%s'\n", arg);
+    usage_error();
+}
+
+// Handles the option at argv[i]; answers the number of arguments it used.
+int handle_option(int argc, char **argv, int i, command_line &cl) {
+    const char *arg = argv[i];
+    auto need = [&](int count) {
+        if (i + count >= argc)
+            unknown_option(arg);
+    };
+    if (!strcmp(arg, "-o")) {
+        need(1);
+        cl.outfile = argv[i + 1];
+        return 2;
+    }
+    if (!strcmp(arg, "-t")) {
+        need(1);
+        for (int f = 0; f < FMT_COUNT; f++)
+            if (!strcmp(argv[i + 1], fn_strings[f])) {
+                cl.format = f;
+                return 2;
+            }
+        fprintf(stderr, "Error: unknown format '%s'\n", argv[i + 1]);
+        fail_run();
+    }
+    if (!strcmp(arg, "-z")) {
+        need(2);
+        long w = 0, h = 0;
+        bool ok =
+            parse_decimal(argv[i + 1], 0, 2147483646, w) && parse_decimal(argv[i + 2], 0, 2147483646, h);
+        if (!ok || (w == 0) != (h == 0)) {
+            fprintf(stderr, "Error: Invalid tileset size\n");
+            fail_run();
+        }
+        ts.tileset_width = w;
+        ts.tileset_height = h;
+        return 3;
+    }
+    if (!strcmp(arg, "-n")) {
+        need(1);
+        if (strlen(argv[i + 1]) > MAX_TILESET_NAME) {
+            fprintf(stderr, "Error: tileset name too long");
+            fail_run();
+        }
+        ts.tileset_name = argv[i + 1];
+        return 2;
+    }
+    if (!strcmp(arg, "-b")) {
+        need(3);
+        long rgb[3];
+        for (int c = 0; c < 3; c++)
+            if (!parse_decimal(argv[i + 1 + c], 0, 255, rgb[c])) {
+                fprintf(stderr, "Error: Invalid background color\n");
+                fail_run();
+            }
+        cl.opts.edit_transparency = true;
+        cl.opts.transparent_r = uint8_t(rgb[0]);
+        cl.opts.transparent_g = uint8_t(rgb[1]);
+        cl.opts.transparent_b = uint8_t(rgb[2]);
+        return 4;
+    }
+    struct flag {
+        const char *name;
+        bool *target;
+    };
+    const flag flags[] = {{"-p", &ts.palette_locking},
+                          {"-i", &ts.image_locking},
+                          {"-f", &cl.opts.adjust_colours},
+                          {"-l", &cl.opts.large_palettes},
+                          {"-k", &cl.opts.keep_unused_images},
+                          {"-u", &ts.copy_unknown_tile_names},
+                          {"-W", &cl.opts.warn_missing_base_tiles}};
+    for (const flag &f : flags)
+        if (!strcmp(arg, f.name)) {
+            *f.target = true;
+            return 1;
+        }
+    unknown_option(arg);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    command_line cl;
+    for (int i = 1; i < argc;) {
+        const char *arg = argv[i];
+        if (!strcmp(arg, "--help")) {
+            fputs(usage_text, stderr);
+            return 0;
+        }
+        if (!strcmp(arg, "--"))
+            break;
+        if (arg[0] == '-') {
+            i += handle_option(argc, argv, i, cl);
+            continue;
+        }
+        if (!read_input_file(arg))
+            fail_run();
+        i++;
+    }
+    if (cl.format < 0)
+        fprintf(stderr, "Error: No format given (-t)\n");
+    if (cl.outfile.empty())
+        fprintf(stderr, "Error: No output file given (-o)\n");
+    if (cl.format < 0 || cl.outfile.empty())
+        usage_error();
+    cl.opts.format = output_format(cl.format);
+    if (!process_merged_tileset(cl.opts))
+        fail_run();
+    return write_output(cl.opts.format, cl.outfile) ? 0 : 1;
+}
