@@ -141,7 +141,7 @@ extern const dv_symdef effectsyms[NUM_EFFECTS];
 extern const dv_symdef swallowsyms[NUM_SWALLOWSYMS];
 
 extern const char def_oc_syms[MAXOCLASSES];
-extern const char *const oc_class_names[MAXOCLASSES]; // "weapons", ...; entry 0 empty
+extern const char *const oc_class_names[MAXOCLASSES]; // "illegal objects", "weapons", ...; entry 0 empty
 extern const char def_monsyms[MAXMCLASSES];
 
 extern xmalloc_block *xm_drawing;
