@@ -1,1 +1,416 @@
+// The compiler end to end: description files in a scratch folder, level files and reports out.
+#include "testsupport/process.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testsupport::read_file;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+namespace {
+
+testsupport::RunResult mapwright(const TempDir &dir, const std::vector<std::string> &args,
+                                 const std::string &input = {}) {
+    std::vector<std::string> argv{testsupport::build_program("mapwright").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::run(argv, input, dir.path());
+}
+
+std::string hex(const char *text) {
+    std::string bytes;
+    for (const char *p = text; *p;) {
+        if (*p == ' ' || *p == '\n') {
+            p++;
+            continue;
+        }
+        bytes += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+        p += 2;
+    }
+    return bytes;
+}
+
+const char *const header_maze_plain = "00 00 03 04 00 00 00 00 7f 61 1b 21 02";
+const char *const no_messages = "00 00";
+// Counts of every list of a map part after the map, all empty.
+const char *const empty_part_lists = "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+
+TEST(Compile, MazeLevelBytes) {
+    TempDir dir;
+    write_file(dir / "m.des", "MAZE: \"mz\", random\n"
+                              "FLAGS: noteleport, arboreal\n"
+                              "GEOMETRY: left, top\n"
+                              "MAP\n"
+                              "+.\n"
+                              "ENDMAP\n"
+                              "RANDOM_PLACES: (1,0), place[0]\n"
+                              "REGION: (1,0,1,0), lit, \"ordinary\", unfilled, true\n"
+                              "DOOR: locked, (0,0)\n"
+                              "TRAP: \"pit\", (1,0)\n"
+                              "STAIR: levregion(1,2,3,4), (0,0,1,0), up\n"
+                              "ENGRAVING: (1,0), burn, \"hi\"\n");
+    auto r = mapwright(dir, {"m.des"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Wrote 'mz.lev'.\n");
+    EXPECT_EQ(r.err, "");
+    std::string expected = hex(header_maze_plain) + hex("00 00 00 00 00 00 00 00  11 00 00 00") +
+                           hex(no_messages) +
+                           hex("ff 01  01 01 02 01  16 18"
+                               " 01 01 02 03 04 00 00 01 00 01 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00"
+                               " 00  02 01 ff 00 ff  00"
+                               " 01 01 00 01 00 19 01 01"
+                               " 01 00 00 08"
+                               " 00 00 00 00 00 00 00 00"
+                               " 01 01 00 64 0b"
+                               " 00 00 00"
+                               " 01 01 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00"
+                               " 68 69");
+    EXPECT_EQ(read_file(dir / "mz.lev"), expected);
+}
+
+TEST(Compile, RoomLevelBytes) {
+    TempDir dir;
+    write_file(dir / "r.des", "LEVEL: \"rm\"\n"
+                              "MESSAGE: \"ab\"\n"
+                              "MESSAGE: \"c\"\n"
+                              "RANDOM_MONSTERS: 'a', 'b', 'c'\n"
+                              "ROOM: \"ordinary\", lit, (1,1), (left,top), (3,2)\n"
+                              "NAME: \"main\"\n"
+                              "MONSTER: 'd', \"jackal\", (1,1), \"Rex\", asleep\n"
+                              "OBJECT: '%', \"corpse\", (0,0), uncursed, \"jackal\", 3, \"Fido\"\n"
+                              "SUBROOM: \"shop\", unlit, (1,1), (2,2), \"main\", false\n"
+                              "CHANCE: 50\n"
+                              "DOOR: true, open, west, random\n"
+                              "CORRIDOR: (0, east, 1), (1, west, random)\n"
+                              "CORRIDOR: (1, south, 0), 3\n");
+    auto r = mapwright(dir, {"r.des"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string expected =
+        hex("00 00 03 04 00 00 00 00 7f 61 1b 21 01  00 00 00 00 00 00 00 00  00 00 00 00") +
+        hex("04 61 62 0a 63 00") + hex("00  03 63 62 61  02") +
+        // room 0: name, no parent, placement, then its lists
+        hex("04 00 6d 61 69 6e 00 00  01 01 03 02 01 01 00 00 01 01  00 00 00 00 00 00 00") +
+        hex("01 03 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0c 00 f4 01 01 64 64 00 ff 01"
+            " 00 00 00 00 00 00 52 65 78") +
+        hex("01 04 00 00 00 00 00 00 00 0c 00 00 00 f2 00 03 00 00 00 64 25 00 02 00 00 46 69 64 6f") +
+        hex("00 00") +
+        // room 1: a subroom with a chance and a door
+        hex("00 00 04 00 6d 61 69 6e  01 01 02 02 ff ff 0e 32 00 00  01 08 ff 01 02"
+            " 00 00 00 00 00 00 00 00 00 00") +
+        hex("02 00 04 01 01 08 ff  01 02 00 ff 03 00");
+    EXPECT_EQ(read_file(dir / "rm.lev"), expected);
+}
+
+TEST(Compile, InitMapPartWithoutMapWritesNoRows) {
+    TempDir dir;
+    write_file(dir / "a.des", "MAZE: \"im\", ' '\n"
+                              "INIT_MAP: '.', ' ', true, true, lit, random\n"
+                              "NOMAP\n");
+    write_file(dir / "b.des", "MAZE: \"nm\", ' '\nNOMAP\n");
+    auto r = mapwright(dir, {"a.des", "b.des"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "im.lev"), hex(header_maze_plain) +
+                                             hex("01 00 18 00 01 01 01 ff  00 00 00 00") + hex(no_messages) +
+                                             hex("00 01  01 01 01 01") + hex(empty_part_lists));
+    EXPECT_EQ(read_file(dir / "nm.lev"), hex(header_maze_plain) +
+                                             hex("00 00 00 00 00 00 00 00  00 00 00 00") + hex(no_messages) +
+                                             hex("00 01  01 01 01 01 00") + hex(empty_part_lists));
+}
+
+TEST(Compile, MapReadingAndWalling) {
+    TempDir dir;
+    // Short rows are padded with stone, digits are dropped, and walling works row by row.
+    write_file(dir / "w.des", "MAZE: \"w\", ' '\n"
+                              "GEOMETRY: center, center\n"
+                              "MAP\n"
+                              "...1\n"
+                              "\n"
+                              "1234\n"
+                              "ENDMAP\n"
+                              "WALLIFY\n");
+    auto r = mapwright(dir, {"w.des"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string bytes = read_file(dir / "w.lev");
+    ASSERT_GE(bytes.size(), 30u);
+    EXPECT_EQ(bytes.substr(31, 2 + 9), hex("03 03  18 18 18  02 02 02  00 00 00"));
+
+    write_file(dir / "v.des", "MAZE: \"v\", ' '\n"
+                              "GEOMETRY: center, center\n"
+                              "MAP\n"
+                              "... \n"
+                              "    \n"
+                              "ENDMAP\n"
+                              "WALLIFY\n");
+    r = mapwright(dir, {"v.des"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "v.lev").substr(31, 2 + 8), hex("04 02  18 18 18 01  02 02 02 02"));
+}
+
+struct report_case {
+    const char *name;
+    std::string source;
+    const char *err;
+    int status;
+    std::vector<const char *> written;
+};
+
+const char *const small_map = "GEOMETRY: center, center\nMAP\n---\n|.|\n---\nENDMAP\n";
+
+TEST(Compile, ErrorsAndWarnings) {
+    const std::string maze = std::string("MAZE: \"t\", ' '\n") + small_map; // statements from line 8
+    const report_case cases[] = {
+        {"eight-character name", "MAZE: \"abcdefgh\", ' '\nNOMAP\n", "", 0, {"abcdefgh.lev"}},
+        {"long name",
+         "MAZE: \"abcdefghi\", ' '\nNOMAP\n",
+         "t.des: line 1 : Level names limited to 8 characters.\n"
+         "t.des : 1 errors detected. No output created!\n",
+         1,
+         {}},
+        {"dot in name",
+         "LEVEL: \"a.b\"\n",
+         "t.des: line 1 : Invalid dot ('.') in level name.\nt.des : 1 errors detected. No output created!\n",
+         1,
+         {}},
+        {"bad fill is a warning",
+         "MAZE: \"f\", 'x'\nNOMAP\n",
+         "t.des: line 1 : WARNING : Invalid fill character in MAZE declaration\n",
+         0,
+         {"f.lev"}},
+        {"placed in wall",
+         (maze + "OBJECT: random, random, (0,0)\nGOLD: 5, (1,1)\n"),
+         "t.des: line 8 : WARNING : Object placed in wall at (00,00)?!\n",
+         0,
+         {"t.lev"}},
+        {"out of map range and unknown trap",
+         (maze + "TRAP: \"nosuch\",\n (3,0)\n"),
+         "t.des: line 8 : Unknown trap type!\nt.des: line 8 : Coordinates out of map range!\n"
+         "t.des : 2 errors detected. No output created!\n",
+         1,
+         {}},
+        {"register overflow and door mismatch",
+         (maze + "DOOR: open, place[10]\nDOOR: open, (1,1)\n"),
+         "t.des: line 8 : Register Index overflow!\nt.des: line 9 : Door decl doesn't match the map\n"
+         "t.des : 2 errors detected. No output created!\n",
+         1,
+         {}},
+        {"drawbridge checks",
+         (maze + "DRAWBRIDGE: (1,1), east, random\n"),
+         "t.des: line 8 : A drawbridge can only be open or closed!\n"
+         "t.des : 1 errors detected. No output created!\n",
+         1,
+         {}},
+        {"drawbridge needs a wall",
+         (maze + "DRAWBRIDGE: (1,0), south, open\n"),
+         "t.des: line 8 : Wall needed for drawbridge (01, 00)\nt.des : 1 errors detected. No output "
+         "created!\n",
+         1,
+         {}},
+        {"region checks",
+         (maze + "REGION: (1,1,0,1), lit, \"vault\"\nREGION: (0,0,0,0), lit, \"zoo\", filled, true\n"),
+         "t.des: line 8 : Region start > end!\nt.des: line 8 : Vaults must be exactly 2x2!\n"
+         "t.des: line 9 : Rock in irregular room (00,00)?!\nt.des : 3 errors detected. No output created!\n",
+         1,
+         {}},
+        {"unknown room type and names",
+         (maze + "MONSTER: 'G', \"nosuch\", (1,1)\n"
+                 "OBJECT: '[', \"corpse\", (1,1)\n"
+                 "REGION: (1,1,1,1), lit, \"nosuch\"\n"),
+         "t.des: line 8 : WARNING : Invalid monster name!  Making random monster.\n"
+         "t.des: line 9 : WARNING : Illegal object name!  Making random object.\n"
+         "t.des: line 10 : WARNING : Unknown room type!  Making ordinary room...\n",
+         0,
+         {"t.lev"}},
+        {"chance rules",
+         "LEVEL: \"c\"\nROOM: \"ordinary\", lit, (1,1), (left,top), (2,2)\nCHANCE: 50\n"
+         "ROOM: \"zoo\", lit, (6,1), (left,top), (2,2)\nCHANCE: 100\nCHANCE: 20\n",
+         "t.des: line 3 : Only typed rooms can have a chance!\n"
+         "t.des: line 4 : Room position should be between 1 & 5!\n"
+         "t.des: line 5 : The chance is supposed to be percentile.\n"
+         "t.des: line 6 : This room already assigned a chance!\n"
+         "t.des : 4 errors detected. No output created!\n",
+         1,
+         {}},
+        {"percent of 100 is fine", maze + "MONSTER[100%]: 'G', random, (1,1)\n", "", 0, {"t.lev"}},
+        {"room checks",
+         "LEVEL: \"r\"\nROOM: \"ordinary\", lit, (1,1), (left,top), (2,2)\nNAME: \"a\"\nNAME: \"b\"\n"
+         "DOOR: false, open, random, 2\nCORRIDOR: (0, north, 0), (1, south, 0)\n",
+         "t.des: line 4 : This room already has a name!\n"
+         "t.des: line 5 : If the door wall is random, so must be its pos!\n"
+         "t.des: line 6 : Wrong room number!\nt.des : 3 errors detected. No output created!\n",
+         1,
+         {}},
+        {"missing parent",
+         "LEVEL: \"s\"\nSUBROOM: \"ordinary\", lit, (1,1), (2,2), \"nobody\"\n",
+         "t.des: line 2 : Subroom error : parent room 'nobody' not found!\n",
+         1,
+         {}},
+        {"statement over several lines",
+         "MAZE: \"m\", ' '\nNOMAP\nOBJECT\n:\n'?',\n\"nosuch\",\n(1,1)\n",
+         "t.des: line 4 : WARNING : Illegal object name!  Making random object.\n",
+         0,
+         {"m.lev"}},
+        {"syntax error names the current line",
+         "MAZE: \"m\", ' '\nNOMAP\n\n\nbogus\n",
+         "t.des: line 5 : syntax error\n",
+         1,
+         {"m.lev"}},
+        {"part registers",
+         maze + "RANDOM_OBJECTS: 'x'\nRANDOM_PLACES: (1,1)\nRANDOM_PLACES: (1,1)\n",
+         "t.des: line 8 : Unknown char class!\nt.des: line 10 : Location registers already initialized!\n"
+         "t.des : 2 errors detected. No output created!\n",
+         1,
+         {}},
+        {"register lists checked",
+         "LEVEL: \"r\"\nRANDOM_OBJECTS: 'I'\nRANDOM_OBJECTS: '['\nRANDOM_MONSTERS: 'I'\n",
+         "t.des: line 2 : Unknown char class!\nt.des: line 3 : Object registers already initialized!\n"
+         "t.des: line 4 : Unknown monster class!\nt.des : 3 errors detected. No output created!\n",
+         1,
+         {}},
+        {"long message",
+         (std::string("LEVEL: \"l\"\nMESSAGE: \"") + std::string(254, 'a') + "\"\nMESSAGE: \"b\"\n"),
+         "t.des: line 3 : Message string too long (>256 characters)\nt.des : 1 errors detected. No output "
+         "created!\n",
+         1,
+         {}},
+        {"map too large",
+         (std::string("MAZE: \"b\", ' '\nGEOMETRY: center, center\nMAP\n") + std::string(77, '.') +
+          "\nENDMAP\n"),
+         "t.des: line 2 : Map too large! (max 76 x 21)\nt.des : 1 errors detected. No output created!\n",
+         1,
+         {}},
+    };
+    for (const report_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir / "t.des", c.source);
+        auto r = mapwright(dir, {"t.des"});
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+        std::vector<std::string> files;
+        for (const auto &entry : fs::directory_iterator(dir.path()))
+            if (entry.path().extension() == ".lev")
+                files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, std::vector<std::string>(c.written.begin(), c.written.end()));
+    }
+}
+
+TEST(Compile, RegionWarningsOnlyWithW) {
+    TempDir dir;
+    write_file(dir / "g.des",
+               "MAZE: \"g\", ' '\nGEOMETRY: center, center\nMAP\n.....\n.|...\n.....\n.....\nENDMAP\n"
+               "REGION: (1,1,2,2), lit, \"ordinary\"\n");
+    auto plain = mapwright(dir, {"g.des"});
+    EXPECT_EQ(plain.err, "");
+    auto warned = mapwright(dir, {"-w", "g.des"});
+    EXPECT_EQ(warned.err, "g.des: line 9 : WARNING : Rock in room (01,01,02,02)?!\n"
+                          "g.des: line 9 : WARNING : NonRock edge in room (01,01,02,02)?!\n");
+    EXPECT_EQ(warned.status, 0);
+}
+
+TEST(Compile, LevelsOfOneFile) {
+    TempDir dir;
+    const char *ok = "MAZE: \"%s\", ' '\nNOMAP\n";
+    auto level = [&](const char *name) {
+        char buf[64];
+        snprintf(buf, sizeof buf, ok, name);
+        return std::string(buf);
+    };
+    // An error in the first level withholds every later level of the file.
+    write_file(dir / "e.des", "MAZE: \"one.x\", ' '\nNOMAP\n" + level("two"));
+    auto r = mapwright(dir, {"e.des"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "e.des: line 1 : Invalid dot ('.') in level name.\n"
+                     "e.des : 1 errors detected. No output created!\n"
+                     "e.des : 1 errors detected. No output created!\n");
+    EXPECT_FALSE(fs::exists(dir / "two.lev"));
+
+    // A syntax error in the third level leaves the first two written.
+    write_file(dir / "s.des", level("l1") + level("l2") + "MAZE: \"l3\" ' '\nNOMAP\n");
+    r = mapwright(dir, {"s.des"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Wrote 'l1.lev'.\nWrote 'l2.lev'.\n");
+    EXPECT_EQ(r.err, "s.des: line 5 : syntax error\n");
+
+    // The 26th error ends the program, before the next file.
+    std::string many = "MAZE: \"x\", ' '\nNOMAP\n";
+    for (int i = 0; i < 30; i++)
+        many += "DOOR: open, place[10]\n";
+    write_file(dir / "many.des", many);
+    write_file(dir / "after.des", level("after"));
+    r = mapwright(dir, {"many.des", "after.des"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("many.des: line 28 : Register Index overflow!\nToo many errors, good bye!\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("errors detected"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "after.lev"));
+}
+
+TEST(Compile, CommandLine) {
+    TempDir dir;
+    fs::create_directory(dir / "out");
+    write_file(dir / "a.des", "MAZE: \"x\", ' '\nNOMAP\n");
+    auto r = mapwright(dir, {"-o", "out/", "a.des"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Wrote 'out/x.lev'.\n");
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "out/x.lev").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+
+    // With two arguments "-o" is a file name like any other.
+    r = mapwright(dir, {"-o", "a.des"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Can't open \"-o\" for input.\n-o: No such file or directory\n");
+    EXPECT_EQ(r.out, "Wrote 'x.lev'.\n");
+
+    // A trailing blank of the prefix is dropped; standard input without arguments.
+    r = mapwright(dir, {"-o", "out/p ", "a.des"});
+    EXPECT_EQ(r.out, "Wrote 'out/px.lev'.\n");
+    r = mapwright(dir, {}, "MAZE: \"in\", ' '\nNOMAP\nbad");
+    EXPECT_EQ(r.out, "Wrote 'in.lev'.\n");
+    EXPECT_EQ(r.err, "(stdin): line 3 : syntax error\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+// A file that fails half-way must leave nothing behind for the next file: not its map block,
+// map mode, messages, parts, rooms or line counters.
+TEST(Compile, EveryFileStartsClean) {
+    TempDir dir;
+    const std::string good = "MAZE: \"g\", ' '\nGEOMETRY: center, center\nMAP\n..\nENDMAP\n";
+    write_file(dir / "good.des", good);
+    ASSERT_EQ(mapwright(dir, {"good.des"}).status, 0);
+    const std::string alone = read_file(dir / "g.lev");
+    fs::remove(dir / "g.lev");
+
+    const char *broken[] = {
+        "MAZE: \"b\", ' '\nGEOMETRY: center, center\nMAP\n---\n",            // ends inside a map block
+        "MAZE: \"b\", ' '\nMESSAGE: \"stale\"\nNOMAP\nOBJECT: 'x', random,", // message, part, open statement
+        "LEVEL: \"b\"\nMESSAGE: \"stale\"\nROOM: \"ordinary\", lit, (1,1), (left,top), (2,2)\nNAME\n",
+        "MAZE: \"b\", ' '\nNOMAP\nMAZE: \"c\", ' '\nMESSAGE: \"stale\"\nNOMAP\nGEOMETRY: center, center\n"
+        "MAP\n..\nENDMAP\nTRAP: \"x\", (0,0)\n",
+    };
+    for (const char *b : broken) {
+        SCOPED_TRACE(b);
+        write_file(dir / "bad.des", b);
+        auto r = mapwright(dir, {"bad.des", "good.des"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(read_file(dir / "g.lev"), alone);
+        EXPECT_EQ(r.err.find("good.des"), std::string::npos) << r.err;
+        fs::remove(dir / "g.lev");
+    }
+    // Line numbers start again at 1 in the next file.
+    write_file(dir / "bad.des", "\n\n\nLEVEL: \"q\"\n");
+    write_file(dir / "late.des", "MAZE: \"h\", ' '\nNOMAP\nDOOR: open, place[10]\n");
+    auto r = mapwright(dir, {"bad.des", "late.des"});
+    EXPECT_EQ(r.err, "late.des: line 3 : Register Index overflow!\n"
+                     "late.des : 1 errors detected. No output created!\n");
+}
+
+} // namespace
