@@ -303,9 +303,12 @@ bool text_reader::read_reference_line(char *s) {
     std::vector<pending_reference> refs;
     if (!resolve_names(names, refs))
         return false;
+    int reference_line = line_;
     line_value value;
     if (!read_value(terminator == ':' ? rest + 1 : nullptr, value))
         return false;
+    // Errors about the based-on tiles belong to the line that names them.
+    line_ = reference_line;
     return add_references(refs, value);
 }
 

@@ -1,0 +1,123 @@
+// Unit tests of the tile compiler's internal pieces: palette keys, palette order, duplicate
+// references and palette building.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tileset.h"
+
+namespace {
+
+class TilesetState : public ::testing::Test {
+  protected:
+    void SetUp() override { reset_tileset_state(); }
+    void TearDown() override { reset_tileset_state(); }
+};
+
+std::string key_text(int entry, int width) {
+    char buffer[8] = {};
+    FILE *out = fmemopen(buffer, sizeof buffer, "w");
+    write_palette_key(out, entry, width);
+    fclose(out);
+    return buffer;
+}
+
+TEST(PaletteKeys, AlphabetAndWidths) {
+    const std::string alphabet = "_ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789$";
+    for (int v = 0; v < 64; v++) {
+        EXPECT_EQ(palette_key_to_int(alphabet[size_t(v)]), v);
+        EXPECT_EQ(palette_int_to_key(v), alphabet[size_t(v)]);
+    }
+    for (char c : std::string(" !#%&*+-./:;<=>?@[]^`{|}~"))
+        EXPECT_EQ(palette_key_to_int(c), -1) << c;
+    // One-character keys start at "A": "_" alone is never written.
+    struct Case {
+        int entry, width;
+        const char *key;
+    };
+    for (const Case &c : std::vector<Case>{{0, 1, "A"},
+                                           {25, 1, "Z"},
+                                           {26, 1, "a"},
+                                           {52, 1, "0"},
+                                           {61, 1, "9"},
+                                           {0, 2, "__"},
+                                           {1, 2, "_A"},
+                                           {63, 2, "_$"},
+                                           {64, 2, "A_"},
+                                           {4095, 2, "$$"}})
+        EXPECT_EQ(key_text(c.entry, c.width), c.key) << c.entry;
+}
+
+TEST(PaletteOrder, AlphaThenSumIsStable) {
+    std::vector<pixel> palette = {{90, 0, 0, 255}, {0, 0, 0, 0},    {30, 30, 30, 255}, {0, 90, 0, 255},
+                                  {1, 1, 1, 128},  {0, 0, 90, 255}, {200, 0, 0, 128}};
+    reset_tileset_state();
+    ts.palette = palette;
+    merge_options opts;
+    sort_palette(opts);
+    // Equal sums keep the order in which the colours were met.
+    std::vector<pixel> expected = {{0, 0, 0, 0},      {1, 1, 1, 128},  {200, 0, 0, 128}, {90, 0, 0, 255},
+                                   {30, 30, 30, 255}, {0, 90, 0, 255}, {0, 0, 90, 255}};
+    EXPECT_EQ(ts.palette, expected);
+
+    ts.palette = {{9, 0, 0, 0}, {3, 0, 0, 0}, {7, 0, 0, 0}};
+    ts.palettechannels = 1;
+    opts.format = FMT_DV4CT;
+    sort_palette(opts);
+    EXPECT_EQ(ts.palette[0].r, 9) << "channel palettes stay unsorted for picture formats";
+    opts.format = FMT_TEXT;
+    sort_palette(opts);
+    EXPECT_EQ(ts.palette, (std::vector<pixel>{{3, 0, 0, 0}, {7, 0, 0, 0}, {9, 0, 0, 0}}));
+}
+
+TEST_F(TilesetState, DuplicatesKeepTheLaterReferenceInReadingOrder) {
+    for (tile t :
+         std::vector<tile>{{5, 0, 1}, {6, 0, 2}, {5, 8, 3}, {5, 0, 4}, {7, 0, 5}, {6, 0, 6}, {5, 8, 7}})
+        append_tile(t);
+    remove_duplicate_references(false);
+    std::vector<uint32_t> values;
+    for (const tile &t : ts.tiles_seen)
+        values.push_back(t.image_index);
+    EXPECT_EQ(values, (std::vector<uint32_t>{4, 5, 6, 7}));
+}
+
+TEST(ImageTransformation, RoundsClampsAndKeepsTransparencyCanonical) {
+    const double t[20] = {0.5, 0, 0, 0, 0.5, 0, 1, 0, 0, -20, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(image_transformation(t, 3, {3, 10, 200, 77}), (pixel{2, 0, 255, 77}));
+    EXPECT_EQ(image_transformation(t, 4, {3, 30, 200, 77}), (pixel{71, 108, 108, 0}));
+    EXPECT_EQ(clamp_channel(2.5), 2.0); // to nearest, ties to even
+    EXPECT_EQ(clamp_channel(-3.0), 0.0);
+}
+
+TEST_F(TilesetState, FullPaletteTurnsIntoChannelValues) {
+    tile_image image;
+    for (int i = 0; i < 256; i++)
+        image.push_back({uint8_t(i), uint8_t(255 - i), 0, 255});
+    image.push_back({7, 7, 7, 200});
+    for (output_format format : {FMT_TEXT, FMT_DV4CT}) {
+        reset_tileset_state();
+        ts.tileset_width = long(image.size());
+        ts.tileset_height = 1;
+        ts.images_seen = {image};
+        ts.tiles_seen = {{0, 0, 0}};
+        merge_options opts;
+        opts.format = format;
+        ASSERT_TRUE(build_palette(opts));
+        EXPECT_EQ(ts.palettechannels, 1);
+        ASSERT_EQ(ts.palette.size(), 256u);
+        if (format == FMT_TEXT) {
+            // Rebuilt from the colours' channels, first occurrence first.
+            std::vector<int> first;
+            for (size_t i = 0; i < 4; i++)
+                first.push_back(ts.palette[i].r);
+            EXPECT_EQ(first, (std::vector<int>{0, 255, 1, 254}));
+        } else {
+            // Picture formats stop building: the picture will be RGBA.
+            EXPECT_EQ(ts.palette[255], (pixel{255, 0, 0, 255}));
+        }
+    }
+}
+
+} // namespace
