@@ -1,0 +1,791 @@
+// The command list and what each command does, including moving, running, travelling, doors,
+// looking and the turn that follows a command that took time.
+#include "catalogue.h"
+#include "engine.h"
+#include "menulist.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+namespace dv {
+
+namespace {
+
+enum : unsigned {
+    ARG_DIRECTION = 0x1,
+    ARG_POS = 0x2,
+    ARG_OBJECT = 0x4,
+    ARG_STR = 0x8,
+    ARG_LIMIT = 0x20,
+    ARG_KEY = 0x40,
+    CMDPROP_EXTENDED = 0x400,
+    CMDPROP_MOVEMENT = 0x800,
+    CMDPROP_HELP = 0x1000,
+    CMDPROP_NO_TIME = 0x2000,
+    CMDPROP_DEBUG = 0x4000,
+    CMDPROP_INTERNAL = 0x8000,
+    CMDPROP_MAIN_MENU = 0x10000,
+};
+
+constexpr unsigned char ctrl(char c) {
+    return static_cast<unsigned char>(c & 0x1f);
+}
+
+const dv_cmd_desc command_table[] = {
+    {"welcome", "(internal) greet the player at the start of play", 0, 0, CMDPROP_INTERNAL | CMDPROP_NO_TIME},
+    {"repeat", "repeat the previous command", ctrl('A'), 0, CMDPROP_HELP},
+    {"interrupt", "(internal) stop what you are doing", 0, 0, CMDPROP_INTERNAL | CMDPROP_NO_TIME},
+    {"servercancel", "(internal) the command was answered elsewhere", 0, 0,
+     CMDPROP_INTERNAL | CMDPROP_NO_TIME},
+    {"redraw", "redraw the screen", ctrl('R'), 0, CMDPROP_NO_TIME | CMDPROP_HELP},
+    {"move", "move one step", 0, 0, ARG_DIRECTION | CMDPROP_MOVEMENT},
+    {"moveonly", "move without picking up objects or fighting", 'm', 0,
+     ARG_DIRECTION | CMDPROP_MOVEMENT | CMDPROP_EXTENDED},
+    {"fight", "fight a monster, even one you cannot see", 'F', 0,
+     ARG_DIRECTION | CMDPROP_MOVEMENT | CMDPROP_EXTENDED},
+    {"run", "run until you run into something", 0, 0, ARG_DIRECTION | CMDPROP_MOVEMENT},
+    {"go", "go until something interesting is seen", 0, 0, ARG_DIRECTION | CMDPROP_MOVEMENT},
+    {"wait", "rest one move", '.', 0, ARG_LIMIT | CMDPROP_HELP},
+    {"search", "search for traps around you", 's', 0, ARG_LIMIT | CMDPROP_HELP},
+    {"inventory", "show your inventory", 'i', 0, CMDPROP_NO_TIME | CMDPROP_HELP | CMDPROP_MAIN_MENU},
+    {"pickup", "pick up things here", ',', 0, CMDPROP_HELP},
+    {"drop", "drop an item", 'd', 0, ARG_OBJECT | CMDPROP_HELP},
+    {"wield", "wield a weapon", 'w', 0, ARG_OBJECT | CMDPROP_HELP},
+    {"wear", "put on a piece of armor", 'W', 0, ARG_OBJECT | CMDPROP_HELP},
+    {"takeoff", "take off the armor you wear", 'T', 0, ARG_OBJECT},
+    {"eat", "eat something", 'e', 0, ARG_OBJECT | CMDPROP_HELP},
+    {"open", "open a door", 'o', 0, ARG_DIRECTION | CMDPROP_HELP},
+    {"close", "close a door", 'c', 0, ARG_DIRECTION},
+    {"kick", "kick something", ctrl('D'), 0, ARG_DIRECTION | CMDPROP_EXTENDED},
+    {"look", "describe a square of the map", ';', 0, ARG_POS | CMDPROP_NO_TIME | CMDPROP_HELP},
+    {"lookhere", "describe what is here", ':', 0, CMDPROP_NO_TIME | CMDPROP_HELP},
+    {"travel", "travel to a square of the map", '_', 0, ARG_POS | CMDPROP_HELP},
+    {"engrave", "write something in the dust", 'E', 0, ARG_STR | CMDPROP_EXTENDED},
+    {"elbereth", "write the word of warding in the dust", 0, 0, CMDPROP_EXTENDED},
+    {"find", "tell where the way down lies", 0, 0, CMDPROP_NO_TIME | CMDPROP_EXTENDED},
+    {"attributes", "show your character", ctrl('X'), 0,
+     CMDPROP_NO_TIME | CMDPROP_EXTENDED | CMDPROP_MAIN_MENU},
+    {"overview", "list the levels you have seen", ctrl('O'), 0,
+     CMDPROP_NO_TIME | CMDPROP_EXTENDED | CMDPROP_MAIN_MENU},
+    {"quit", "end the game for good", 0, 0, CMDPROP_EXTENDED | CMDPROP_MAIN_MENU},
+    {"wizport", "(debug) teleport to a chosen square", ctrl('F'), 0, CMDPROP_DEBUG | CMDPROP_EXTENDED},
+    {"wizmap", "(debug) map the whole level", 0, 0, CMDPROP_DEBUG | CMDPROP_EXTENDED | CMDPROP_NO_TIME},
+};
+constexpr int NCOMMANDS = sizeof command_table / sizeof command_table[0];
+
+const dv_cmd_desc *find_desc(const std::string &name) {
+    for (const dv_cmd_desc &d : command_table)
+        if (name == d.name)
+            return &d;
+    return nullptr;
+}
+
+const int xdir[] = {-1, -1, 0, 1, 1, 1, 0, -1}, ydir[] = {0, -1, -1, -1, 0, 1, 1, 1};
+const char *const dir_words[] = {"west", "north-west", "north", "north-east",
+                                 "east", "south-east", "south", "south-west"};
+
+int command_dir(const Command &c, const char *query) {
+    if (c.argtype & ARG_DIRECTION)
+        return c.dir;
+    return ask_dir(query);
+}
+
+bool in_map(int x, int y) {
+    return x >= 0 && x < COLNO && y >= 0 && y < ROWNO;
+}
+
+void read_square(Game &g) {
+    Level &lev = g.lev();
+    if (!g.opt_verbose)
+        return;
+    for (const Engraving &e : lev.engravings)
+        if (e.x == g.u.x && e.y == g.u.y)
+            msg(msgc_info, "Something is written here in the dust. You read: \"%s\".", e.text.c_str());
+    std::vector<Obj *> here = objs_at(lev, g.u.x, g.u.y);
+    if (here.size() == 1)
+        msg(msgc_info, "You see here %s.", item_name(*here[0]).c_str());
+    else if (here.size() > 1)
+        msg(msgc_info, "There are several objects here.");
+}
+
+void trigger_trap(Game &g) {
+    Cell &c = g.lev().at(g.u.x, g.u.y);
+    if (!c.trap)
+        return;
+    bool known = c.flags & CF_TRAP_SEEN;
+    c.flags |= CF_TRAP_SEEN;
+    if (known && g.rng.rn(3) == 0) {
+        msg(msgc_trapescape, "You escape %s.", c.trap == 1 ? "an arrow trap" : "a squeaky board");
+        return;
+    }
+    g.occ = Occupation::None;
+    if (c.trap == 1) {
+        msg(msgc_nonmonbad, "An arrow shoots out at you!");
+        lose_hp(g, g.rng.rnd(6), "killed by an arrow trap");
+    } else {
+        msg(msgc_levelsound, "A board beneath you squeaks loudly.");
+        for (Mon &m : g.lev().mons)
+            m.asleep = false;
+    }
+}
+
+void change_level(Game &g, int depth, bool arrive_up) {
+    Mon pet;
+    bool pet_follows = false;
+    if (Mon *p = find_mon(g.lev(), g.pet_id);
+        p && std::abs(p->x - g.u.x) <= 1 && std::abs(p->y - g.u.y) <= 1) {
+        pet = *p;
+        pet_follows = true;
+        g.lev().mons.erase(g.lev().mons.begin() + (p - g.lev().mons.data()));
+    }
+    make_level(g, depth);
+    g.u.z = depth;
+    if (depth > g.u.maxz)
+        g.u.maxz = depth;
+    Level &lev = g.lev();
+    g.u.x = arrive_up ? lev.dnx : lev.upx;
+    g.u.y = arrive_up ? lev.dny : lev.upy;
+    if (Mon *blocker = mon_at(lev, g.u.x, g.u.y)) {
+        int x, y;
+        if (random_floor(g, lev, x, y, true))
+            blocker->x = x, blocker->y = y;
+    }
+    if (pet_follows) {
+        for (int d = 0; d < 8; d++) {
+            int x = g.u.x + xdir[d], y = g.u.y + ydir[d];
+            if (is_passable(lev, x, y) && !mon_at(lev, x, y)) {
+                pet.x = x, pet.y = y;
+                lev.mons.push_back(pet);
+                break;
+            }
+        }
+    }
+    g.level_changed = true;
+    g.occ = Occupation::None;
+    if (lev.from_file)
+        msg(msgc_levelsound, "You have a strange feeling about this place.");
+}
+
+bool use_stairs(Game &g, bool down) {
+    Level &lev = g.lev();
+    if (down) {
+        if (g.u.x != lev.dnx || g.u.y != lev.dny || g.u.z >= MAXDEPTH) {
+            msg(msgc_cancelled, "You can't go down here.");
+            return false;
+        }
+        change_level(g, g.u.z + 1, false);
+        return true;
+    }
+    if (g.u.x != lev.upx || g.u.y != lev.upy) {
+        msg(msgc_cancelled, "You can't go up here.");
+        return false;
+    }
+    if (g.u.z == 1) {
+        if (ask_yn("Are you sure you want to leave the dungeon?", "yn", 'n') == 'y')
+            done(g, END_ESCAPED);
+        return false;
+    }
+    change_level(g, g.u.z - 1, true);
+    return true;
+}
+
+// One step in a direction; true when time passed.
+bool step(Game &g, int dir, bool fight_only, bool no_pickup) {
+    if (dir == DIR_UP || dir == DIR_DOWN)
+        return use_stairs(g, dir == DIR_DOWN);
+    if (dir < 0 || dir > 7) {
+        msg(msgc_cancelled, "You stay where you are.");
+        return false;
+    }
+    Level &lev = g.lev();
+    int nx = g.u.x + xdir[dir], ny = g.u.y + ydir[dir];
+    if (!in_map(nx, ny))
+        return false;
+    Mon *m = mon_at(lev, nx, ny);
+    bool diagonal = xdir[dir] && ydir[dir];
+    bool door_block = diagonal && (is_door(lev.at(g.u.x, g.u.y).typ) || is_door(lev.at(nx, ny).typ));
+    if (m && !m->tame && !no_pickup && !door_block) {
+        attack_mon(g, *m, false);
+        return true;
+    }
+    if (fight_only) {
+        msg(msgc_cancelled, "You harmlessly attack thin air.");
+        return true;
+    }
+    if (is_closed_door(lev.at(nx, ny).typ)) {
+        msg(msgc_cancelled, "The door is closed.");
+        return false;
+    }
+    if (!is_passable(lev, nx, ny))
+        return false;
+    if (door_block) {
+        msg(msgc_cancelled, "You can't move diagonally %s a doorway.",
+            is_door(lev.at(nx, ny).typ) ? "into" : "out of");
+        return false;
+    }
+    if (m) {
+        if (no_pickup) {
+            msg(msgc_cancelled, "You move right into %s.", mon_name(*m).c_str());
+            return false;
+        }
+        msg(msgc_petneutral, "You swap places with your %s.", mon_kind_name(*m));
+        m->x = g.u.x, m->y = g.u.y;
+    }
+    g.u.x = nx, g.u.y = ny;
+    lev.at(nx, ny).flags |= CF_STEPPED;
+    if (!no_pickup)
+        autopickup(g);
+    read_square(g);
+    trigger_trap(g);
+    return true;
+}
+
+bool hostile_near(Game &g, int range) {
+    for (const Mon &m : g.lev().mons)
+        if (!m.tame && mon_visible(g, m) && std::abs(m.x - g.u.x) <= range && std::abs(m.y - g.u.y) <= range)
+            return true;
+    return false;
+}
+
+bool interesting_here(Game &g, bool go) {
+    Level &lev = g.lev();
+    int t = lev.at(g.u.x, g.u.y).typ;
+    if (!objs_at(lev, g.u.x, g.u.y).empty() || t == S_upstair || t == S_dnstair || t == S_fountain ||
+        is_door(t) || t == S_ndoor)
+        return true;
+    if (go)
+        for (int d = 0; d < 8; d++) {
+            int x = g.u.x + xdir[d], y = g.u.y + ydir[d];
+            if (in_map(x, y) && (is_door(lev.at(x, y).typ) || !objs_at(lev, x, y).empty()))
+                return true;
+        }
+    return false;
+}
+
+void continue_run(Game &g) {
+    bool moved = step(g, g.occ_dir, false, false);
+    if (!moved || g.occ == Occupation::None) {
+        g.occ = Occupation::None;
+        return;
+    }
+    if (hostile_near(g, 3)) {
+        g.occ = Occupation::None;
+        g.interrupted = true;
+    } else if (interesting_here(g, g.occ == Occupation::Go)) {
+        g.occ = Occupation::None;
+    }
+    g.took_time = true;
+}
+
+// The first step of the shortest known path to the travel target, or -1.
+int travel_dir(Game &g) {
+    Level &lev = g.lev();
+    static int dist[ROWNO][COLNO];
+    for (auto &row : dist)
+        for (int &d : row)
+            d = -1;
+    std::deque<std::pair<int, int>> queue;
+    dist[g.travel_y][g.travel_x] = 0;
+    queue.push_back({g.travel_x, g.travel_y});
+    while (!queue.empty()) {
+        auto [x, y] = queue.front();
+        queue.pop_front();
+        for (int d = 0; d < 8; d++) {
+            int nx = x + xdir[d], ny = y + ydir[d];
+            if (!in_map(nx, ny) || dist[ny][nx] >= 0)
+                continue;
+            const Cell &c = lev.at(nx, ny);
+            if (!(c.flags & CF_SEEN) || !is_passable(lev, nx, ny))
+                continue;
+            if (xdir[d] && ydir[d] && (is_door(c.typ) || is_door(lev.at(x, y).typ)))
+                continue;
+            dist[ny][nx] = dist[y][x] + 1;
+            queue.push_back({nx, ny});
+        }
+    }
+    int best = -1, bestd = 1 << 30;
+    for (int d = 0; d < 8; d++) {
+        int nx = g.u.x + xdir[d], ny = g.u.y + ydir[d];
+        if (!in_map(nx, ny) || dist[ny][nx] < 0 || dist[ny][nx] >= bestd)
+            continue;
+        if (xdir[d] && ydir[d] && (is_door(lev.at(nx, ny).typ) || is_door(lev.at(g.u.x, g.u.y).typ)))
+            continue;
+        best = d;
+        bestd = dist[ny][nx];
+    }
+    return best;
+}
+
+void continue_travel(Game &g) {
+    if (g.u.x == g.travel_x && g.u.y == g.travel_y) {
+        g.occ = Occupation::None;
+        return;
+    }
+    int d = travel_dir(g);
+    if (d < 0 || !step(g, d, false, false)) {
+        if (d < 0)
+            msg(msgc_cancelled, "You don't know a way there.");
+        g.occ = Occupation::None;
+        return;
+    }
+    g.took_time = true;
+    if (hostile_near(g, 2)) {
+        g.occ = Occupation::None;
+        g.interrupted = true;
+    } else if (g.u.x == g.travel_x && g.u.y == g.travel_y) {
+        g.occ = Occupation::None;
+    }
+}
+
+void continue_search(Game &g) {
+    g.took_time = true;
+    if (g.occ == Occupation::Search)
+        for (int d = 0; d < 8; d++) {
+            int x = g.u.x + xdir[d], y = g.u.y + ydir[d];
+            if (!in_map(x, y))
+                continue;
+            Cell &c = g.lev().at(x, y);
+            if (c.trap && !(c.flags & CF_TRAP_SEEN) && g.rng.rn(3) == 0) {
+                c.flags |= CF_TRAP_SEEN;
+                msg(msgc_youdiscover, "You find %s.", c.trap == 1 ? "an arrow trap" : "a squeaky board");
+                g.occ = Occupation::None;
+                g.interrupted = true;
+            }
+        }
+    if (g.occ != Occupation::None && (--g.occ_left <= 0 || hostile_near(g, 8))) {
+        g.interrupted = g.occ_left > 0;
+        g.occ = Occupation::None;
+    }
+}
+
+void continue_occupation(Game &g) {
+    switch (g.occ) {
+    case Occupation::Run:
+    case Occupation::Go:
+        continue_run(g);
+        break;
+    case Occupation::Travel:
+        continue_travel(g);
+        break;
+    case Occupation::Search:
+    case Occupation::Wait:
+        continue_search(g);
+        break;
+    case Occupation::None:
+        break;
+    }
+}
+
+bool do_open(Game &g, const Command &c) {
+    int d = command_dir(c, "In what direction?");
+    if (d < 0 || d > 7) {
+        msg(msgc_cancelled, "Never mind.");
+        return false;
+    }
+    int x = g.u.x + xdir[d], y = g.u.y + ydir[d];
+    if (!in_map(x, y))
+        return false;
+    Cell &cell = g.lev().at(x, y);
+    if (cell.typ == S_vodoor || cell.typ == S_hodoor) {
+        msg(msgc_cancelled, "This door is already open.");
+        return false;
+    }
+    if (!is_closed_door(cell.typ)) {
+        msg(msgc_cancelled, "You see no door there.");
+        return false;
+    }
+    if (cell.flags & CF_LOCKED) {
+        cell.flags |= CF_LOCK_KNOWN;
+        msg(msgc_youdiscover, "This door is locked.");
+        return false;
+    }
+    if (g.rng.rn(4) == 0) {
+        msg(msgc_failrandom, "The door is stuck.");
+        return true;
+    }
+    cell.typ = cell.typ == S_vcdoor ? S_vodoor : S_hodoor;
+    cell.flags &= static_cast<uint16_t>(~CF_LOCK_KNOWN);
+    msg(msgc_actionok, "The door opens.");
+    return true;
+}
+
+bool do_close(Game &g, const Command &c) {
+    int d = command_dir(c, "In what direction?");
+    if (d < 0 || d > 7) {
+        msg(msgc_cancelled, "Never mind.");
+        return false;
+    }
+    int x = g.u.x + xdir[d], y = g.u.y + ydir[d];
+    if (!in_map(x, y))
+        return false;
+    Cell &cell = g.lev().at(x, y);
+    if (cell.typ != S_vodoor && cell.typ != S_hodoor) {
+        msg(msgc_cancelled, "You see no open door there.");
+        return false;
+    }
+    if (mon_at(g.lev(), x, y) || !objs_at(g.lev(), x, y).empty()) {
+        msg(msgc_cancelled, "Something's in the way.");
+        return false;
+    }
+    cell.typ = cell.typ == S_vodoor ? S_vcdoor : S_hcdoor;
+    cell.flags |= CF_LOCK_KNOWN;
+    msg(msgc_actionok, "The door closes.");
+    return true;
+}
+
+bool do_kick(Game &g, const Command &c) {
+    int d = command_dir(c, "In what direction?");
+    if (d < 0 || d > 7) {
+        msg(msgc_cancelled, "Never mind.");
+        return false;
+    }
+    int x = g.u.x + xdir[d], y = g.u.y + ydir[d];
+    if (!in_map(x, y))
+        return false;
+    Level &lev = g.lev();
+    Cell &cell = lev.at(x, y);
+    if (Mon *m = mon_at(lev, x, y)) {
+        attack_mon(g, *m, true);
+    } else if (is_closed_door(cell.typ)) {
+        if (g.rng.rn(3) == 0) {
+            cell.typ = S_ndoor;
+            cell.flags &= static_cast<uint16_t>(~(CF_LOCKED | CF_LOCK_KNOWN));
+            msg(msgc_actionok, "WHAMM!! As you kick the door, it crashes open!");
+        } else {
+            msg(msgc_failrandom, "WHAMM!!");
+        }
+    } else if (is_wall(cell.typ) || cell.typ == S_stone) {
+        msg(msgc_badidea, "Ouch! That hurts!");
+        lose_hp(g, g.rng.rnd(2), "killed by kicking a wall");
+    } else {
+        msg(msgc_notarget, "You kick at empty space.");
+    }
+    return true;
+}
+
+void do_look(Game &g, const Command &c) {
+    int x = g.u.x, y = g.u.y;
+    if (c.argtype & ARG_POS)
+        x = c.x, y = c.y;
+    else if (!ask_pos(x, y, "the thing you want to look at"))
+        return;
+    msg(msgc_info, "%s", describe_square_text(g, x, y).c_str());
+}
+
+void do_lookhere(Game &g) {
+    Level &lev = g.lev();
+    for (const Engraving &e : lev.engravings)
+        if (e.x == g.u.x && e.y == g.u.y)
+            msg(msgc_info, "Something is written here in the dust. You read: \"%s\".", e.text.c_str());
+    std::vector<Obj *> here = objs_at(lev, g.u.x, g.u.y);
+    if (here.empty()) {
+        msg(msgc_info, "You see no objects here.");
+    } else if (here.size() == 1) {
+        msg(msgc_info, "You see here %s.", item_name(*here[0]).c_str());
+    } else {
+        dv_menulist ml;
+        init_menulist(&ml);
+        for (Obj *o : here)
+            add_menu_txt(&ml, item_name(*o).c_str(), MI_TEXT);
+        std::vector<int> unused;
+        ask_menu(&ml, "Things that are here:", PICK_NONE, PLHINT_CONTAINER, unused);
+    }
+}
+
+bool do_travel(Game &g, const Command &c) {
+    int x = g.travel_x ? g.travel_x : g.u.x, y = g.travel_x ? g.travel_y : g.u.y;
+    if (c.argtype & ARG_POS)
+        x = c.x, y = c.y;
+    else if (!ask_pos(x, y, "the desired destination"))
+        return false;
+    g.travel_x = x, g.travel_y = y;
+    g.occ = Occupation::Travel;
+    continue_travel(g);
+    return g.took_time;
+}
+
+bool do_engrave(Game &g, const Command &c, const char *fixed) {
+    std::string text = fixed ? fixed : "";
+    if (!fixed) {
+        if (c.argtype & ARG_STR)
+            text = c.str;
+        else if (!ask_line("What do you want to write in the dust here?", text))
+            return false;
+    }
+    if (text.empty()) {
+        msg(msgc_cancelled, "You write nothing.");
+        return false;
+    }
+    Level &lev = g.lev();
+    for (size_t i = 0; i < lev.engravings.size(); i++)
+        if (lev.engravings[i].x == g.u.x && lev.engravings[i].y == g.u.y)
+            lev.engravings.erase(lev.engravings.begin() + static_cast<long>(i));
+    lev.engravings.push_back({g.u.x, g.u.y, text});
+    msg(msgc_actionok, "You write in the dust with your fingertip.");
+    return true;
+}
+
+void do_find(Game &g) {
+    Level &lev = g.lev();
+    if (lev.dnx < 0 || !(lev.at(lev.dnx, lev.dny).flags & CF_SEEN)) {
+        msg(msgc_info, "You have not found a way down on this level.");
+        return;
+    }
+    int dx = (lev.dnx > g.u.x) - (lev.dnx < g.u.x), dy = (lev.dny > g.u.y) - (lev.dny < g.u.y);
+    for (int d = 0; d < 8; d++)
+        if (xdir[d] == dx && ydir[d] == dy) {
+            msg(msgc_info, "The staircase down lies to the %s.", dir_words[d]);
+            return;
+        }
+    msg(msgc_info, "You are standing on the staircase down.");
+}
+
+void show_lines(const char *title, const std::vector<std::string> &lines) {
+    dv_menulist ml;
+    init_menulist(&ml);
+    for (const std::string &l : lines)
+        add_menu_txt(&ml, l.c_str(), MI_TEXT);
+    std::vector<int> unused;
+    ask_menu(&ml, title, PICK_NONE, PLHINT_ANYWHERE, unused);
+}
+
+void do_attributes(Game &g) {
+    const dv_roles_info *ri = dv_get_roles();
+    char line[BUFSZ];
+    std::vector<std::string> lines;
+    std::snprintf(line, sizeof line, "%s the %s, a %s %s %s", g.u.name,
+                  rank_title(g.u.role, g.u.level, g.u.gend), ri->alignnames[g.u.align],
+                  ri->racenames[g.u.race], ri->rolenames_m[g.u.role]);
+    lines.push_back(line);
+    std::snprintf(line, sizeof line, "Experience level %d with %d points; %ld moves so far.", g.u.level,
+                  g.u.xp, g.moves);
+    lines.push_back(line);
+    std::snprintf(line, sizeof line, "Deepest level reached: %d.", g.u.maxz);
+    lines.push_back(line);
+    show_lines("Your character", lines);
+}
+
+void do_overview(Game &g) {
+    std::vector<std::string> lines;
+    for (int d = 1; d <= MAXDEPTH; d++)
+        if (g.levels[d].made) {
+            char line[BUFSZ];
+            std::snprintf(line, sizeof line, "Level %d:\t%s%s", d,
+                          g.levels[d].from_file ? "a strange place" : "rooms and corridors",
+                          d == g.u.z ? " <- you are here" : "");
+            lines.push_back(line);
+        }
+    show_lines("Dungeon overview", lines);
+}
+
+bool do_wizport(Game &g, const Command &c) {
+    int x = g.u.x, y = g.u.y;
+    if (c.argtype & ARG_POS)
+        x = c.x, y = c.y;
+    else if (!ask_pos(x, y, "the desired position"))
+        return false;
+    if (!is_passable(g.lev(), x, y) || mon_at(g.lev(), x, y)) {
+        msg(msgc_cancelled, "Sorry...");
+        return false;
+    }
+    g.u.x = x, g.u.y = y;
+    read_square(g);
+    return true;
+}
+
+void end_turn(Game &g) {
+    monsters_move(g);
+    if (g.over)
+        return;
+    if (g.opt_hunger) {
+        g.u.nutrition--;
+        if (g.u.nutrition == 149)
+            msg(msgc_statusbad, "You are beginning to feel hungry.");
+        else if (g.u.nutrition == 49)
+            msg(msgc_statusbad, "You are beginning to feel weak.");
+        else if (g.u.nutrition <= 0) {
+            msg(msgc_fatal_predone, "You faint from lack of food and never wake up.");
+            done(g, END_STARVED);
+            return;
+        }
+    }
+    int heal_every = 20 - std::min(g.u.level, 10);
+    if (g.moves % heal_every == 0 && g.u.hp < g.u.hpmax)
+        g.u.hp++;
+    if (g.rng.rn(80) == 0)
+        spawn_monsters(g, g.lev(), 1);
+    g.moves++;
+}
+
+// Carries out a command that can take time; true when it did.
+bool perform(Game &g, const Command &c, const dv_cmd_desc &d) {
+    const std::string &n = c.name;
+    if (n == "move" || n == "moveonly" || n == "fight") {
+        int dir = c.argtype & ARG_DIRECTION ? c.dir : ask_dir("In what direction?");
+        return step(g, dir, n == "fight", n == "moveonly");
+    }
+    if (n == "run" || n == "go") {
+        int dir = c.argtype & ARG_DIRECTION ? c.dir : ask_dir("In what direction?");
+        if (dir < 0 || dir > 7)
+            return dir >= 0 && step(g, dir, false, false);
+        g.occ = n == "run" ? Occupation::Run : Occupation::Go;
+        g.occ_dir = dir;
+        continue_run(g);
+        return g.took_time;
+    }
+    if (n == "wait" || n == "search") {
+        g.occ = n == "wait" ? Occupation::Wait : Occupation::Search;
+        g.occ_left = c.argtype & ARG_LIMIT && c.limit > 0 ? c.limit : 1;
+        continue_search(g);
+        return true;
+    }
+    if (n == "pickup")
+        return do_pickup(g);
+    if (n == "drop")
+        return do_drop(g, c);
+    if (n == "wield")
+        return do_wield(g, c);
+    if (n == "wear")
+        return do_wear(g, c);
+    if (n == "takeoff")
+        return do_takeoff(g, c);
+    if (n == "eat")
+        return do_eat(g, c);
+    if (n == "open")
+        return do_open(g, c);
+    if (n == "close")
+        return do_close(g, c);
+    if (n == "kick")
+        return do_kick(g, c);
+    if (n == "travel")
+        return do_travel(g, c);
+    if (n == "engrave")
+        return do_engrave(g, c, nullptr);
+    if (n == "elbereth")
+        return do_engrave(g, c, "Elbereth");
+    if (n == "quit") {
+        if (ask_yn("Really quit?", "yn", 'n') == 'y')
+            done(g, END_QUIT);
+        return false;
+    }
+    if (n == "wizport")
+        return do_wizport(g, c);
+    if (n == "wizmap") {
+        for (auto &row : g.lev().cells)
+            for (Cell &cell : row)
+                if (cell.typ != S_stone) {
+                    cell.flags |= CF_SEEN;
+                    cell.mem_bg = cell.typ;
+                }
+        return false;
+    }
+    if (n == "inventory")
+        show_inventory(g);
+    else if (n == "look")
+        do_look(g, c);
+    else if (n == "lookhere")
+        do_lookhere(g);
+    else if (n == "find")
+        do_find(g);
+    else if (n == "attributes")
+        do_attributes(g);
+    else if (n == "overview")
+        do_overview(g);
+    (void)d;
+    return false;
+}
+
+} // namespace
+
+bool command_known(const std::string &name) {
+    return find_desc(name) != nullptr;
+}
+
+bool wants_repeat(Game &g) {
+    return g.occ != Occupation::None;
+}
+
+void run_command(Game &g, const Command &c) {
+    g.took_time = false;
+    g.interrupted = false;
+    const dv_cmd_desc *d = find_desc(c.name);
+    if (!d || c.name == "welcome") {
+        msg(msgc_cancelled, "Unknown command '%s'.", c.name.c_str());
+        return;
+    }
+    if ((d->flags & CMDPROP_DEBUG) && g.mode != MODE_WIZARD) {
+        msg(msgc_cancelled, "That command is only available in debug mode.");
+        return;
+    }
+    if (c.name == "servercancel" || c.name == "redraw")
+        return;
+    if (c.name == "interrupt") {
+        g.occ = Occupation::None;
+        return;
+    }
+    if (c.name == "repeat") {
+        if (g.occ != Occupation::None)
+            continue_occupation(g);
+        else if (!g.last_cmd.name.empty())
+            g.took_time = perform(g, g.last_cmd, *find_desc(g.last_cmd.name)) || g.took_time;
+    } else {
+        g.occ = Occupation::None;
+        g.last_cmd = c;
+        g.took_time = perform(g, c, *d) || g.took_time;
+    }
+    if (exiting())
+        return;
+    if (g.took_time && !g.over)
+        end_turn(g);
+    if (!g.over)
+        update_vision(g);
+}
+
+void welcome(Game &g, bool newgame) {
+    const dv_roles_info *ri = dv_get_roles();
+    const char *role =
+        g.u.gend == 1 && ri->rolenames_f[g.u.role] ? ri->rolenames_f[g.u.role] : ri->rolenames_m[g.u.role];
+    msg(msgc_intro, "Hello %s, %s Velmoor! You are a %s %s %s %s.", g.u.name,
+        newgame ? "welcome to" : "welcome back to", ri->alignnames[g.u.align], ri->gendnames[g.u.gend],
+        ri->racenames[g.u.race], role);
+    if (newgame)
+        msg(msgc_intro, "Five levels of rooms and corridors lie below you. Walk them, fight what you "
+                        "meet, gather what gold you can, and climb back out alive if you dare; the deeper "
+                        "you go, the more the dungeon will remember you.");
+}
+
+} // namespace dv
+
+using namespace dv;
+
+dv_cmd_desc *dv_get_commands(int *count) {
+    static dv_cmd_desc copy[NCOMMANDS];
+    std::memcpy(copy, command_table, sizeof copy);
+    if (count)
+        *count = NCOMMANDS;
+    return copy;
+}
+
+dv_cmd_desc *dv_get_object_commands(int *count, char invlet) {
+    static dv_cmd_desc out[NCOMMANDS];
+    int n = 0;
+    auto add = [&](const char *name) {
+        if (const dv_cmd_desc *d = find_desc(name))
+            out[n++] = *d;
+    };
+    Obj *o = S.game ? inv_letter(*S.game, invlet) : nullptr;
+    if (o) {
+        const ItemKind &k = itemkinds[o->kind];
+        add("drop");
+        if (k.damage > 0)
+            add("wield");
+        if (k.ac > 0)
+            add(o->worn ? "takeoff" : "wear");
+        if (k.nutrition > 0)
+            add("eat");
+    }
+    if (count)
+        *count = n;
+    return out;
+}

@@ -1,0 +1,142 @@
+// What the engine's files share: the running session, the content tables and the game actions.
+#pragma once
+
+#include "game.h"
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+namespace dv {
+
+// ---- content ----
+
+struct MonKind {
+    const char *name;
+    int depth, level, ac, dmg_n, dmg_d, speed;
+    int mnum; // catalogue number, -1 when the catalogue lacks it
+};
+
+struct ItemKind {
+    const char *name;
+    int prob; // relative frequency on the floor, 0 for never
+    int weight, damage, ac, nutrition;
+    int otyp, oclass; // from the catalogue; otyp -1 when missing
+};
+
+extern std::vector<MonKind> monkinds;
+extern std::vector<ItemKind> itemkinds;
+extern int kind_gold, kind_corpse;
+void init_content();
+int monkind_named(const char *name);
+int itemkind_named(const char *name);
+std::string item_name(const Obj &o, bool with_count = true);
+std::string mon_name(const Mon &m); // "the jackal"
+const char *mon_kind_name(const Mon &m);
+const char *rank_title(int role, int level, int female);
+int race_monnum(int race);
+
+// ---- the running session ----
+
+struct Message {
+    msg_channel channel;
+    std::string text;
+};
+
+struct Session {
+    const dv_window_procs *procs = nullptr;
+    std::string paths[PREFIX_COUNT];
+    Game *game = nullptr;
+    int fd = -1;
+    bool silent = false;    // restoring: no callbacks at all
+    bool replaying = false; // answers come from the log, display still shown
+    int exit_request = -1;  // a dv_exit_types asked for from inside a callback
+    const std::vector<Answer> *answers_in = nullptr;
+    size_t answers_pos = 0;
+    std::vector<Answer> answers_out;
+    std::vector<Message> pending;
+};
+extern Session S;
+
+std::string data_path(dv_path_prefix prefix, const std::string &file);
+void msg(msg_channel channel, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+bool exiting();
+void present();
+void show_effect(int x, int y, int effect);
+
+// Questions: asked through the callbacks while playing, answered from the log while restoring.
+char ask_yn(const char *query, const char *choices, char def);
+int ask_dir(const char *query);
+bool ask_pos(int &x, int &y, const char *goal);
+bool ask_line(const char *query, std::string &out);
+int ask_menu(dv_menulist *ml, const char *title, dv_pick_type how, int hint, std::vector<int> &out);
+int ask_objects(dv_objlist *ol, const char *title, dv_pick_type how, int hint,
+                std::vector<dv_objresult> &out);
+int ask_key(const char *query, dv_query_key_flags flags, int *count);
+
+// ---- levels ----
+
+void make_level(Game &g, int depth);
+bool load_level_file(Game &g, Level &lev, const std::string &path);
+std::vector<std::string> shipped_level_files();
+bool is_passable(const Level &lev, int x, int y);
+bool is_door(int typ);
+bool is_closed_door(int typ);
+bool is_wall(int typ);
+bool random_floor(Game &g, Level &lev, int &x, int &y, bool need_free);
+
+// ---- the world ----
+
+void update_vision(Game &g);
+void fill_status(Game &g, dv_player_info *pi);
+void build_dbuf(Game &g, dv_dbuf_entry dbuf[ROWNO][COLNO]);
+void describe_square(Game &g, int x, int y, dv_desc_buf *buf);
+std::string describe_square_text(Game &g, int x, int y);
+
+Mon *mon_at(Level &lev, int x, int y);
+Mon *find_mon(Level &lev, int id);
+void spawn_monsters(Game &g, Level &lev, int count);
+Mon *make_mon(Game &g, Level &lev, int kind, int x, int y);
+void monsters_move(Game &g);
+void attack_mon(Game &g, Mon &m, bool kick);
+bool mon_visible(Game &g, const Mon &m);
+
+Obj make_obj(Game &g, int kind, int quan);
+void place_obj(Level &lev, Obj o, int x, int y);
+std::vector<Obj *> objs_at(Level &lev, int x, int y);
+Obj *inv_letter(Game &g, char invlet);
+void add_to_inv(Game &g, Obj o);
+int inv_weight(Game &g);
+int player_ac(Game &g);
+int weapon_damage(Game &g);
+void autopickup(Game &g);
+bool do_pickup(Game &g);
+bool do_drop(Game &g, const Command &c);
+bool do_wield(Game &g, const Command &c);
+bool do_wear(Game &g, const Command &c);
+bool do_takeoff(Game &g, const Command &c);
+bool do_eat(Game &g, const Command &c);
+void show_inventory(Game &g);
+void list_items(Game &g);
+void gain_xp(Game &g, int amount);
+void lose_hp(Game &g, int dmg, const std::string &killer);
+void done(Game &g, EndHow how);
+
+// ---- commands ----
+
+void run_command(Game &g, const Command &c);
+bool command_known(const std::string &name);
+bool wants_repeat(Game &g);
+void welcome(Game &g, bool newgame);
+
+// ---- options, roles, scores ----
+
+dv_option_desc *make_option_list(const Game *g);
+bool apply_option(Game &g, const char *name, dv_optvalue value);
+void apply_creation_options(Game &g, const dv_option_desc *options);
+std::string options_to_text(const Game &g);
+bool text_to_options(Game &g, const std::string &text);
+void write_score(Game &g);
+void record_option(Game &g, const char *name);
+
+} // namespace dv

@@ -1,0 +1,263 @@
+// Generated levels: rooms in a grid of sectors, joined by corridors, with doors, stairs, traps,
+// objects and monsters.
+#include "catalogue.h"
+#include "engine.h"
+
+#include <algorithm>
+
+namespace dv {
+
+bool is_door(int typ) {
+    return typ >= S_vodoor && typ <= S_hcdoor;
+}
+bool is_closed_door(int typ) {
+    return typ == S_vcdoor || typ == S_hcdoor;
+}
+bool is_wall(int typ) {
+    return typ >= S_vwall && typ <= S_trwall;
+}
+
+bool is_passable(const Level &lev, int x, int y) {
+    if (x < 0 || x >= COLNO || y < 0 || y >= ROWNO)
+        return false;
+    int t = lev.at(x, y).typ;
+    if (t == S_stone || is_wall(t) || is_closed_door(t) || t == S_tree || t == S_bars || t == S_pool ||
+        t == S_water || t == S_lava || t == S_unexplored)
+        return false;
+    return true;
+}
+
+bool random_floor(Game &g, Level &lev, int &x, int &y, bool need_free) {
+    for (int tries = 0; tries < 2000; tries++) {
+        int cx = 1 + g.rng.rn(COLNO - 2), cy = 1 + g.rng.rn(ROWNO - 2);
+        const Cell &c = lev.at(cx, cy);
+        if (c.typ != S_room && c.typ != S_corr)
+            continue;
+        if (need_free &&
+            (mon_at(lev, cx, cy) || (cx == lev.upx && cy == lev.upy) || (cx == lev.dnx && cy == lev.dny)))
+            continue;
+        x = cx;
+        y = cy;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+constexpr int SECTOR_W = 19, SECTOR_H = 10;
+
+void carve_room(Level &lev, const Room &r, int index) {
+    for (int y = r.ly - 1; y <= r.hy + 1; y++)
+        for (int x = r.lx - 1; x <= r.hx + 1; x++) {
+            Cell &c = lev.at(x, y);
+            c.room = static_cast<short>(index);
+            if (r.lit)
+                c.flags |= CF_LIT;
+            bool top = y == r.ly - 1, bottom = y == r.hy + 1, left = x == r.lx - 1, right = x == r.hx + 1;
+            if (top && left)
+                c.typ = S_tlcorn;
+            else if (top && right)
+                c.typ = S_trcorn;
+            else if (bottom && left)
+                c.typ = S_blcorn;
+            else if (bottom && right)
+                c.typ = S_brcorn;
+            else if (top || bottom)
+                c.typ = S_hwall;
+            else if (left || right)
+                c.typ = S_vwall;
+            else
+                c.typ = S_room;
+        }
+}
+
+void make_door(Game &g, Level &lev, int x, int y) {
+    Cell &c = lev.at(x, y);
+    if (is_door(c.typ) || c.typ == S_ndoor)
+        return;
+    bool vertical_wall = c.typ == S_vwall;
+    int roll = g.rng.rn(8);
+    if (roll < 3)
+        c.typ = S_ndoor;
+    else if (roll < 5)
+        c.typ = vertical_wall ? S_vodoor : S_hodoor;
+    else {
+        c.typ = vertical_wall ? S_vcdoor : S_hcdoor;
+        if (g.rng.rn(3) == 0)
+            c.flags |= CF_LOCKED;
+    }
+}
+
+void dig(Level &lev, int x, int y) {
+    if (x < 1 || x >= COLNO - 1 || y < 0 || y >= ROWNO)
+        return;
+    Cell &c = lev.at(x, y);
+    if (c.typ == S_stone)
+        c.typ = S_corr;
+    else if (is_wall(c.typ))
+        c.typ = S_ndoor;
+}
+
+// A door on the side of `a` that faces `b`, and the square just outside it.
+void door_towards(Game &g, const Room &a, const Room &b, int &dx, int &dy, int &ox, int &oy) {
+    if (b.lx > a.hx + 1) {
+        dx = a.hx + 1, dy = a.ly + g.rng.rn(a.hy - a.ly + 1), ox = dx + 1, oy = dy;
+    } else if (b.hx < a.lx - 1) {
+        dx = a.lx - 1, dy = a.ly + g.rng.rn(a.hy - a.ly + 1), ox = dx - 1, oy = dy;
+    } else if (b.ly > a.hy) {
+        dx = a.lx + g.rng.rn(a.hx - a.lx + 1), dy = a.hy + 1, ox = dx, oy = dy + 1;
+    } else {
+        dx = a.lx + g.rng.rn(a.hx - a.lx + 1), dy = a.ly - 1, ox = dx, oy = dy - 1;
+    }
+}
+
+void join(Game &g, Level &lev, int ia, int ib) {
+    const Room &a = lev.rooms[ia], &b = lev.rooms[ib];
+    int adx, ady, aox, aoy, bdx, bdy, box, boy;
+    door_towards(g, a, b, adx, ady, aox, aoy);
+    door_towards(g, b, a, bdx, bdy, box, boy);
+    make_door(g, lev, adx, ady);
+    make_door(g, lev, bdx, bdy);
+    bool horizontal_first = aox != adx;
+    int x = aox, y = aoy;
+    dig(lev, x, y);
+    if (horizontal_first) {
+        int midx = (aox + box) / 2;
+        while (x != midx)
+            dig(lev, x += (midx > x ? 1 : -1), y);
+        while (y != boy)
+            dig(lev, x, y += (boy > y ? 1 : -1));
+        while (x != box)
+            dig(lev, x += (box > x ? 1 : -1), y);
+    } else {
+        int midy = (aoy + boy) / 2;
+        while (y != midy)
+            dig(lev, x, y += (midy > y ? 1 : -1));
+        while (x != box)
+            dig(lev, x += (box > x ? 1 : -1), y);
+        while (y != boy)
+            dig(lev, x, y += (boy > y ? 1 : -1));
+    }
+}
+
+void make_rooms(Game &g, Level &lev, int depth) {
+    int grid[2][4];
+    for (int r = 0; r < 2; r++)
+        for (int c = 0; c < 4; c++) {
+            grid[r][c] = -1;
+            if (g.rng.rn(8) == 0)
+                continue;
+            int w = 3 + g.rng.rn(10), h = 2 + g.rng.rn(5);
+            int lx = c * SECTOR_W + 2 + g.rng.rn(SECTOR_W - 4 - w + 1);
+            int ly = r * SECTOR_H + 2 + g.rng.rn(SECTOR_H - 3 - h + 1);
+            Room room{lx, ly, lx + w - 1, ly + h - 1, g.rng.rn(10) >= depth};
+            grid[r][c] = static_cast<int>(lev.rooms.size());
+            lev.rooms.push_back(room);
+            carve_room(lev, room, grid[r][c]);
+        }
+    if (lev.rooms.size() < 2) { // never leave a level without a second room
+        for (int c = 0; c < 4 && lev.rooms.size() < 2; c++)
+            if (grid[1][c] < 0) {
+                Room room{c * SECTOR_W + 3, SECTOR_H + 3, c * SECTOR_W + 8, SECTOR_H + 5, true};
+                grid[1][c] = static_cast<int>(lev.rooms.size());
+                lev.rooms.push_back(room);
+                carve_room(lev, room, grid[1][c]);
+            }
+    }
+    int last_row[2] = {-1, -1};
+    for (int r = 0; r < 2; r++)
+        for (int c = 0; c < 4; c++)
+            if (grid[r][c] >= 0) {
+                if (last_row[r] >= 0)
+                    join(g, lev, last_row[r], grid[r][c]);
+                last_row[r] = grid[r][c];
+            }
+    bool linked = false;
+    for (int c = 0; c < 4; c++)
+        if (grid[0][c] >= 0 && grid[1][c] >= 0 && (!linked || g.rng.rn(3) == 0)) {
+            join(g, lev, grid[0][c], grid[1][c]);
+            linked = true;
+        }
+    if (!linked && last_row[0] >= 0 && last_row[1] >= 0)
+        join(g, lev, last_row[0], last_row[1]);
+}
+
+void room_spot(Game &g, const Room &r, int &x, int &y) {
+    x = r.lx + g.rng.rn(r.hx - r.lx + 1);
+    y = r.ly + g.rng.rn(r.hy - r.ly + 1);
+}
+
+void furnish(Game &g, Level &lev, int depth) {
+    int nrooms = static_cast<int>(lev.rooms.size());
+    int up = g.rng.rn(nrooms), dn = (up + 1 + g.rng.rn(nrooms - 1)) % nrooms;
+    room_spot(g, lev.rooms[up], lev.upx, lev.upy);
+    lev.at(lev.upx, lev.upy).typ = S_upstair;
+    if (depth < MAXDEPTH) {
+        room_spot(g, lev.rooms[dn], lev.dnx, lev.dny);
+        lev.at(lev.dnx, lev.dny).typ = S_dnstair;
+    }
+    for (int i = 0; i < nrooms; i++) {
+        const Room &r = lev.rooms[i];
+        int x, y;
+        if (g.rng.rn(6) == 0) {
+            room_spot(g, r, x, y);
+            if (lev.at(x, y).typ == S_room)
+                lev.at(x, y).typ = S_fountain;
+        }
+        if (g.rng.rn(3) == 0) {
+            room_spot(g, r, x, y);
+            Obj gold = make_obj(g, kind_gold, g.rng.rnd(10 * depth + 10));
+            place_obj(lev, gold, x, y);
+        }
+        for (int n = g.rng.rn(3); n > 0; n--) {
+            room_spot(g, r, x, y);
+            int total = 0;
+            for (const ItemKind &k : itemkinds)
+                total += k.otyp >= 0 ? k.prob : 0;
+            int pick = g.rng.rn(total);
+            for (size_t k = 0; k < itemkinds.size(); k++) {
+                if (itemkinds[k].otyp < 0)
+                    continue;
+                pick -= itemkinds[k].prob;
+                if (pick < 0) {
+                    place_obj(lev, make_obj(g, static_cast<int>(k), 1), x, y);
+                    break;
+                }
+            }
+        }
+        if (depth > 1 && g.rng.rn(3) == 0) {
+            room_spot(g, r, x, y);
+            if (lev.at(x, y).typ == S_room)
+                lev.at(x, y).trap = static_cast<short>(g.rng.rn(2) ? 1 : 4); // arrow trap, squeaky board
+        }
+    }
+}
+
+} // namespace
+
+std::vector<std::string> shipped_level_files();
+
+void make_level(Game &g, int depth) {
+    Level &lev = g.levels[depth];
+    if (lev.made)
+        return;
+    lev = Level();
+    lev.made = true;
+    uint64_t saved_state = g.rng.next();
+    g.rng.reseed(g.seed * 1000003ULL + static_cast<uint64_t>(depth));
+    std::vector<std::string> files = depth >= 2 ? shipped_level_files() : std::vector<std::string>{};
+    size_t index = static_cast<size_t>(depth - 2);
+    if (depth >= 2 && index < files.size() && load_level_file(g, lev, files[index])) {
+        lev.from_file = true;
+    } else {
+        lev = Level();
+        lev.made = true;
+        make_rooms(g, lev, depth);
+        furnish(g, lev, depth);
+        spawn_monsters(g, lev, 2 + depth + g.rng.rn(3));
+    }
+    g.rng.reseed(saved_state);
+}
+
+} // namespace dv

@@ -1,0 +1,459 @@
+// Objects on the floor and in the pack: picking up, dropping, wielding, wearing and eating; and
+// what happens to the player's body (experience, hit points, the end).
+#include "catalogue.h"
+#include "common_options.h"
+#include "commonlib.h"
+#include "engine.h"
+#include "menulist.h"
+
+#include <cstring>
+#include <ctime>
+
+namespace dv {
+
+namespace {
+
+constexpr int CARRY_CAPACITY = 600;
+
+char free_invlet(Game &g) {
+    for (const char *p = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"; *p; p++)
+        if (!inv_letter(g, *p))
+            return *p;
+    return 0;
+}
+
+bool stacks(const Obj &a, const Obj &b) {
+    return a.kind == b.kind && a.corpsenm == b.corpsenm && a.kind != kind_corpse;
+}
+
+std::string inv_caption(const Obj &o, bool wielded_slot) {
+    std::string text = item_name(o);
+    if (o.worn)
+        text += wielded_slot ? " (weapon in hand)" : " (being worn)";
+    return text;
+}
+
+bool is_weapon(const Obj &o) {
+    return itemkinds[o.kind].damage > 0;
+}
+bool is_armor(const Obj &o) {
+    return itemkinds[o.kind].ac > 0;
+}
+bool is_food(const Obj &o) {
+    return itemkinds[o.kind].nutrition > 0;
+}
+
+void fill_objitem(dv_objitem *it, const Obj &o, bool in_inventory) {
+    std::snprintf(it->caption, sizeof it->caption, "%s", inv_caption(o, is_weapon(o)).c_str());
+    it->id = o.id;
+    it->role = MI_NORMAL;
+    it->count = o.quan;
+    const ItemKind &k = itemkinds[o.kind];
+    it->otype = k.otyp;
+    it->oclass = k.oclass;
+    it->weight = k.weight * o.quan;
+    it->buc = B_UNCURSED;
+    it->accel = in_inventory ? o.invlet : 0;
+    it->group_accel = k.oclass > 0 && k.oclass < MAXOCLASSES ? def_oc_syms[k.oclass] : 0;
+    it->worn = o.worn;
+}
+
+void add_gold_item(Game &g, dv_objlist *ol) {
+    if (g.u.gold <= 0)
+        return;
+    Obj gold;
+    gold.kind = kind_gold;
+    gold.quan = g.u.gold;
+    gold.invlet = '$';
+    fill_objitem(add_objitem(ol), gold, true);
+}
+
+// The inventory item a command names, asking when the argument carries none.
+Obj *choose_item(Game &g, const Command &c, const char *verb, bool (*fits)(const Obj &)) {
+    char letter = c.argtype & 0x4 ? c.invlet : 0;
+    if (!letter) {
+        std::string letters;
+        for (const Obj &o : g.u.inv)
+            if (!fits || fits(o))
+                letters += o.invlet;
+        if (letters.empty()) {
+            msg(msgc_cancelled, "You don't have anything to %s.", verb);
+            return nullptr;
+        }
+        std::string query = std::string("What do you want to ") + verb + "? [" + letters + " or ?*]";
+        int key = ask_key(query.c_str(), NQKF_INVENTORY_ITEM, nullptr);
+        if (key <= 0 || key > 127 || key == 27 || key == '-') {
+            msg(msgc_cancelled, "Never mind.");
+            return nullptr;
+        }
+        letter = static_cast<char>(key);
+    }
+    Obj *o = inv_letter(g, letter);
+    if (!o)
+        msg(msgc_mispaste, "You don't have that object.");
+    return o;
+}
+
+bool rule_matches(const dv_autopickup_rule &r, const Obj &o) {
+    const ItemKind &k = itemkinds[o.kind];
+    char sym = k.oclass > 0 && k.oclass < MAXOCLASSES ? def_oc_syms[k.oclass] : 0;
+    if (r.oclass != 'a' && r.oclass != sym)
+        return false;
+    if (r.buc != B_DONT_CARE && r.buc != B_UNCURSED)
+        return false;
+    return !r.pattern[0] || pmatch(r.pattern, item_name(o, false).c_str());
+}
+
+bool wants_autopickup(Game &g, const Obj &o) {
+    if (!g.opt_rules || g.opt_rules->num_rules == 0)
+        return o.kind == kind_gold;
+    for (int i = 0; i < g.opt_rules->num_rules; i++)
+        if (rule_matches(g.opt_rules->rules[i], o))
+            return g.opt_rules->rules[i].action == AP_GRAB;
+    return false;
+}
+
+void pick_up(Game &g, int id, int count) {
+    Level &lev = g.lev();
+    for (size_t i = 0; i < lev.objs.size(); i++) {
+        if (lev.objs[i].id != id)
+            continue;
+        Obj o = lev.objs[i];
+        if (count > 0 && count < o.quan && o.kind != kind_gold) {
+            lev.objs[i].quan -= count;
+            o.quan = count;
+            o.id = g.next_id++;
+        } else {
+            lev.objs.erase(lev.objs.begin() + static_cast<long>(i));
+        }
+        if (o.kind == kind_gold) {
+            g.u.gold += o.quan;
+            msg(msgc_actionok, "%s.", item_name(o).c_str());
+            return;
+        }
+        if (inv_weight(g) + itemkinds[o.kind].weight * o.quan > 2 * CARRY_CAPACITY) {
+            msg(msgc_cancelled, "You cannot carry %s.", item_name(o).c_str());
+            place_obj(lev, o, g.u.x, g.u.y);
+            return;
+        }
+        add_to_inv(g, o);
+        return;
+    }
+}
+
+} // namespace
+
+Obj make_obj(Game &g, int kind, int quan) {
+    Obj o;
+    o.id = g.next_id++;
+    o.kind = kind;
+    o.quan = quan;
+    return o;
+}
+
+void place_obj(Level &lev, Obj o, int x, int y) {
+    o.x = x, o.y = y;
+    o.worn = false;
+    o.invlet = 0;
+    for (Obj &other : lev.objs)
+        if (other.x == x && other.y == y && stacks(other, o)) {
+            other.quan += o.quan;
+            return;
+        }
+    lev.objs.push_back(o);
+}
+
+std::vector<Obj *> objs_at(Level &lev, int x, int y) {
+    std::vector<Obj *> out;
+    for (auto it = lev.objs.rbegin(); it != lev.objs.rend(); ++it)
+        if (it->x == x && it->y == y)
+            out.push_back(&*it);
+    return out;
+}
+
+Obj *inv_letter(Game &g, char invlet) {
+    for (Obj &o : g.u.inv)
+        if (o.invlet == invlet)
+            return &o;
+    return nullptr;
+}
+
+void add_to_inv(Game &g, Obj o) {
+    o.worn = false;
+    for (Obj &other : g.u.inv)
+        if (stacks(other, o)) {
+            other.quan += o.quan;
+            msg(msgc_actionok, "%c - %s.", other.invlet, item_name(other).c_str());
+            return;
+        }
+    o.invlet = free_invlet(g);
+    if (!o.invlet) {
+        msg(msgc_cancelled, "Your knapsack cannot accommodate any more items.");
+        place_obj(g.lev(), o, g.u.x, g.u.y);
+        return;
+    }
+    g.u.inv.push_back(o);
+    msg(msgc_actionok, "%c - %s.", o.invlet, item_name(o).c_str());
+}
+
+int inv_weight(Game &g) {
+    int total = g.u.gold / 100;
+    for (const Obj &o : g.u.inv)
+        total += itemkinds[o.kind].weight * o.quan;
+    return total;
+}
+
+int player_ac(Game &g) {
+    int ac = 10;
+    for (const Obj &o : g.u.inv)
+        if (o.worn && is_armor(o))
+            ac -= itemkinds[o.kind].ac;
+    return ac;
+}
+
+int weapon_damage(Game &g) {
+    int bonus = g.u.st >= 17 ? 1 : 0;
+    for (const Obj &o : g.u.inv)
+        if (o.worn && is_weapon(o))
+            return g.rng.rnd(itemkinds[o.kind].damage) + bonus;
+    return g.rng.rnd(2) + bonus;
+}
+
+void autopickup(Game &g) {
+    if (!g.opt_autopickup)
+        return;
+    std::vector<int> ids;
+    for (Obj *o : objs_at(g.lev(), g.u.x, g.u.y))
+        if (wants_autopickup(g, *o))
+            ids.push_back(o->id);
+    for (int id : ids)
+        pick_up(g, id, 0);
+}
+
+bool do_pickup(Game &g) {
+    std::vector<Obj *> here = objs_at(g.lev(), g.u.x, g.u.y);
+    if (here.empty()) {
+        msg(msgc_cancelled, "There is nothing here to pick up.");
+        return false;
+    }
+    if (here.size() == 1) {
+        pick_up(g, here[0]->id, 0);
+        return true;
+    }
+    dv_objlist ol;
+    init_objmenulist(&ol);
+    for (Obj *o : here)
+        fill_objitem(add_objitem(&ol), *o, false);
+    std::vector<dv_objresult> chosen;
+    int n = ask_objects(&ol, "Pick up what?", PICK_ANY, PLHINT_CONTAINER, chosen);
+    if (n <= 0)
+        return false;
+    for (const dv_objresult &r : chosen)
+        pick_up(g, r.id, r.count);
+    return true;
+}
+
+bool do_drop(Game &g, const Command &c) {
+    Obj *o = choose_item(g, c, "drop", nullptr);
+    if (!o)
+        return false;
+    if (o->worn && is_armor(*o)) {
+        msg(msgc_cancelled, "You cannot drop something you are wearing.");
+        return false;
+    }
+    Obj dropped = *o;
+    msg(msgc_actionok, "You drop %s.", item_name(dropped).c_str());
+    for (size_t i = 0; i < g.u.inv.size(); i++)
+        if (g.u.inv[i].id == dropped.id)
+            g.u.inv.erase(g.u.inv.begin() + static_cast<long>(i));
+    place_obj(g.lev(), dropped, g.u.x, g.u.y);
+    return true;
+}
+
+bool do_wield(Game &g, const Command &c) {
+    Obj *o = choose_item(g, c, "wield", is_weapon);
+    if (!o)
+        return false;
+    if (!is_weapon(*o)) {
+        msg(msgc_cancelled, "That is not a weapon.");
+        return false;
+    }
+    if (o->worn) {
+        msg(msgc_cancelled, "You are already wielding that!");
+        return false;
+    }
+    for (Obj &other : g.u.inv)
+        if (is_weapon(other))
+            other.worn = false;
+    o->worn = true;
+    msg(msgc_actionok, "%c - %s.", o->invlet, inv_caption(*o, true).c_str());
+    return true;
+}
+
+bool do_wear(Game &g, const Command &c) {
+    Obj *o = choose_item(g, c, "wear", is_armor);
+    if (!o)
+        return false;
+    if (!is_armor(*o)) {
+        msg(msgc_cancelled, "You can't wear that!");
+        return false;
+    }
+    for (const Obj &other : g.u.inv)
+        if (other.worn && is_armor(other)) {
+            msg(msgc_cancelled, "You are already wearing some armor.");
+            return false;
+        }
+    o->worn = true;
+    msg(msgc_actionok, "You are now wearing %s.", item_name(*o).c_str());
+    return true;
+}
+
+bool do_takeoff(Game &g, const Command &c) {
+    Obj *o = choose_item(g, c, "take off", [](const Obj &x) { return x.worn && is_armor(x); });
+    if (!o)
+        return false;
+    if (!o->worn || !is_armor(*o)) {
+        msg(msgc_cancelled, "You are not wearing that.");
+        return false;
+    }
+    o->worn = false;
+    msg(msgc_actionok, "You were wearing %s.", item_name(*o).c_str());
+    return true;
+}
+
+bool do_eat(Game &g, const Command &c) {
+    if (!(c.argtype & 0x4))
+        for (Obj *o : objs_at(g.lev(), g.u.x, g.u.y)) {
+            if (!is_food(*o))
+                continue;
+            std::string q = "There is " + item_name(*o) + " here; eat it?";
+            char answer = ask_yn(q.c_str(), "ynq", 'n');
+            if (answer == 'q' || answer == '\033')
+                return false;
+            if (answer != 'y')
+                continue;
+            msg(msgc_actionok, "This %s is delicious!", item_name(*o, false).c_str());
+            g.u.nutrition += itemkinds[o->kind].nutrition;
+            int id = o->id;
+            Level &lev = g.lev();
+            for (size_t i = 0; i < lev.objs.size(); i++)
+                if (lev.objs[i].id == id) {
+                    if (--lev.objs[i].quan <= 0)
+                        lev.objs.erase(lev.objs.begin() + static_cast<long>(i));
+                    break;
+                }
+            return true;
+        }
+    Obj *o = choose_item(g, c, "eat", is_food);
+    if (!o)
+        return false;
+    if (!is_food(*o)) {
+        msg(msgc_cancelled, "You cannot eat that!");
+        return false;
+    }
+    msg(msgc_actionok, "This %s is delicious!", item_name(*o, false).c_str());
+    g.u.nutrition += itemkinds[o->kind].nutrition;
+    if (--o->quan <= 0) {
+        int id = o->id;
+        for (size_t i = 0; i < g.u.inv.size(); i++)
+            if (g.u.inv[i].id == id)
+                g.u.inv.erase(g.u.inv.begin() + static_cast<long>(i));
+    }
+    return true;
+}
+
+void show_inventory(Game &g) {
+    dv_objlist ol;
+    init_objmenulist(&ol);
+    add_gold_item(g, &ol);
+    for (const Obj &o : g.u.inv)
+        fill_objitem(add_objitem(&ol), o, true);
+    if (ol.icount == 0) {
+        dealloc_objmenulist(&ol);
+        msg(msgc_info, "You are not carrying anything.");
+        return;
+    }
+    std::vector<dv_objresult> unused;
+    ask_objects(&ol, "Inventory:", PICK_NONE, PLHINT_INVENTORY, unused);
+}
+
+void list_items(Game &g) {
+    dv_objlist inv;
+    init_objmenulist(&inv);
+    add_gold_item(g, &inv);
+    for (const Obj &o : g.u.inv)
+        fill_objitem(add_objitem(&inv), o, true);
+    S.procs->win_list_items(&inv, 1);
+    dv_objlist floor;
+    init_objmenulist(&floor);
+    for (Obj *o : objs_at(g.lev(), g.u.x, g.u.y))
+        fill_objitem(add_objitem(&floor), *o, false);
+    S.procs->win_list_items(&floor, 0);
+}
+
+void gain_xp(Game &g, int amount) {
+    g.u.xp += amount;
+    while (g.u.level < 14 && g.u.xp >= 20 * (1 << (g.u.level - 1))) {
+        g.u.level++;
+        int gain = g.rng.rnd(8);
+        g.u.hpmax += gain;
+        g.u.hp += gain;
+        g.u.enmax += 1;
+        msg(msgc_intrgain_level, "Welcome to experience level %d.", g.u.level);
+    }
+}
+
+void lose_hp(Game &g, int dmg, const std::string &killer) {
+    int before = g.u.hp;
+    g.u.hp -= dmg;
+    if (g.u.hp <= 0) {
+        g.u.hp = 0;
+        g.killer = killer;
+        done(g, END_DIED);
+    } else if (g.u.hp * 100 < g.u.hpmax * g.opt_hp_warning && before * 100 >= g.u.hpmax * g.opt_hp_warning) {
+        msg(msgc_fatalavoid, "You feel your life force draining away. Your hit points are low!");
+    }
+}
+
+void done(Game &g, EndHow how) {
+    if (g.over)
+        return;
+    g.over = true;
+    g.end_how = how;
+    g.occ = Occupation::None;
+    if (how == END_STARVED)
+        g.killer = "died of starvation";
+    else if (how == END_QUIT)
+        g.killer = "quit";
+    else if (how == END_ESCAPED)
+        g.killer = "escaped the dungeon";
+    if (how == END_DIED || how == END_STARVED)
+        msg(msgc_fatal, "You die...");
+    if (S.silent)
+        return;
+    present();
+    if (!S.replaying)
+        write_score(g);
+    dv_menulist ml;
+    init_menulist(&ml);
+    char line[BUFSZ];
+    std::snprintf(line, sizeof line, "Goodbye %s the %s...", g.u.name,
+                  rank_title(g.u.role, g.u.level, g.u.gend));
+    add_menu_txt(&ml, line, MI_TEXT);
+    add_menu_txt(&ml, "", MI_TEXT);
+    std::snprintf(line, sizeof line, "You %s on dungeon level %d with %d gold pieces.",
+                  how == END_ESCAPED ? "left the dungeon"
+                  : how == END_QUIT  ? "quit"
+                                     : "died",
+                  g.u.z, g.u.gold);
+    add_menu_txt(&ml, line, MI_TEXT);
+    std::snprintf(line, sizeof line, "You reached experience level %d in %ld moves.", g.u.level, g.moves);
+    add_menu_txt(&ml, line, MI_TEXT);
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    bool stone = how == END_DIED || how == END_STARVED;
+    S.procs->win_outrip(&ml, stone, g.u.name, g.u.gold, g.killer.c_str(), how, parts.tm_year + 1900);
+}
+
+} // namespace dv

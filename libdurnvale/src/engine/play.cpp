@@ -1,0 +1,484 @@
+// Starting the engine, creating games, restoring them from their log and playing, watching or
+// replaying them through the caller's callbacks.
+#include "catalogue.h"
+#include "common_options.h"
+#include "engine.h"
+#include "savelog.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dv {
+
+Game::~Game() {
+    dvlib_free_autopickup_rules(opt_rules);
+}
+
+namespace {
+
+struct StartKit {
+    const char *items[3];
+    int st, dx, co, hp;
+};
+
+const StartKit kits[] = {
+    {{"long sword", "ring mail", "food ration"}, 17, 12, 16, 14},
+    {{"dagger", "apple", "apple"}, 10, 14, 12, 10},
+    {{"short sword", "leather armor", "carrot"}, 13, 17, 13, 12},
+    {{"mace", "leather armor", "apple"}, 14, 13, 14, 12},
+    {{"long sword", "ring mail", "food ration"}, 16, 13, 16, 14},
+};
+
+uint64_t seed_from_text(const std::string &text) {
+    uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : text)
+        h = (h ^ c) * 1099511628211ULL;
+    return h;
+}
+
+// Sets up a new game from its header: the first level, the hero's kit and the pet.
+void start_game(Game &g, const LogHeader &h) {
+    g.seed = h.seed;
+    g.rng.reseed(h.seed);
+    g.mode = static_cast<dv_game_modes>(h.mode);
+    g.u.role = h.role, g.u.race = h.race, g.u.gend = h.gend, g.u.align = h.align;
+    std::snprintf(g.u.name, sizeof g.u.name, "%s", h.name.c_str());
+    const StartKit &kit = kits[h.role];
+    g.u.st = kit.st, g.u.dx = kit.dx, g.u.co = kit.co;
+    g.u.hp = g.u.hpmax = kit.hp + (h.race == 2 ? 2 : 0);
+    for (const char *name : kit.items) {
+        int kind = itemkind_named(name);
+        if (kind < 0 || itemkinds[kind].otyp < 0)
+            continue;
+        add_to_inv(g, make_obj(g, kind, 1));
+        Obj &o = g.u.inv.back();
+        if (itemkinds[kind].damage > 0 || itemkinds[kind].ac > 0)
+            o.worn = o.worn || !std::any_of(g.u.inv.begin(), g.u.inv.end() - 1, [&](const Obj &x) {
+                         return x.worn && (itemkinds[x.kind].damage > 0) == (itemkinds[kind].damage > 0);
+                     });
+    }
+    make_level(g, 1);
+    g.u.z = 1;
+    g.u.x = g.lev().upx, g.u.y = g.lev().upy;
+    g.lev().at(g.u.x, g.u.y).flags |= CF_STEPPED;
+}
+
+void add_pet(Game &g) {
+    int kind = monkind_named("little dog");
+    static const int dx[] = {1, -1, 0, 0, 1, -1, 1, -1}, dy[] = {0, 0, 1, -1, 1, 1, -1, -1};
+    for (int d = 0; d < 8 && g.opt_pet; d++) {
+        int x = g.u.x + dx[d], y = g.u.y + dy[d];
+        if (is_passable(g.lev(), x, y) && !mon_at(g.lev(), x, y)) {
+            if (Mon *m = make_mon(g, g.lev(), kind, x, y)) {
+                m->tame = true;
+                g.pet_id = m->id;
+            }
+            return;
+        }
+    }
+}
+
+bool apply_record(Game &g, const LogRecord &r) {
+    switch (r.type) {
+    case REC_OPTIONS:
+        return false;
+    case REC_SETOPTION: {
+        size_t eq = r.text.find('=');
+        return eq != std::string::npos && text_to_options(g, r.text);
+    }
+    case REC_END:
+        done(g, END_QUIT);
+        return true;
+    case REC_COMMAND:
+        S.answers_in = &r.answers;
+        S.answers_pos = 0;
+        run_command(g, r.cmd);
+        S.answers_in = nullptr;
+        return true;
+    }
+    return false;
+}
+
+// Rebuilds the game from its log up to (not including) record `upto`.
+std::unique_ptr<Game> restore(const LogContents &log, size_t upto) {
+    auto g = std::make_unique<Game>();
+    bool was_silent = S.silent;
+    Game *was_game = S.game;
+    S.silent = true;
+    S.game = g.get();
+    start_game(*g, log.header);
+    bool ok = text_to_options(*g, log.records[0].text);
+    if (ok) {
+        add_pet(*g);
+        update_vision(*g);
+    }
+    for (size_t i = 1; ok && i < upto && i < log.records.size() && !g->over; i++)
+        ok = apply_record(*g, log.records[i]);
+    S.silent = was_silent;
+    S.game = was_game;
+    if (!ok)
+        return nullptr;
+    g->level_changed = true;
+    return g;
+}
+
+std::string state_text(const Game &g) {
+    char buf[COLNO];
+    if (g.over)
+        std::snprintf(buf, sizeof buf, "%s on dungeon level %d", g.killer.c_str(), g.u.z);
+    else
+        std::snprintf(buf, sizeof buf, "on dungeon level %d after %ld moves", g.u.z, g.moves);
+    return buf;
+}
+
+struct Live {
+    LogHeader header;
+    bool writing = false;
+};
+Live live;
+
+void save_header(Game &g, LogState state) {
+    if (!live.writing)
+        return;
+    live.header.state = state;
+    live.header.game_state = state_text(g);
+    write_header(S.fd, live.header);
+    fdatasync(S.fd);
+}
+
+void cmd_cb(const dv_cmd_and_arg *ca, void *arg) {
+    auto *c = static_cast<Command *>(arg);
+    if (!ca || !ca->cmd)
+        return;
+    c->name = ca->cmd;
+    c->argtype = ca->arg.argtype;
+    c->dir = ca->arg.dir;
+    c->x = ca->arg.pos.x;
+    c->y = ca->arg.pos.y;
+    c->invlet = ca->arg.invlet;
+    c->limit = ca->arg.limit;
+    c->str = ca->arg.str && (ca->arg.argtype & 0x8) ? ca->arg.str : "";
+}
+
+Command request_command(Game &g) {
+    present();
+    Command c;
+    S.procs->win_request_command(g.mode == MODE_WIZARD, !wants_repeat(g), g.interrupted, &c, cmd_cb);
+    return c;
+}
+
+dv_play_status exit_status() {
+    switch (S.exit_request) {
+    case EXIT_RESTART:
+        return RESTART_PLAY;
+    case EXIT_QUIT:
+        return GAME_OVER;
+    default:
+        return GAME_DETACHED;
+    }
+}
+
+dv_play_status play_live(Game &g, const LogContents &log) {
+    bool newgame = log.records.size() == 1;
+    while (!exiting()) {
+        Command c = request_command(g);
+        if (exiting())
+            break;
+        if (c.name.empty() || c.name == "welcome") {
+            if (c.name == "welcome")
+                welcome(g, newgame);
+            continue;
+        }
+        S.answers_out.clear();
+        run_command(g, c);
+        if (exiting())
+            break;
+        if (command_known(c.name)) {
+            LogRecord r;
+            r.cmd = c;
+            r.answers = S.answers_out;
+            append_record(S.fd, r);
+            newgame = false;
+        }
+        if (g.over) {
+            LogRecord end;
+            end.type = REC_END;
+            end.text = g.killer;
+            append_record(S.fd, end);
+            save_header(g, LOGSTATE_DONE);
+            return GAME_OVER;
+        }
+    }
+    if (S.exit_request == EXIT_QUIT) {
+        S.pending.clear();
+        int how = S.exit_request;
+        S.exit_request = -1;
+        LogRecord end;
+        end.type = REC_END;
+        end.text = "quit";
+        append_record(S.fd, end);
+        done(g, END_QUIT);
+        S.exit_request = how;
+        save_header(g, LOGSTATE_DONE);
+        return GAME_OVER;
+    }
+    save_header(g, LOGSTATE_SAVED);
+    return exit_status();
+}
+
+bool steps_back(const Command &c) {
+    return (c.argtype & 0x1) && (c.dir == DIR_W || c.dir == DIR_NW || c.dir == DIR_SW);
+}
+
+dv_play_status play_replay(const LogContents &log, bool watch) {
+    size_t pos = watch ? log.records.size() : 1;
+    std::unique_ptr<Game> g = restore(log, pos);
+    if (!g)
+        return ERR_RESTORE_FAILED;
+    S.game = g.get();
+    while (true) {
+        Command c = request_command(*g);
+        if (exiting())
+            return exit_status();
+        if (c.name.empty() || c.name == "welcome" || c.name == "redraw" || c.name == "servercancel" ||
+            c.name == "interrupt") {
+            if (c.name == "welcome")
+                msg(msgc_intro,
+                    watch ? "You are watching %s's game." : "You are viewing a replay of %s's game.",
+                    g->u.name);
+            continue;
+        }
+        if (watch) {
+            msg(msgc_cancelled, "You are only watching this game.");
+            continue;
+        }
+        if (steps_back(c)) {
+            if (pos > 1) {
+                std::unique_ptr<Game> earlier = restore(log, pos - 1);
+                if (!earlier)
+                    return ERR_RESTORE_FAILED;
+                pos--;
+                g = std::move(earlier);
+                S.game = g.get();
+            }
+            continue;
+        }
+        if (pos >= log.records.size())
+            return REPLAY_FINISHED;
+        S.replaying = true;
+        apply_record(*g, log.records[pos++]);
+        S.replaying = false;
+        if (exiting())
+            return exit_status();
+    }
+}
+
+struct PlayGuard {
+    ~PlayGuard() {
+        S.game = nullptr;
+        S.fd = -1;
+        S.silent = false;
+        S.replaying = false;
+        S.answers_in = nullptr;
+        S.pending.clear();
+        S.exit_request = -1;
+        live.writing = false;
+    }
+};
+
+} // namespace
+
+void record_option(Game &g, const char *name) {
+    if (!live.writing || S.silent || S.replaying || !S.game || S.game != &g)
+        return;
+    dv_option_desc *list = make_option_list(&g);
+    dv_option_desc *o = dvlib_find_option(list, name);
+    char *text = o ? dvlib_optvalue_to_string(o) : nullptr;
+    if (text) {
+        LogRecord r;
+        r.type = REC_SETOPTION;
+        r.text = std::string(name) + "=" + text;
+        append_record(S.fd, r);
+    }
+    std::free(text);
+    dvlib_free_optlist(list);
+}
+
+} // namespace dv
+
+using namespace dv;
+
+void free_newgame_options();
+
+void dv_lib_init(const dv_window_procs *procs, const char *const *paths) {
+    init_content();
+    S.procs = procs;
+    for (int i = 0; i < PREFIX_COUNT; i++)
+        S.paths[i] = paths && paths[i] ? paths[i] : "";
+}
+
+void dv_lib_exit() {
+    free_newgame_options();
+    S.procs = nullptr;
+    for (std::string &p : S.paths)
+        p.clear();
+}
+
+const char *const *dv_get_copyright_banner() {
+    static const char *const banner[3] = {"Velmoor, a small game of rooms and corridors.",
+                                          "Written for the Velmoor client and its tests.",
+                                          "Every game follows from its seed."};
+    return banner;
+}
+
+int dv_create_game(int fd, dv_option_desc *options) {
+    init_content();
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !options)
+        return DVCREATE_FAIL;
+    const dv_roles_info *ri = dv_get_roles();
+    auto find = [&](const char *name) { return dvlib_find_option(options, name); };
+    dv_option_desc *seed = find("seed"), *role = find("role"), *race = find("race"), *gend = find("gender"),
+                   *align = find("align"), *name = find("name"), *mode = find("mode");
+    LogHeader h;
+    std::string seed_text = seed && seed->type == OPTTYPE_STRING && seed->value.s ? seed->value.s : "";
+    h.seed = seed_text.empty()
+                 ? (static_cast<uint64_t>(std::time(nullptr)) << 20) ^ static_cast<uint64_t>(getpid()) ^
+                       static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&st))
+                 : seed_from_text(seed_text);
+    h.mode = mode && mode->type == OPTTYPE_ENUM ? mode->value.e : MODE_NORMAL;
+    if (h.mode < MODE_NORMAL || h.mode > MODE_SETSEED)
+        return DVCREATE_INVALID;
+    int want[4] = {role ? role->value.e : -1, race ? race->value.e : -1, gend ? gend->value.e : -1,
+                   align ? align->value.e : -1};
+    int limits[4] = {ri->num_roles, ri->num_races, ri->num_genders, ri->num_aligns};
+    for (int i = 0; i < 4; i++)
+        if (want[i] >= limits[i] || want[i] < -2)
+            return DVCREATE_INVALID;
+    // open choices are made at random among the allowed combinations, from the game's own seed
+    Rng pick(h.seed ^ 0x5eedULL);
+    std::vector<std::array<int, 4>> fits;
+    for (int r = 0; r < limits[0]; r++)
+        for (int ra = 0; ra < limits[1]; ra++)
+            for (int ge = 0; ge < limits[2]; ge++)
+                for (int al = 0; al < limits[3]; al++) {
+                    std::array<int, 4> c{r, ra, ge, al};
+                    bool match = ri->matrix[((r * limits[1] + ra) * limits[2] + ge) * limits[3] + al];
+                    for (int i = 0; i < 4; i++)
+                        match = match && (want[i] < 0 || want[i] == c[i]);
+                    if (match)
+                        fits.push_back(c);
+                }
+    if (fits.empty())
+        return DVCREATE_INVALID;
+    std::array<int, 4> chosen = fits[static_cast<size_t>(pick.rn(static_cast<int>(fits.size())))];
+    h.role = chosen[0], h.race = chosen[1], h.gend = chosen[2], h.align = chosen[3];
+    h.name = name && name->type == OPTTYPE_STRING && name->value.s ? name->value.s : "";
+    if (h.name.size() > PL_NSIZ - 1)
+        return DVCREATE_INVALID;
+    if (h.name.empty())
+        h.name = h.mode == MODE_WIZARD ? "wizard" : "adventurer";
+    Game g;
+    apply_creation_options(g, options);
+    h.game_state = "just created";
+    LogRecord opts;
+    opts.type = REC_OPTIONS;
+    opts.text = options_to_text(g);
+    if (ftruncate(fd, 0) != 0 || !write_header(fd, h) || !append_record(fd, opts))
+        return DVCREATE_FAIL;
+    fdatasync(fd);
+    return DVCREATE_OK;
+}
+
+dv_log_status dv_get_savegame_status(int fd, dv_game_info *info) {
+    LogHeader h;
+    if (fd < 0 || !read_header(fd, h))
+        return LS_INVALID;
+    if (info) {
+        std::memset(info, 0, sizeof *info);
+        const dv_roles_info *ri = dv_get_roles();
+        info->playmode = static_cast<dv_game_modes>(h.mode);
+        std::snprintf(info->name, sizeof info->name, "%s", h.name.c_str());
+        const char *role =
+            h.gend == 1 && ri->rolenames_f[h.role] ? ri->rolenames_f[h.role] : ri->rolenames_m[h.role];
+        std::snprintf(info->plrole, sizeof info->plrole, "%s", role);
+        std::snprintf(info->plrace, sizeof info->plrace, "%s", ri->racenames[h.race]);
+        std::snprintf(info->plgend, sizeof info->plgend, "%s", ri->gendnames[h.gend]);
+        std::snprintf(info->plalign, sizeof info->plalign, "%s", ri->alignnames[h.align]);
+        std::snprintf(info->game_state, sizeof info->game_state, "%s", h.game_state.c_str());
+    }
+    if (h.state == LOGSTATE_DONE)
+        return LS_DONE;
+    if (flock(fd, LOCK_SH | LOCK_NB) != 0)
+        return LS_IN_PROGRESS;
+    flock(fd, LOCK_UN);
+    return h.state == LOGSTATE_OPEN ? LS_CRASHED : LS_SAVED;
+}
+
+dv_play_status dv_play_game(int fd, dv_followmode followmode) {
+    if (fd < 0 || !S.procs || S.game || followmode < FM_PLAY || followmode > FM_RECOVERQUIT)
+        return ERR_BAD_ARGS;
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return ERR_BAD_ARGS;
+    bool writes = followmode == FM_PLAY || followmode == FM_RECOVERQUIT;
+    if (writes && flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return ERR_IN_PROGRESS;
+    struct Unlock {
+        int fd;
+        bool held;
+        ~Unlock() {
+            if (held)
+                flock(fd, LOCK_UN);
+        }
+    } unlock{fd, writes};
+    PlayGuard guard;
+    LogContents log;
+    if (!read_log(fd, log))
+        return ERR_BAD_FILE;
+    S.fd = fd;
+    if (followmode == FM_REPLAY || followmode == FM_WATCH)
+        return play_replay(log, followmode == FM_WATCH);
+    if (log.header.state == LOGSTATE_DONE)
+        return GAME_ALREADY_OVER;
+    if (log.torn && ftruncate(fd, static_cast<off_t>(log.valid_size)) != 0)
+        return ERR_RESTORE_FAILED;
+    std::unique_ptr<Game> g = restore(log, log.records.size());
+    if (!g || g->over)
+        return ERR_RESTORE_FAILED;
+    S.game = g.get();
+    live.header = log.header;
+    live.writing = true;
+    if (followmode == FM_RECOVERQUIT) {
+        S.exit_request = EXIT_QUIT;
+        return play_live(*g, log);
+    }
+    save_header(*g, LOGSTATE_OPEN);
+    return play_live(*g, log);
+}
+
+dv_bool dv_exit_game(dv_exit_types exit_type) {
+    if (!S.game || exit_type < EXIT_SAVE || exit_type > EXIT_RESTART)
+        return 0;
+    S.exit_request = exit_type;
+    if (exit_type != EXIT_QUIT)
+        save_header(*S.game, LOGSTATE_SAVED);
+    return 1;
+}
+
+void dv_describe_pos(int x, int y, dv_desc_buf *buf, int) {
+    if (!buf)
+        return;
+    if (!S.game) {
+        std::memset(buf, 0, sizeof *buf);
+        return;
+    }
+    describe_square(*S.game, x, y, buf);
+}

@@ -1,0 +1,174 @@
+// The score file: one line per finished game, kept in the score directory and written under a
+// lock taken in the lock directory.
+#include "engine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace dv {
+
+namespace {
+
+constexpr int DEFAULT_TOP = 10;
+
+struct Score {
+    int points = 0, maxlvl = 0, hp = 0, maxhp = 0, deaths = 0, moves = 0, end_how = 0;
+    long deathdate = 0, birthdate = 0;
+    std::string role, race, gend, align, name, death;
+};
+
+std::string score_file() {
+    return data_path(SCOREPREFIX, "record");
+}
+
+class ScoreLock {
+  public:
+    ScoreLock() {
+        fd_ = open(data_path(LOCKPREFIX, "record.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ >= 0)
+            flock(fd_, LOCK_EX);
+    }
+    ~ScoreLock() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+
+  private:
+    int fd_;
+};
+
+std::string clean(std::string s) {
+    for (char &c : s)
+        if (c == '\t' || c == '\n')
+            c = ' ';
+    return s;
+}
+
+std::vector<Score> read_scores() {
+    std::vector<Score> out;
+    std::ifstream in(score_file());
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        std::string field;
+        while (std::getline(ss, field, '\t'))
+            f.push_back(field);
+        if (f.size() != 15)
+            continue;
+        Score s;
+        s.points = std::atoi(f[0].c_str());
+        s.maxlvl = std::atoi(f[1].c_str());
+        s.hp = std::atoi(f[2].c_str());
+        s.maxhp = std::atoi(f[3].c_str());
+        s.deaths = std::atoi(f[4].c_str());
+        s.moves = std::atoi(f[5].c_str());
+        s.end_how = std::atoi(f[6].c_str());
+        s.deathdate = std::atol(f[7].c_str());
+        s.birthdate = std::atol(f[8].c_str());
+        s.role = f[9], s.race = f[10], s.gend = f[11], s.align = f[12], s.name = f[13], s.death = f[14];
+        out.push_back(s);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Score &a, const Score &b) { return a.points > b.points; });
+    return out;
+}
+
+long date_number() {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return (t.tm_year + 1900) * 10000L + (t.tm_mon + 1) * 100 + t.tm_mday;
+}
+
+void fill_entry(dv_topten_entry &e, const Score &s, int rank, const char *player) {
+    std::memset(&e, 0, sizeof e);
+    e.rank = rank;
+    e.points = s.points;
+    e.maxlvl = s.maxlvl;
+    e.hp = s.hp;
+    e.maxhp = s.maxhp;
+    e.deaths = s.deaths;
+    e.ver_major = 0, e.ver_minor = 1, e.patchlevel = 0;
+    e.deathdate = static_cast<int>(s.deathdate);
+    e.birthdate = static_cast<int>(s.birthdate);
+    e.moves = s.moves;
+    e.end_how = s.end_how;
+    std::snprintf(e.plrole, sizeof e.plrole, "%s", s.role.c_str());
+    std::snprintf(e.plrace, sizeof e.plrace, "%s", s.race.c_str());
+    std::snprintf(e.plgend, sizeof e.plgend, "%s", s.gend.c_str());
+    std::snprintf(e.plalign, sizeof e.plalign, "%s", s.align.c_str());
+    std::snprintf(e.name, sizeof e.name, "%s", s.name.c_str());
+    std::snprintf(e.death, sizeof e.death, "%s", s.death.c_str());
+    std::snprintf(e.entrytxt, sizeof e.entrytxt, "%s-%.3s-%.3s-%.3s-%.3s %s on dungeon level %d",
+                  s.name.c_str(), s.role.c_str(), s.race.c_str(), s.gend.c_str(), s.align.c_str(),
+                  s.death.c_str(), s.maxlvl);
+    e.highlight = player && s.name == player;
+}
+
+} // namespace
+
+void write_score(Game &g) {
+    const dv_roles_info *ri = dv_get_roles();
+    int points = g.u.gold + 50 * (g.u.maxz - 1) + 4 * g.u.xp;
+    if (g.end_how == END_ESCAPED)
+        points += points / 2;
+    if (g.mode != MODE_NORMAL)
+        return; // games in other modes are not eligible for the score list
+    ScoreLock lock;
+    std::ofstream out(score_file(), std::ios::app);
+    const char *role =
+        g.u.gend == 1 && ri->rolenames_f[g.u.role] ? ri->rolenames_f[g.u.role] : ri->rolenames_m[g.u.role];
+    out << points << '\t' << g.u.maxz << '\t' << g.u.hp << '\t' << g.u.hpmax << '\t'
+        << (g.end_how == END_DIED || g.end_how == END_STARVED ? 1 : 0) << '\t' << g.moves << '\t' << g.end_how
+        << '\t' << date_number() << '\t' << date_number() << '\t' << clean(role) << '\t'
+        << ri->racenames[g.u.race] << '\t' << ri->gendnames[g.u.gend] << '\t' << ri->alignnames[g.u.align]
+        << '\t' << clean(g.u.name) << '\t' << clean(g.killer) << '\n';
+}
+
+} // namespace dv
+
+using namespace dv;
+
+dv_topten_entry *dv_get_topten(int *count, char *msg, const char *player, int top, int around, dv_bool own) {
+    if (msg)
+        msg[0] = '\0';
+    if (count)
+        *count = 0;
+    std::vector<Score> scores;
+    {
+        ScoreLock lock;
+        scores = read_scores();
+    }
+    if (top < 0)
+        top = DEFAULT_TOP;
+    std::vector<size_t> chosen;
+    for (size_t i = 0; i < scores.size(); i++) {
+        bool mine = player && scores[i].name == player;
+        bool near_mine = false;
+        for (size_t j = 0; player && j < scores.size() && !near_mine; j++)
+            near_mine = scores[j].name == player && (i > j ? i - j : j - i) <= static_cast<size_t>(around);
+        if (static_cast<int>(i) < top || (own && mine) || near_mine)
+            chosen.push_back(i);
+    }
+    if (chosen.empty()) {
+        if (msg && scores.empty())
+            std::snprintf(msg, BUFSZ, "%s", "");
+        return nullptr;
+    }
+    auto *out = static_cast<dv_topten_entry *>(std::calloc(chosen.size(), sizeof(dv_topten_entry)));
+    if (!out)
+        return nullptr;
+    for (size_t k = 0; k < chosen.size(); k++)
+        fill_entry(out[k], scores[chosen[k]], static_cast<int>(chosen[k]) + 1, player);
+    if (count)
+        *count = static_cast<int>(chosen.size());
+    return out;
+}

@@ -1,0 +1,288 @@
+#include "common_options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+dv_optvalue invalid_value() {
+    dv_optvalue v;
+    std::memset(&v, 0, sizeof v);
+    v.i = DVLIB_INVALID_OPTVALUE;
+    return v;
+}
+
+char *heap_copy(const char *text) {
+    size_t len = std::strlen(text);
+    char *copy = static_cast<char *>(std::malloc(len + 1));
+    if (!copy)
+        std::abort();
+    std::memcpy(copy, text, len + 1);
+    return copy;
+}
+
+bool same_rule(const dv_autopickup_rule &a, const dv_autopickup_rule &b) {
+    return std::strcmp(a.pattern, b.pattern) == 0 && a.oclass == b.oclass && a.buc == b.buc &&
+           a.action == b.action;
+}
+
+bool same_rules(const dv_autopickup_rules *a, const dv_autopickup_rules *b) {
+    if (!a || !b)
+        return a == b;
+    if (a->num_rules != b->num_rules)
+        return false;
+    for (int i = 0; i < a->num_rules; i++)
+        if (!same_rule(a->rules[i], b->rules[i]))
+            return false;
+    return true;
+}
+
+std::string rules_to_text(const dv_autopickup_rules *ar) {
+    std::string out;
+    if (!ar)
+        return out;
+    for (int i = 0; i < ar->num_rules; i++) {
+        const dv_autopickup_rule &r = ar->rules[i];
+        std::string pattern(r.pattern, strnlen(r.pattern, 39));
+        for (char &c : pattern)
+            if (c == '"' || c == ';')
+                c = '?';
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "(\"%s\",%d,%u,%u);", pattern.c_str(), r.oclass,
+                      static_cast<unsigned>(r.buc), static_cast<unsigned>(r.action));
+        out += buf;
+    }
+    return out;
+}
+
+void free_option_value(dv_option_desc *option) {
+    if (option->type == OPTTYPE_STRING) {
+        std::free(option->value.s);
+        option->value.s = nullptr;
+    } else if (option->type == OPTTYPE_AUTOPICKUP_RULES) {
+        dvlib_free_autopickup_rules(option->value.ar);
+        option->value.ar = nullptr;
+    }
+}
+
+} // namespace
+
+dv_option_desc *dvlib_find_option(dv_option_desc *optlist, const char *name) {
+    if (!optlist || !name)
+        return nullptr;
+    for (dv_option_desc *o = optlist; o->name; o++)
+        if (std::strcmp(o->name, name) == 0)
+            return o;
+    return nullptr;
+}
+
+dv_bool *dvlib_find_boolopt(const dvlib_boolopt_map *map, const char *name) {
+    if (!map || !name)
+        return nullptr;
+    for (const dvlib_boolopt_map *m = map; m->optname; m++)
+        if (std::strcmp(m->optname, name) == 0)
+            return m->addr;
+    return nullptr;
+}
+
+dv_optvalue dvlib_string_to_optvalue(const dv_option_desc *option, const char *str) {
+    dv_optvalue v = invalid_value();
+    if (!option)
+        return v;
+    switch (option->type) {
+    case OPTTYPE_BOOL:
+        if (!str)
+            v.b = 2;
+        else if (!std::strcmp(str, "TRUE") || !std::strcmp(str, "true") || !std::strcmp(str, "1"))
+            v.b = 1;
+        else if (!std::strcmp(str, "FALSE") || !std::strcmp(str, "false") || !std::strcmp(str, "0"))
+            v.b = 0;
+        else
+            v.b = 2;
+        break;
+    case OPTTYPE_INT:
+        if (str)
+            std::sscanf(str, "%d", &v.i);
+        break;
+    case OPTTYPE_ENUM:
+        for (int i = 0; str && i < option->e.numchoices; i++)
+            if (option->e.choices[i].caption && !std::strcmp(option->e.choices[i].caption, str))
+                v.e = option->e.choices[i].id;
+        break;
+    case OPTTYPE_STRING:
+        v.s = (!str || !*str) ? nullptr : const_cast<char *>(str);
+        break;
+    case OPTTYPE_AUTOPICKUP_RULES:
+        v.ar = (!str || !*str) ? nullptr : dvlib_parse_autopickup_rules(str);
+        break;
+    }
+    return v;
+}
+
+char *dvlib_optvalue_to_string(const dv_option_desc *option) {
+    if (!option)
+        return nullptr;
+    char buf[16];
+    switch (option->type) {
+    case OPTTYPE_BOOL:
+        return heap_copy(option->value.b ? "true" : "false");
+    case OPTTYPE_INT:
+        std::snprintf(buf, 10, "%d", option->value.i);
+        return heap_copy(buf);
+    case OPTTYPE_ENUM: {
+        const char *caption = "(invalid)";
+        for (int i = 0; i < option->e.numchoices; i++)
+            if (option->e.choices[i].id == option->value.e)
+                caption = option->e.choices[i].caption;
+        return heap_copy(caption ? caption : "(invalid)");
+    }
+    case OPTTYPE_STRING:
+        return heap_copy(option->value.s ? option->value.s : "");
+    case OPTTYPE_AUTOPICKUP_RULES:
+        return heap_copy(rules_to_text(option->value.ar).c_str());
+    }
+    return nullptr;
+}
+
+dv_bool dvlib_option_value_ok(const dv_option_desc *option, dv_optvalue value) {
+    if (!option)
+        return 0;
+    switch (option->type) {
+    case OPTTYPE_BOOL:
+        return value.b == 0 || value.b == 1;
+    case OPTTYPE_INT:
+        return option->i.min <= value.i && value.i <= option->i.max;
+    case OPTTYPE_ENUM:
+        for (int i = 0; i < option->e.numchoices; i++)
+            if (option->e.choices[i].id == value.e)
+                return 1;
+        return 0;
+    case OPTTYPE_STRING:
+        return value.s && static_cast<int>(std::strlen(value.s)) <= option->s.maxlen;
+    case OPTTYPE_AUTOPICKUP_RULES:
+        return !value.ar || value.ar->num_rules <= DVLIB_MAX_AUTOPICKUP_RULES;
+    }
+    return 0;
+}
+
+dv_bool dvlib_copy_option_value(dv_option_desc *option, dv_optvalue value) {
+    switch (option->type) {
+    case OPTTYPE_BOOL:
+        if (option->value.b == value.b)
+            return 0;
+        option->value.b = value.b;
+        return 1;
+    case OPTTYPE_INT:
+        if (option->value.i == value.i)
+            return 0;
+        option->value.i = value.i;
+        return 1;
+    case OPTTYPE_ENUM:
+        if (option->value.e == value.e)
+            return 0;
+        option->value.e = value.e;
+        return 1;
+    case OPTTYPE_STRING:
+        if (option->value.s == value.s ||
+            (option->value.s && value.s && !std::strcmp(option->value.s, value.s)))
+            return 0;
+        std::free(option->value.s);
+        option->value.s = value.s ? heap_copy(value.s) : nullptr;
+        return 1;
+    case OPTTYPE_AUTOPICKUP_RULES:
+        if (same_rules(option->value.ar, value.ar))
+            return 0;
+        dvlib_free_autopickup_rules(option->value.ar);
+        option->value.ar = dvlib_copy_autopickup_rules(value.ar);
+        return 1;
+    }
+    return 1;
+}
+
+dv_autopickup_rules *dvlib_copy_autopickup_rules(const dv_autopickup_rules *in) {
+    if (!in || in->num_rules <= 0)
+        return nullptr;
+    auto *out = static_cast<dv_autopickup_rules *>(std::malloc(sizeof(dv_autopickup_rules)));
+    auto *rules = static_cast<dv_autopickup_rule *>(
+        std::malloc(sizeof(dv_autopickup_rule) * static_cast<size_t>(in->num_rules)));
+    if (!out || !rules)
+        std::abort();
+    std::memcpy(rules, in->rules, sizeof(dv_autopickup_rule) * static_cast<size_t>(in->num_rules));
+    out->rules = rules;
+    out->num_rules = in->num_rules;
+    return out;
+}
+
+dv_autopickup_rules *dvlib_parse_autopickup_rules(const char *str) {
+    if (!str)
+        return nullptr;
+    int count = 0;
+    for (const char *p = str; *p; p++)
+        count += *p == ';';
+    if (count == 0)
+        return nullptr;
+    auto *out = static_cast<dv_autopickup_rules *>(std::malloc(sizeof(dv_autopickup_rules)));
+    auto *rules = static_cast<dv_autopickup_rule *>(
+        std::calloc(static_cast<size_t>(count), sizeof(dv_autopickup_rule)));
+    if (!out || !rules)
+        std::abort();
+    std::string copy(str);
+    size_t start = 0;
+    for (int i = 0; i < count; i++) {
+        size_t end = copy.find(';', start);
+        std::string piece = copy.substr(start, end - start);
+        start = end + 1;
+        dv_autopickup_rule &r = rules[i];
+        unsigned buc = 0, action = 0;
+        if (std::sscanf(piece.c_str(), "(\"%39[^,],%d,%u,%u)", r.pattern, &r.oclass, &buc, &action) != 4) {
+            r.pattern[0] = '\0';
+            r.oclass = 0;
+            buc = B_DONT_CARE;
+            action = AP_GRAB;
+        }
+        size_t len = std::strlen(r.pattern);
+        if (len > 0 && r.pattern[len - 1] == '"')
+            r.pattern[len - 1] = '\0';
+        r.buc = static_cast<dv_bucstatus>(buc);
+        r.action = static_cast<autopickup_action>(action);
+    }
+    out->rules = rules;
+    out->num_rules = count;
+    return out;
+}
+
+void dvlib_free_autopickup_rules(dv_autopickup_rules *rules) {
+    if (!rules)
+        return;
+    std::free(rules->rules);
+    std::free(rules);
+}
+
+void dvlib_free_optlist(dv_option_desc *list) {
+    if (!list)
+        return;
+    for (dv_option_desc *o = list; o->name; o++)
+        free_option_value(o);
+    std::free(list);
+}
+
+dv_option_desc *dvlib_clone_optlist(const dv_option_desc *list) {
+    if (!list)
+        return nullptr;
+    size_t n = 0;
+    while (list[n].name)
+        n++;
+    auto *copy = static_cast<dv_option_desc *>(std::malloc(sizeof(dv_option_desc) * (n + 1)));
+    if (!copy)
+        std::abort();
+    std::memcpy(copy, list, sizeof(dv_option_desc) * (n + 1));
+    for (size_t i = 0; i < n; i++) {
+        if (copy[i].type == OPTTYPE_STRING && copy[i].value.s)
+            copy[i].value.s = heap_copy(copy[i].value.s);
+        else if (copy[i].type == OPTTYPE_AUTOPICKUP_RULES)
+            copy[i].value.ar = dvlib_copy_autopickup_rules(copy[i].value.ar);
+    }
+    return copy;
+}
