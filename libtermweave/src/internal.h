@@ -1,0 +1,124 @@
+// What the library's parts share. Free of curses names, so every part but the curses wrappers
+// stays apart from the curses header.
+#pragma once
+
+#include "tw.h"
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace termweave {
+
+// The keys each mouse button produces on one cell; 0 means none.
+using CellKeys = std::array<int, 6>;
+
+struct window {
+    void *native = nullptr; // the curses window
+    window *parent = nullptr;
+    int delay_ms = -1; // -1 waits for ever
+    // Mouse: the binding applied to cells written from now on, and what each cell carries.
+    CellKeys binding{};
+    bool binding_active = false;
+    int grid_rows = 0, grid_cols = 0;
+    std::vector<CellKeys> grid;
+    std::vector<bool> grid_dirty; // rows to copy to the screen at the next refresh
+    bool grid_has_keys = false;
+    // Tiles kept for a character terminal, which does not draw them.
+    int tile_rows = 0, tile_cols = 0;
+    std::vector<std::vector<int>> tiles;
+};
+
+namespace detail {
+
+// Mouse reports, as parsed from the terminal.
+struct MouseReport {
+    int button = 0; // 0 left, 1 middle, 2 right, 3 wheel up, 4 wheel down; -1 none (motion only)
+    int row = 0, col = 0;
+    bool release = false;
+    bool motion = false;
+};
+
+struct Decoded {
+    enum Kind { key, mouse, need_more, skip } kind = skip;
+    int code = 0;
+    std::size_t length = 0;
+    MouseReport report;
+};
+
+// Turns terminal bytes into key codes and mouse reports.
+class KeyDecoder {
+  public:
+    explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+    // Sequences of a terminal description, used for what the built-in forms do not cover.
+    void add_sequence(const std::string &bytes, int code);
+    void clear_sequences() { extra_.clear(); }
+    // at_end: no more bytes are coming soon, so an incomplete sequence is decided now.
+    Decoded decode(std::span<const unsigned char> in, bool at_end) const;
+
+  private:
+    Decoded decode_escape(std::span<const unsigned char> in, bool at_end) const;
+    Decoded decode_csi(std::span<const unsigned char> in, bool at_end) const;
+    Decoded decode_ss3(std::span<const unsigned char> in, bool at_end) const;
+    Decoded decode_character(std::span<const unsigned char> in, bool at_end) const;
+    Decoded decode_extra(std::span<const unsigned char> in) const;
+
+    bool utf8_;
+    std::vector<std::pair<std::string, int>> extra_;
+};
+
+// Terminal-description capability names of keys, with their codes.
+struct KeyCapability {
+    const char *name;
+    int code;
+};
+std::span<const KeyCapability> key_capabilities();
+
+// Mouse regions.
+void mouse_window_created(window *win);
+void mouse_window_deleted(window *win);
+void mouse_window_resized(window *win, int rows, int cols);
+// Cells (y, x) to (y, x + count - 1) of win were written.
+void mouse_cells_written(window *win, int y, int x, int count);
+void mouse_rows_cleared(window *win, int from_row, int from_col);
+void mouse_rows_shifted(window *win, int at_row, int n);
+void mouse_window_touched(window *win);
+void mouse_window_refreshed(window *win, int top, int left);
+// The screen's size changed; windows may have shrunk with it.
+void mouse_screen_resized(int rows, int cols);
+bool mouse_tracking(const window *win);
+// The key a report produces, or 0.
+int mouse_key_for(const MouseReport &report);
+
+// The terminal behind the curses wrappers.
+const char *terminal_string(const char *capability);
+bool terminal_flag(const char *capability);
+// Writes after what curses has waiting, so the order on the terminal is the order of the calls.
+void terminal_write(const std::string &bytes);
+bool screen_open();
+void apply_resize(); // reads the new size, resizes curses, updates LINES and COLS
+
+// Output state restored at exit and on fatal signals.
+enum RestorePart { restore_mouse, restore_palette, restore_parts };
+void set_restore_part(RestorePart part, const std::string &bytes);
+void install_signal_handlers();
+void restore_terminal_now(); // async-signal-safe
+
+// Events and input.
+void input_open(int tty_fd, bool utf8);
+void input_close();
+int read_key(window *win);
+void push_key(int key);
+void flush_input();
+void note_resize();
+void note_hangup();
+
+// Mouse reporting and palette, applied again when the screen comes back.
+void mouse_reporting_apply(bool screen_is_open);
+void palette_restore();
+void title_apply();
+
+} // namespace detail
+} // namespace termweave
