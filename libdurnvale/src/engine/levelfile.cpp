@@ -357,7 +357,7 @@ std::vector<std::string> shipped_level_files() {
         return files;
     while (dirent *e = readdir(d)) {
         std::string name = e->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lev") == 0)
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lev") == 0 && name.rfind("dlvl", 0) != 0)
             files.push_back(data_path(DATAPREFIX, name));
     }
     closedir(d);
@@ -369,6 +369,8 @@ bool load_level_file(Game &g, Level &lev, const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
+    lev = Level();
+    lev.made = true;
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Reader r(std::move(bytes));
     if (static_cast<uint32_t>(r.s32()) != LEVEL_INCARNATION)

@@ -246,10 +246,18 @@ void make_level(Game &g, int depth) {
     lev.made = true;
     uint64_t saved_state = g.rng.next();
     g.rng.reseed(g.seed * 1000003ULL + static_cast<uint64_t>(depth));
+    // "dlvl<depth>.lev" in the data folder is that level; the other level files fill the levels
+    // from the second down, in name order
+    std::string own = data_path(DATAPREFIX, "dlvl" + std::to_string(depth) + ".lev");
     std::vector<std::string> files = depth >= 2 ? shipped_level_files() : std::vector<std::string>{};
     size_t index = static_cast<size_t>(depth - 2);
-    if (depth >= 2 && index < files.size() && load_level_file(g, lev, files[index])) {
+    if (load_level_file(g, lev, own) ||
+        (depth >= 2 && index < files.size() && load_level_file(g, lev, files[index]))) {
         lev.from_file = true;
+        if (depth == MAXDEPTH && lev.dnx >= 0) {
+            lev.at(lev.dnx, lev.dny).typ = S_room;
+            lev.dnx = lev.dny = -1;
+        }
     } else {
         lev = Level();
         lev.made = true;

@@ -1,0 +1,45 @@
+// Running dvscript on scripts and reading its traces, for the engine's tests.
+#pragma once
+
+#include "testsupport/process.h"
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace enginetest {
+
+// A scratch folder holding the data, score and game files of one test.
+struct Sandbox {
+    testsupport::TempDir dir;
+    std::filesystem::path game(const std::string &name = "game.dvgame") const { return dir / name; }
+
+    std::string run(const std::string &mode, const std::string &file, const std::string &script) const {
+        testsupport::write_file(dir / "script.txt", script);
+        testsupport::RunResult r = testsupport::run(
+            {testsupport::build_program("dvscript").string(), "--data", dir.path().string(), "--scores",
+             dir.path().string(), mode, (dir / file).string(), (dir / "script.txt").string()});
+        return r.out + r.err;
+    }
+};
+
+inline std::vector<std::string> lines_with(const std::string &trace, const std::string &prefix) {
+    std::vector<std::string> out;
+    std::istringstream in(trace);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
+// The trace from the line "final map" on: where the game ended and what the player saw.
+inline std::string final_state(const std::string &trace) {
+    size_t at = trace.find("final map");
+    std::vector<std::string> statuses = lines_with(trace, "status ");
+    return (statuses.empty() ? "" : statuses.back()) + "\n" +
+           (at == std::string::npos ? "" : trace.substr(at));
+}
+
+} // namespace enginetest

@@ -1,0 +1,204 @@
+#include "common_options.h"
+#include "durnvale.h"
+#include "engine_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using enginetest::lines_with;
+using enginetest::Sandbox;
+
+namespace {
+
+const dv_window_procs no_procs = {};
+
+// A maze level of one lit part: start room with a sleeping newt, gold and a dagger, a closed
+// door, and the way down at the far end.
+std::string fixture_level() {
+    const char *rows[] = {"--------------------", "|<..$)..|..........|", "|.......+.........>|",
+                          "|.......|..........|", "--------------------"};
+    std::string b;
+    auto u8 = [&](int v) { b.push_back(static_cast<char>(v)); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            u8(static_cast<int>((v >> (8 * i)) & 0xff));
+    };
+    u32(0x04030000);
+    u32(0);
+    u32(0x211B617F);
+    u8(2);             // maze level
+    b.append(8, '\0'); // no INIT_MAP
+    u32(0);            // flags
+    u8(0), u8(0);      // messages
+    u8(0), u8(1);      // filling, one part
+    u8(1), u8(1), u8(20), u8(5);
+    for (const char *row : rows)
+        for (const char *c = row; *c; c++)
+            u8(*c == '-' ? 2 : *c == '|' ? 1 : *c == '+' ? 22 : 24);
+    u8(0), u8(0), u8(0), u8(0);                              // level regions, registers
+    u8(1), u8(0), u8(0), u8(19), u8(4), u8(0), u8(1), u8(0); // one lit region
+    u8(1), u8(8), u8(2), u8(4);                              // a closed door
+    u8(0), u8(0), u8(0), u8(0), u8(0);                       // drawbridges .. ladders
+    u8(2), u8(1), u8(1), u8(1), u8(18), u8(2), u8(0);        // stairs up and down
+    u8(0), u8(0), u8(0);                                     // altars, fountains, traps
+    u8(1);                                                   // one monster
+    u32(4), u32(0), u32(0), u32(0);
+    u8(0xff), u8(0xff), u8(-12), u8(2), u8(1), u8(100), u8(-11), u8(0), u8(-1), u8(1);
+    b.append(6, '\0');
+    b += "newt";
+    u8(1); // one object
+    u32(6), u32(0), u32(0xffffffff);
+    u8(0xff), u8(0xff), u8(0x81), u8(0xff), u8(5), u8(1), u8(100), u8(')'), u8(0), u8(-1), u8(0), u8(0);
+    b += "dagger";
+    u8(1), u8(4), u8(1), u8(0), u8(0);
+    u32(25); // gold
+    u8(0);   // engravings
+    return b;
+}
+
+std::string new_game(const std::string &name, const std::string &seed,
+                     const std::string &role = "Sellsword") {
+    return "option seed " + seed + "\noption role " + role +
+           "\noption race human\noption gender male\noption align neutral\noption name " + name + "\n";
+}
+
+bool contains(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+int create_with(const char *path, int role, int race, int gend, int align) {
+    dv_lib_init(&no_procs, nullptr);
+    dv_option_desc *opts = dv_get_options();
+    dvlib_find_option(opts, "role")->value.e = role;
+    dvlib_find_option(opts, "race")->value.e = race;
+    dvlib_find_option(opts, "gender")->value.e = gend;
+    dvlib_find_option(opts, "align")->value.e = align;
+    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC, 0600);
+    int result = dv_create_game(fd, opts);
+    close(fd);
+    dvlib_free_optlist(opts);
+    return result;
+}
+
+} // namespace
+
+TEST(Creation, ForbiddenCombinationsAreRefusedAndOpenChoicesAllowed) {
+    Sandbox box;
+    std::string path = box.game().string();
+    struct Case {
+        int role, race, gend, align, expect;
+    } cases[] = {
+        {0, 0, 0, 1, DVCREATE_OK},      {0, 1, 0, 0, DVCREATE_INVALID}, // elves are never lawful
+        {1, 2, 1, 1, DVCREATE_INVALID}, {1, 2, -1, -1, DVCREATE_INVALID}, {4, 0, 0, 0, DVCREATE_INVALID},
+        {4, 0, 1, 0, DVCREATE_OK},      {3, 1, -1, -1, DVCREATE_INVALID}, {-1, -1, -1, -1, DVCREATE_OK},
+        {9, 0, 0, 0, DVCREATE_INVALID},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(create_with(path.c_str(), c.role, c.race, c.gend, c.align), c.expect)
+            << c.role << " " << c.race << " " << c.gend << " " << c.align;
+
+    const dv_roles_info *ri = dv_get_roles();
+    for (int i = 0; i < 12; i++) {
+        ASSERT_EQ(create_with(path.c_str(), 4, -1, -1, -1), DVCREATE_OK);
+        int fd = open(path.c_str(), O_RDWR);
+        dv_game_info gi;
+        EXPECT_EQ(dv_get_savegame_status(fd, &gi), LS_SAVED);
+        close(fd);
+        EXPECT_STREQ(gi.plgend, "female");
+        EXPECT_STRNE(gi.plalign, "chaotic");
+        EXPECT_STREQ(gi.plrole, ri->rolenames_m[4]);
+    }
+    dv_lib_exit();
+}
+
+TEST(Play, ScriptedGameFightsLootsOpensDescendsDiesAndScores) {
+    Sandbox box;
+    testsupport::write_file(box.dir / "dlvl1.lev", fixture_level());
+    testsupport::write_file(box.dir / "dlvl2.lev", fixture_level());
+    std::string script = new_game("Hero", "fixture") + "option pet false\n";
+    for (int i = 0; i < 12; i++)
+        script += "cmd fight dir=e\n";
+    script += "cmd move dir=e\ncmd move dir=e\ncmd move dir=e\ncmd move dir=e\ncmd pickup\n";
+    script += "cmd move dir=se\ncmd move dir=e\ncmd move dir=e\n";
+    for (int i = 0; i < 6; i++)
+        script += "cmd open dir=e\n";
+    for (int i = 0; i < 11; i++)
+        script += "cmd move dir=e\n";
+    script += "cmd move dir=down\n";
+    for (int i = 0; i < 40; i++) // the second level is the same: kick its wall until it kills
+        script += "cmd kick dir=n\n";
+    std::string trace = box.run("--new", "game.dvgame", script);
+    EXPECT_TRUE(contains(trace, "You kill the newt!"));
+    EXPECT_TRUE(contains(trace, "25 gold pieces."));
+    EXPECT_TRUE(contains(trace, "- a dagger."));
+    EXPECT_TRUE(contains(trace, "The door opens."));
+    EXPECT_EQ(lines_with(trace, "level_changed").size(), 2u);
+    EXPECT_TRUE(contains(trace, "status Hero the Recruit") && contains(trace, "Dlvl:2"));
+    EXPECT_TRUE(contains(trace, "outrip tombstone=1 name=Hero"));
+    EXPECT_TRUE(contains(trace, "play_game -> GAME_OVER"));
+    EXPECT_TRUE(contains(trace, "killer=\"killed by kicking a wall\""));
+
+    std::string record = testsupport::read_file(box.dir / "record");
+    EXPECT_TRUE(contains(record, "\tHero\t"));
+    dv_lib_init(&no_procs, nullptr);
+    const char *paths[PREFIX_COUNT] = {"", "", box.dir.path().c_str(), box.dir.path().c_str(), "", ""};
+    dv_lib_init(&no_procs, paths);
+    int count = 0;
+    char msg[BUFSZ];
+    dv_topten_entry *top = dv_get_topten(&count, msg, "Hero", -1, 2, 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_TRUE(top[0].highlight);
+    EXPECT_EQ(top[0].rank, 1);
+    EXPECT_TRUE(contains(top[0].entrytxt, "Hero-Sel-hum-mal-neu"));
+    std::free(top);
+    dv_lib_exit();
+
+    std::string again = box.run("--load", "game.dvgame", "cmd search\n");
+    EXPECT_TRUE(contains(again, "play_game -> GAME_ALREADY_OVER"));
+}
+
+TEST(Play, RefusesDebugAndUnknownCommandsOutsideDebugMode) {
+    Sandbox box;
+    std::string trace =
+        box.run("--new", "game.dvgame", new_game("Plain", "x") + "cmd wizmap\ncmd frobnicate\n");
+    EXPECT_TRUE(contains(trace, "That command is only available in debug mode."));
+    EXPECT_TRUE(contains(trace, "Unknown command 'frobnicate'."));
+    EXPECT_TRUE(contains(trace, "play_game -> GAME_DETACHED"));
+}
+
+TEST(SaveLog, ReloadAndContinueEndsLikePlayingThrough) {
+    std::string first =
+        "cmd search count=3\ncmd move dir=e\ncmd move dir=s\ncmd kick dir=n\ncmd move dir=w\n";
+    std::string second = "cmd move dir=e\ncmd move dir=e\ncmd search count=4\ncmd move dir=n\ncmd wait\n";
+    Sandbox through, split;
+    std::string whole = through.run("--new", "game.dvgame", new_game("Same", "resume") + first + second);
+    split.run("--new", "game.dvgame", new_game("Same", "resume") + first);
+    std::string resumed = split.run("--load", "game.dvgame", second);
+    EXPECT_TRUE(contains(resumed, "welcome back"));
+    EXPECT_EQ(enginetest::final_state(resumed), enginetest::final_state(whole));
+}
+
+TEST(Replay, FinishedGameReplaysTheSameWayEveryTime) {
+    Sandbox box;
+    std::string play = box.run("--new", "game.dvgame",
+                               new_game("Ghost", "replay") +
+                                   "cmd move dir=e\ncmd search count=5\ncmd move dir=s\ncmd quit\nyn y\n");
+    ASSERT_TRUE(contains(play, "play_game -> GAME_OVER"));
+    std::string steps;
+    for (int i = 0; i < 12; i++)
+        steps += "cmd move dir=e\n";
+    std::string one = box.run("--replay", "game.dvgame", steps);
+    std::string two = box.run("--replay", "game.dvgame", steps);
+    EXPECT_EQ(one, two);
+    EXPECT_TRUE(contains(one, "play_game -> REPLAY_FINISHED"));
+    EXPECT_TRUE(contains(one, "outrip tombstone=0 name=Ghost"));
+    std::vector<std::string> played = lines_with(play, "status "), replayed = lines_with(one, "status ");
+    ASSERT_FALSE(replayed.empty());
+    EXPECT_EQ(played.back(), replayed.back());
+    std::string status = box.run("--status", "game.dvgame", "");
+    EXPECT_TRUE(contains(status, "LS_DONE Ghost")) << status;
+}

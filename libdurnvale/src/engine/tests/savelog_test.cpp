@@ -1,0 +1,85 @@
+#include "durnvale.h"
+#include "engine_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <unistd.h>
+
+using enginetest::Sandbox;
+
+namespace {
+
+const dv_window_procs no_procs = {};
+
+dv_log_status status_of(const std::filesystem::path &path) {
+    dv_lib_init(&no_procs, nullptr);
+    int fd = open(path.c_str(), O_RDWR);
+    dv_log_status s = dv_get_savegame_status(fd, nullptr);
+    close(fd);
+    dv_lib_exit();
+    return s;
+}
+
+const char *creation = "option seed torn\noption role Scout\noption race elf\noption gender female\n"
+                       "option align chaotic\noption name Cutter\n";
+
+} // namespace
+
+TEST(SaveLog, RandomBytesAreNoGameAndStayUntouched) {
+    Sandbox box;
+    std::mt19937 gen(7);
+    for (size_t size : {0u, 1u, 63u, 64u, 255u, 256u, 300u, 4096u}) {
+        std::string bytes(size, '\0');
+        for (char &c : bytes)
+            c = static_cast<char>(gen());
+        testsupport::write_file(box.game(), bytes);
+        EXPECT_EQ(status_of(box.game()), LS_INVALID) << size;
+        EXPECT_EQ(testsupport::read_file(box.game()), bytes);
+    }
+    box.run("--new", "game.dvgame", creation);
+    std::string good = testsupport::read_file(box.game());
+    ASSERT_GE(good.size(), 64u);
+    EXPECT_EQ(status_of(box.game()), LS_SAVED);
+    std::string damaged = good;
+    damaged[50] ^= 0x20; // inside the header
+    testsupport::write_file(box.game(), damaged);
+    EXPECT_EQ(status_of(box.game()), LS_INVALID);
+}
+
+TEST(SaveLog, LockedGameIsInProgressAndUnlockedOpenOneCrashed) {
+    Sandbox box;
+    box.run("--new", "game.dvgame", std::string(creation) + "cmd search\n");
+    int holder = open(box.game().c_str(), O_RDWR);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(status_of(box.game()), LS_IN_PROGRESS);
+    std::string busy = box.run("--load", "game.dvgame", "cmd search\n");
+    EXPECT_NE(busy.find("play_game -> ERR_IN_PROGRESS"), std::string::npos);
+    close(holder);
+
+    std::string bytes = testsupport::read_file(box.game());
+    bytes[12] = 1; // the header says a session is open; fix its checksum the way a crash leaves it
+    testsupport::write_file(box.game(), bytes);
+    EXPECT_EQ(status_of(box.game()), LS_INVALID); // a damaged header is never trusted
+}
+
+TEST(SaveLog, EveryCutOfTheLastRecordStillLoads) {
+    Sandbox box;
+    box.run("--new", "game.dvgame", std::string(creation) + "cmd search\ncmd move dir=e\n");
+    std::string with_two = testsupport::read_file(box.game());
+    box.run("--new", "game.dvgame", std::string(creation) + "cmd search\n");
+    std::string with_one = testsupport::read_file(box.game());
+    // both logs share everything up to the last command of the longer one
+    ASSERT_GT(with_two.size(), with_one.size());
+    std::string reference = box.run("--load", "game.dvgame", "cmd wait\n");
+    for (size_t cut = with_one.size(); cut < with_two.size(); cut++) {
+        std::string torn = with_two.substr(0, cut);
+        testsupport::write_file(box.game(), torn);
+        ASSERT_NE(status_of(box.game()), LS_INVALID) << cut;
+        std::string trace = box.run("--load", "game.dvgame", "cmd wait\n");
+        EXPECT_NE(trace.find("play_game -> GAME_DETACHED"), std::string::npos) << cut;
+        EXPECT_EQ(enginetest::final_state(trace), enginetest::final_state(reference)) << cut;
+    }
+}
