@@ -181,26 +181,31 @@ int register_value(int index, int highest) {
     return static_cast<int>(-(static_cast<int64_t>(index) + 1));
 }
 
-void add_object_register(int ch) {
-    if (!check_object_char(static_cast<char>(ch))) {
-        yyerror("Unknown char class!");
+namespace {
+
+// Appends a class character to a register list; an unknown class is kept as -1.
+void add_class_register(int8_t *list, int &count, int ch, bool known, const char *unknown,
+                        const char *too_long) {
+    if (!known) {
+        yyerror(unknown);
         ch = -1;
     }
-    if (lc.n_olist < MAX_REGISTERS)
-        lc.olist[lc.n_olist++] = i8(ch);
+    if (count < MAX_REGISTERS)
+        list[count++] = i8(ch);
     else
-        yyerror("Object list too long!");
+        yyerror(too_long);
+}
+
+} // namespace
+
+void add_object_register(int ch) {
+    add_class_register(lc.olist, lc.n_olist, ch, check_object_char(static_cast<char>(ch)),
+                       "Unknown char class!", "Object list too long!");
 }
 
 void add_monster_register(int ch) {
-    if (!check_monster_char(static_cast<char>(ch))) {
-        yyerror("Unknown monster class!");
-        ch = -1;
-    }
-    if (lc.n_mlist < MAX_REGISTERS)
-        lc.mlist[lc.n_mlist++] = i8(ch);
-    else
-        yyerror("Monster list too long!");
+    add_class_register(lc.mlist, lc.n_mlist, ch, check_monster_char(static_cast<char>(ch)),
+                       "Unknown monster class!", "Monster list too long!");
 }
 
 void add_place_register() {

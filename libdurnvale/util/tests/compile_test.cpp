@@ -278,6 +278,12 @@ TEST(Compile, ErrorsAndWarnings) {
          "created!\n",
          1,
          {}},
+        {"map block over the buffer",
+         "MAZE: \"b\", ' '\nGEOMETRY: center, center\nMAP\n." + std::string(4100, '1') + "\nENDMAP\n",
+         "t.des: line 2 : Map block too long! (max 4095 characters)\nt.des : 1 errors detected. No output "
+         "created!\n",
+         1,
+         {}},
         {"map too large",
          (std::string("MAZE: \"b\", ' '\nGEOMETRY: center, center\nMAP\n") + std::string(77, '.') +
           "\nENDMAP\n"),
@@ -373,6 +379,15 @@ TEST(Compile, CommandLine) {
     // A trailing blank of the prefix is dropped; standard input without arguments.
     r = mapwright(dir, {"-o", "out/p ", "a.des"});
     EXPECT_EQ(r.out, "Wrote 'out/px.lev'.\n");
+    // A level that cannot be written ends the program; unreadable input ends it with status 2.
+    r = mapwright(dir, {"-o", "missing/", "a.des", "a.des"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "a.des: line 1 : Can't write output file!!\n");
+    EXPECT_EQ(r.out, "");
+    r = mapwright(dir, {"out"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "mapwright: cannot read \"out\"\n");
+
     r = mapwright(dir, {}, "MAZE: \"in\", ' '\nNOMAP\nbad");
     EXPECT_EQ(r.out, "Wrote 'in.lev'.\n");
     EXPECT_EQ(r.err, "(stdin): line 3 : syntax error\n");
