@@ -613,7 +613,7 @@ void end_turn(Game &g) {
     int heal_every = 20 - std::min(g.u.level, 10);
     if (g.moves % heal_every == 0 && g.u.hp < g.u.hpmax)
         g.u.hp++;
-    if (g.rng.rn(80) == 0)
+    if (g.rng.rn(80) == 0 && g.lev().mons.size() < 30)
         spawn_monsters(g, g.lev(), 1);
     g.moves++;
 }

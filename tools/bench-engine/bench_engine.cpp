@@ -1,0 +1,120 @@
+// Writes game logs of 25,000 to 100,000 commands, then times how fast the engine restores them.
+#include "common_options.h"
+#include "durnvale.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+long commands_left = 0;
+long step = 0;
+
+void quiet_status(dv_player_info *) {}
+void quiet_message(int, msg_channel, const char *) {}
+void quiet_items(dv_objlist *ol, dv_bool) {
+    std::free(ol->items);
+}
+void quiet_screen(dv_dbuf_entry[ROWNO][COLNO], int, int) {}
+void quiet_level(int) {}
+void quiet_menu(dv_menulist *ml, const char *, int, int, void *arg, dv_menu_callback cb) {
+    std::free(ml->items);
+    cb(nullptr, 0, arg);
+}
+void quiet_objects(dv_objlist *ol, const char *, int, int, void *arg, dv_objmenu_callback cb) {
+    std::free(ol->items);
+    cb(nullptr, 0, arg);
+}
+dv_direction east(const char *, dv_bool) {
+    return DIR_E;
+}
+char answer_no(const char *, const char *, char) {
+    return 'n';
+}
+void no_text(const char *, void *arg, dv_getlin_callback cb) {
+    cb("\033", arg);
+}
+void no_delay() {}
+void no_outrip(dv_menulist *ml, dv_bool, const char *, int, const char *, int, int) {
+    std::free(ml->items);
+}
+
+// Plays a mix of commands that keeps the hero alive: a warding word underfoot, then mostly rest.
+void next_command(dv_bool, dv_bool, dv_bool, void *arg, dv_cmd_callback cb) {
+    dv_cmd_and_arg ca;
+    std::memset(&ca, 0, sizeof ca);
+    if (commands_left-- <= 0) {
+        dv_exit_game(EXIT_SAVE);
+        return;
+    }
+    static const char *const mix[] = {"search", "wait", "lookhere", "search", "inventory", "wait", "redraw"};
+    ca.cmd = step == 0 ? "elbereth" : mix[step % 7];
+    step++;
+    cb(&ca, arg);
+}
+
+void exit_at_once(dv_bool, dv_bool, dv_bool, void *, dv_cmd_callback) {
+    dv_exit_game(EXIT_SAVE);
+}
+
+dv_window_procs make_procs(bool playing) {
+    dv_window_procs p;
+    std::memset(&p, 0, sizeof p);
+    p.win_update_status = quiet_status;
+    p.win_print_message = quiet_message;
+    p.win_request_command = playing ? next_command : exit_at_once;
+    p.win_display_menu = quiet_menu;
+    p.win_display_objects = quiet_objects;
+    p.win_list_items = quiet_items;
+    p.win_update_screen = quiet_screen;
+    p.win_getdir = east;
+    p.win_yn_function = answer_no;
+    p.win_getlin = no_text;
+    p.win_delay = no_delay;
+    p.win_level_changed = quiet_level;
+    p.win_outrip = no_outrip;
+    return p;
+}
+
+} // namespace
+
+int main() {
+    char path[] = "/tmp/bench-engine-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0)
+        return 1;
+    const char *dirs[PREFIX_COUNT] = {"/tmp", "/nonexistent", "/tmp", "/tmp", "/tmp", "/tmp"};
+    for (long n : {25000L, 50000L, 100000L}) {
+        dv_window_procs playing = make_procs(true);
+        dv_lib_init(&playing, dirs);
+        dv_option_desc *opts = dv_get_options();
+        dv_optvalue v;
+        v.s = const_cast<char *>("bench");
+        dvlib_copy_option_value(dvlib_find_option(opts, "seed"), v);
+        v.b = 0;
+        dvlib_copy_option_value(dvlib_find_option(opts, "hunger"), v);
+        dv_create_game(fd, opts);
+        dvlib_free_optlist(opts);
+        commands_left = n;
+        step = 0;
+        dv_play_game(fd, FM_PLAY);
+        dv_lib_exit();
+
+        dv_window_procs restoring = make_procs(false);
+        dv_lib_init(&restoring, dirs);
+        auto start = std::chrono::steady_clock::now();
+        dv_play_status status = dv_play_game(fd, FM_PLAY);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        dv_lib_exit();
+        std::printf("%6ld commands: restored in %.3f s, %.0f commands per second (status %d)\n", n, seconds,
+                    static_cast<double>(n) / seconds, status);
+    }
+    close(fd);
+    unlink(path);
+    return 0;
+}
