@@ -302,6 +302,12 @@ void build_restore_bytes() {
     restore_bytes = s;
 }
 
+// A program that exits with the screen open still leaves the terminal as it found it.
+void end_at_exit() {
+    if (screen_is_open && !ended)
+        (termweave::endwin)();
+}
+
 void ensure_character_locale() {
     const char *current = std::setlocale(LC_CTYPE, nullptr);
     if (!current || std::strcmp(current, "C") == 0 || std::strcmp(current, "POSIX") == 0)
@@ -385,6 +391,7 @@ window *(initscr)() {
     ensure_character_locale();
     have_saved_termios = tcgetattr(STDIN_FILENO, &saved_termios) == 0;
     detail::install_signal_handlers();
+    std::atexit(end_at_exit);
     ::initscr();
     screen_is_open = true;
     typeahead(-1); // a refresh never stops half-way for pending input

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <signal.h>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -68,8 +69,10 @@ Screen::Screen(const std::vector<std::string> &argv, const ScreenOptions &option
     std::string script = "trap : HUP\n";
     script += "cd " + shell_quote(home_.string()) + "\n";
     script += "stty -g > " + d + "/tty.before 2>/dev/null\n";
+    // The inner shell leaves its process id, which exec hands to the program.
+    script += "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + shell_quote((dir_ / "pid").string());
     for (const auto &arg : argv)
-        script += shell_quote(arg) + " ";
+        script += " " + shell_quote(arg);
     script += "\nstatus=$?\n";
     script += "stty -g > " + d + "/tty.after 2>/dev/null\n";
     script += "echo $status > " + d + "/status.part && mv " + d + "/status.part " + d + "/status\n";
@@ -161,6 +164,17 @@ void Screen::resize(int cols, int rows) {
 
 void Screen::hang_up() {
     tmux({"kill-pane", "-t", target_});
+}
+
+bool Screen::signal_program(int sig) const {
+    auto deadline = std::chrono::steady_clock::now() + default_timeout;
+    while (!std::filesystem::exists(dir_ / "pid")) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(poll_interval);
+    }
+    pid_t pid = static_cast<pid_t>(std::atoi(read_file(dir_ / "pid").c_str()));
+    return pid > 0 && kill(pid, sig) == 0;
 }
 
 std::string Screen::text() const {

@@ -73,6 +73,8 @@ class Screen {
     void resize(int cols, int rows);
     // The terminal goes away: the window is closed and the program gets a hang-up.
     void hang_up();
+    // Sends a signal to the program itself (not to the shell around it).
+    bool signal_program(int sig) const;
 
     // The screen as text, one line per row, trailing blanks dropped.
     std::string text() const;

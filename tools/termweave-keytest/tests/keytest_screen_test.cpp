@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -206,6 +207,33 @@ TEST(Keytest, QuitRestoresTheTerminal) {
     EXPECT_EQ(
         screen.query("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag} #{keypad_flag}"),
         "0 1 0 0 0");
+}
+
+TEST(Keytest, AFatalSignalStillRestoresTheTerminal) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({keytest()});
+    ASSERT_TRUE(screen.wait_for_text(prompt));
+    screen.send_keys({"m"});
+    ASSERT_TRUE(screen.wait_for_text(line_for('m', "m")));
+    ASSERT_TRUE(screen.signal_program(SIGTERM));
+    EXPECT_EQ(screen.wait_for_exit(), 128 + SIGTERM) << "the signal still ends the program";
+    EXPECT_EQ(screen.tty_modes_after(), screen.tty_modes_before());
+    EXPECT_EQ(screen.query("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{keypad_flag}"), "0 1 0 0");
+}
+
+TEST(Keytest, ClosedInputIsAHangUpNotAnEndlessTimeout) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({"/bin/sh", "-c", "exec \"$0\" </dev/null", keytest()});
+    EXPECT_EQ(screen.wait_for_exit(), 1);
+}
+
+TEST(Keytest, SetsTheWindowTitle) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({keytest()});
+    ASSERT_TRUE(screen.wait_for_text(prompt));
+    EXPECT_TRUE(screen.wait_until([&](const std::string &) {
+        return screen.query("#{pane_title}") == "termweave-keytest";
+    })) << screen.query("#{pane_title}");
 }
 
 TEST(Keytest, UnknownInterfacePluginIsAnError) {
