@@ -49,7 +49,7 @@ TEST(SaveLog, RandomBytesAreNoGameAndStayUntouched) {
     EXPECT_EQ(status_of(box.game()), LS_INVALID);
 }
 
-TEST(SaveLog, LockedGameIsInProgressAndUnlockedOpenOneCrashed) {
+TEST(SaveLog, LockedGameIsInProgressAndDamagedHeaderIsNoGame) {
     Sandbox box;
     box.run("--new", "game.dvgame", std::string(creation) + "cmd search\n");
     int holder = open(box.game().c_str(), O_RDWR);
@@ -60,7 +60,7 @@ TEST(SaveLog, LockedGameIsInProgressAndUnlockedOpenOneCrashed) {
     close(holder);
 
     std::string bytes = testsupport::read_file(box.game());
-    bytes[12] = 1; // the header says a session is open; fix its checksum the way a crash leaves it
+    bytes[12] = 1; // a changed state without its checksum
     testsupport::write_file(box.game(), bytes);
     EXPECT_EQ(status_of(box.game()), LS_INVALID); // a damaged header is never trusted
 }
@@ -82,4 +82,47 @@ TEST(SaveLog, EveryCutOfTheLastRecordStillLoads) {
         EXPECT_NE(trace.find("play_game -> GAME_DETACHED"), std::string::npos) << cut;
         EXPECT_EQ(enginetest::final_state(trace), enginetest::final_state(reference)) << cut;
     }
+}
+
+namespace {
+
+std::filesystem::path crash_copy_source, crash_copy_target;
+
+void copy_then_save(dv_bool, dv_bool, dv_bool, void *, dv_cmd_callback) {
+    testsupport::write_file(crash_copy_target, testsupport::read_file(crash_copy_source));
+    dv_exit_game(EXIT_SAVE);
+}
+
+void ignore_status(dv_player_info *) {}
+void ignore_message(int, msg_channel, const char *) {}
+void ignore_items(dv_objlist *ol, dv_bool) {
+    std::free(ol->items);
+}
+void ignore_screen(dv_dbuf_entry[ROWNO][COLNO], int, int) {}
+void ignore_level(int) {}
+
+} // namespace
+
+TEST(SaveLog, CopyTakenDuringPlayIsCrashedAndRecovers) {
+    Sandbox box;
+    box.run("--new", "game.dvgame", std::string(creation) + "cmd search\n");
+    crash_copy_source = box.game();
+    crash_copy_target = box.game("copy.dvgame");
+    dv_window_procs procs = {};
+    procs.win_request_command = copy_then_save;
+    procs.win_update_status = ignore_status;
+    procs.win_print_message = ignore_message;
+    procs.win_list_items = ignore_items;
+    procs.win_update_screen = ignore_screen;
+    procs.win_level_changed = ignore_level;
+    dv_lib_init(&procs, nullptr);
+    int fd = open(box.game().c_str(), O_RDWR);
+    EXPECT_EQ(dv_play_game(fd, FM_PLAY), GAME_DETACHED);
+    close(fd);
+    dv_lib_exit();
+    EXPECT_EQ(status_of(box.game()), LS_SAVED);
+    EXPECT_EQ(status_of(crash_copy_target), LS_CRASHED);
+    std::string trace = box.run("--load", "copy.dvgame", "cmd search\n");
+    EXPECT_NE(trace.find("play_game -> GAME_DETACHED"), std::string::npos);
+    EXPECT_EQ(status_of(crash_copy_target), LS_SAVED);
 }
