@@ -40,7 +40,7 @@ const char *const no_messages = "00 00";
 // Counts of every list of a map part after the map, all empty.
 const char *const empty_part_lists = "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
 
-TEST(Compile, MazeLevelBytes) {
+TEST(LevCompile, MazeLevelBytes) {
     TempDir dir;
     write_file(dir / "m.des", "MAZE: \"mz\", random\n"
                               "FLAGS: noteleport, arboreal\n"
@@ -73,7 +73,7 @@ TEST(Compile, MazeLevelBytes) {
     EXPECT_EQ(read_file(dir / "mz.lev"), expected);
 }
 
-TEST(Compile, RoomLevelBytes) {
+TEST(LevCompile, RoomLevelBytes) {
     TempDir dir;
     write_file(dir / "r.des", "LEVEL: \"rm\"\n"
                               "MESSAGE: \"ab\"\n"
@@ -107,7 +107,7 @@ TEST(Compile, RoomLevelBytes) {
     EXPECT_EQ(read_file(dir / "rm.lev"), expected);
 }
 
-TEST(Compile, InitMapPartWithoutMapWritesNoRows) {
+TEST(LevCompile, InitMapPartWithoutMapWritesNoRows) {
     TempDir dir;
     write_file(dir / "a.des", "MAZE: \"im\", ' '\n"
                               "INIT_MAP: '.', ' ', true, true, lit, random\n"
@@ -123,7 +123,7 @@ TEST(Compile, InitMapPartWithoutMapWritesNoRows) {
                                              hex("00 01  01 01 01 01 00") + hex(empty_part_lists));
 }
 
-TEST(Compile, MapReadingAndWalling) {
+TEST(LevCompile, MapReadingAndWalling) {
     TempDir dir;
     // Short rows are padded with stone, digits are dropped, and walling works row by row.
     write_file(dir / "w.des", "MAZE: \"w\", ' '\n"
@@ -162,7 +162,7 @@ struct report_case {
 
 const char *const small_map = "GEOMETRY: center, center\nMAP\n---\n|.|\n---\nENDMAP\n";
 
-TEST(Compile, ErrorsAndWarnings) {
+TEST(LevCompile, ErrorsAndWarnings) {
     const std::string maze = std::string("MAZE: \"t\", ' '\n") + small_map; // statements from line 8
     const report_case cases[] = {
         {"eight-character name", "MAZE: \"abcdefgh\", ' '\nNOMAP\n", "", 0, {"abcdefgh.lev"}},
@@ -307,7 +307,7 @@ TEST(Compile, ErrorsAndWarnings) {
     }
 }
 
-TEST(Compile, RegionWarningsOnlyWithW) {
+TEST(LevCompile, RegionWarningsOnlyWithW) {
     TempDir dir;
     write_file(dir / "g.des",
                "MAZE: \"g\", ' '\nGEOMETRY: center, center\nMAP\n.....\n.|...\n.....\n.....\nENDMAP\n"
@@ -320,7 +320,7 @@ TEST(Compile, RegionWarningsOnlyWithW) {
     EXPECT_EQ(warned.status, 0);
 }
 
-TEST(Compile, LevelsOfOneFile) {
+TEST(LevCompile, LevelsOfOneFile) {
     TempDir dir;
     const char *ok = "MAZE: \"%s\", ' '\nNOMAP\n";
     auto level = [&](const char *name) {
@@ -359,7 +359,7 @@ TEST(Compile, LevelsOfOneFile) {
     EXPECT_FALSE(fs::exists(dir / "after.lev"));
 }
 
-TEST(Compile, CommandLine) {
+TEST(LevCompile, CommandLine) {
     TempDir dir;
     fs::create_directory(dir / "out");
     write_file(dir / "a.des", "MAZE: \"x\", ' '\nNOMAP\n");
@@ -396,7 +396,7 @@ TEST(Compile, CommandLine) {
 
 // A file that fails half-way must leave nothing behind for the next file: not its map block,
 // map mode, messages, parts, rooms or line counters.
-TEST(Compile, EveryFileStartsClean) {
+TEST(LevCompile, EveryFileStartsClean) {
     TempDir dir;
     const std::string good = "MAZE: \"g\", ' '\nGEOMETRY: center, center\nMAP\n..\nENDMAP\n";
     write_file(dir / "good.des", good);

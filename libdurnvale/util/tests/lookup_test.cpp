@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(Lookup, MonsterAndObjectIds) {
+TEST(LevLookup, MonsterAndObjectIds) {
     ASSERT_TRUE(objects || init_objlist());
     EXPECT_EQ(get_monster_id("giant ant", 0), 0);
     EXPECT_EQ(get_monster_id("giant ant", 'a'), 0);
@@ -25,7 +25,7 @@ TEST(Lookup, MonsterAndObjectIds) {
     EXPECT_EQ(get_object_id("corpse", 'I'), -1);
 }
 
-TEST(Lookup, TerrainAndTables) {
+TEST(LevLookup, TerrainAndTables) {
     EXPECT_EQ(what_map_char(' '), 0);
     EXPECT_EQ(what_map_char('C'), 35);
     EXPECT_EQ(what_map_char('X'), INVALID_TERRAIN);

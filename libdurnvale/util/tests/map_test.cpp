@@ -43,7 +43,7 @@ int compile_text(const std::string &text) {
     return status;
 }
 
-TEST(MapBlock, InvalidCharacterBecomesStone) {
+TEST(LevMapBlock, InvalidCharacterBecomesStone) {
     reset_compiler_state();
     std::string err = reports_of([] { scan_map("X.\n.\n"); });
     EXPECT_EQ(err, "(stdin): line 1 : WARNING : Invalid character @ (0, 0) - replacing with stone\n");
@@ -54,7 +54,7 @@ TEST(MapBlock, InvalidCharacterBecomesStone) {
     EXPECT_EQ(fatal_error, 0);
 }
 
-TEST(MapBlock, EmptyBlockHasNoCells) {
+TEST(LevMapBlock, EmptyBlockHasNoCells) {
     reset_compiler_state();
     scan_map("");
     EXPECT_EQ(lc.max_x_map, -1);
@@ -63,7 +63,7 @@ TEST(MapBlock, EmptyBlockHasNoCells) {
     wallify_map(); // nothing to read, nothing to write
 }
 
-TEST(InProcess, RepeatedCompilesGiveTheSameBytes) {
+TEST(LevInProcess, RepeatedCompilesGiveTheSameBytes) {
     ASSERT_TRUE(objects || init_objlist());
     lev_opts.sink = keep;
     const std::string good = "MAZE: \"g\", ' '\nMESSAGE: \"hi\"\nGEOMETRY: center, center\nMAP\n.|.\nENDMAP\n"

@@ -64,7 +64,7 @@ struct scanner_case {
     std::vector<token> expected;
 };
 
-TEST(Scanner, TokenKindsAndValues) {
+TEST(LevScanner, TokenKindsAndValues) {
     const scanner_case cases[] = {
         {"MAZEWALK", {{MAZEWALK_ID}}},
         {"MAZE", {{MAZE_ID}}},
@@ -108,7 +108,7 @@ TEST(Scanner, TokenKindsAndValues) {
     }
 }
 
-TEST(Scanner, LineCounters) {
+TEST(LevScanner, LineCounters) {
     struct line_case {
         const char *input;
         int lines, colon_line;
