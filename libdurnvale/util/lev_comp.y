@@ -46,7 +46,7 @@ int scan_token();
 
 %%
 
-file            : /* empty */
+file            : %empty
                 | file level
                 ;
 
@@ -70,7 +70,7 @@ room_level      : level_def flags lev_init messages level_registers rooms corrid
 level_def       : LEVEL_ID ':' STRING { start_room_level($3); }
                 ;
 
-flags           : /* empty */ { lc.lev_flags = 0; }
+flags           : %empty { lc.lev_flags = 0; }
                 | FLAGS_ID ':' flag_list { lc.lev_flags = $3; }
                 ;
 
@@ -78,7 +78,7 @@ flag_list       : FLAG_TYPE
                 | flag_list ',' FLAG_TYPE { $$ = $1 | $3; }
                 ;
 
-lev_init        : /* empty */ { lc.init_lev = lev_init{}; }
+lev_init        : %empty { lc.init_lev = lev_init{}; }
                 | LEV_INIT_ID ':' CHAR ',' CHAR ',' BOOLEAN ',' BOOLEAN ',' light_state ',' walled
                   { set_init_map($3, $5, $7, $9, $11, $13); }
                 ;
@@ -91,15 +91,15 @@ light_state     : LIGHT_STATE
                 | RANDOM_TYPE { $$ = -1; }
                 ;
 
-messages        : /* empty */
+messages        : %empty
                 | messages MESSAGE_ID ':' STRING { add_message(lc.tmpmessage, $4); }
                 ;
 
-hallu_messages  : /* empty */
+hallu_messages  : %empty
                 | hallu_messages HALLUMSG_ID ':' STRING { add_message(lc.tmphallumsg, $4); }
                 ;
 
-level_registers : /* empty */
+level_registers : %empty
                 | level_registers RANDOM_OBJECTS_ID ':' object_list { set_level_objects(); }
                 | level_registers RANDOM_MONSTERS_ID ':' monster_list { set_level_monsters(); }
                 ;
@@ -135,13 +135,13 @@ v_justif        : TOP_OR_BOT
                 | CENTER
                 ;
 
-part_registers  : /* empty */
+part_registers  : %empty
                 | part_registers RANDOM_OBJECTS_ID ':' object_list { set_part_objects(); }
                 | part_registers RANDOM_PLACES_ID ':' place_list { set_part_places(); }
                 | part_registers RANDOM_MONSTERS_ID ':' monster_list { set_part_monsters(); }
                 ;
 
-maze_statements : /* empty */
+maze_statements : %empty
                 | maze_statements maze_statement
                 ;
 
@@ -167,7 +167,7 @@ maze_statement  : monster_detail
                 | NON_PASSWALL_ID ':' area { add_nonpasswall(); }
                 ;
 
-rooms           : /* empty */ { lc.in_room = true; }
+rooms           : %empty { lc.in_room = true; }
                 | rooms room
                 ;
 
@@ -180,7 +180,7 @@ room_def        : ROOM_ID ':' room_type ',' light_state ',' room_pos ',' room_al
                   { start_room($3, $5, $12, $11); }
                 ;
 
-opt_filled      : /* empty */ { $$ = 1; }
+opt_filled      : %empty { $$ = 1; }
                 | ',' BOOLEAN { $$ = $2; }
                 ;
 
@@ -204,7 +204,7 @@ room_size       : '(' INTEGER ',' INTEGER ')' { lc.current_size.width = $2; lc.c
                 | RANDOM_TYPE { lc.current_size.width = lc.current_size.height = -1; }
                 ;
 
-room_statements : /* empty */
+room_statements : %empty
                 | room_statements room_statement
                 ;
 
@@ -223,7 +223,7 @@ room_statement  : NAME_ID ':' STRING { set_room_name($3); }
                 | stair_detail
                 ;
 
-corridors       : /* empty */
+corridors       : %empty
                 | RAND_CORRIDOR_ID { random_corridors(); }
                 | corridor_list
                 ;
@@ -245,7 +245,7 @@ monster_detail  : MONSTER_ID chance ':' monster_class ',' monster_name ',' place
                   monster_options { finish_monster(); }
                 ;
 
-monster_options : /* empty */
+monster_options : %empty
                 | monster_options ',' STRING { set_monster_name($3); }
                 | monster_options ',' MON_ATTITUDE { set_monster_peaceful($3); }
                 | monster_options ',' MON_ALERTNESS { set_monster_asleep($3); }
@@ -266,7 +266,7 @@ obj_where       : place { $$ = 0; }
                 | CONTAINED { $$ = 1; }
                 ;
 
-object_extras   : /* empty */
+object_extras   : %empty
                 | ',' curse ',' STRING ',' spe object_tail { set_object_extras($2, $4, $6); }
                 | ',' curse ',' spe object_tail { set_object_extras($2, nullptr, $4); }
                 | ',' STRING ',' spe object_tail { set_object_extras(-1, $2, $4); }
@@ -280,12 +280,12 @@ spe             : RANDOM_TYPE { $$ = -127; }
                 | INTEGER
                 ;
 
-object_tail     : /* empty */
+object_tail     : %empty
                 | ',' NONE
                 | ',' STRING { set_object_name($2); }
                 ;
 
-chance          : /* empty */ { $$ = 100; }
+chance          : %empty { $$ = 100; }
                 | PERCENT
                 ;
 
@@ -366,7 +366,7 @@ teleport_region : TELEPRT_ID ':' first_level_area ',' level_area teleport_kind
                   { add_lev_region($3, $5, $6, nullptr); }
                 ;
 
-teleport_kind   : /* empty */ { $$ = 4; }
+teleport_kind   : %empty { $$ = 4; }
                 | ',' UP_OR_DOWN { $$ = $2 ? 5 : 6; }
                 ;
 
@@ -412,7 +412,7 @@ engraving_kind  : ENGRAVING_TYPE
 region_detail   : REGION_ID ':' area ',' light_state ',' room_type region_fill { add_region($5, $7, $8); }
                 ;
 
-region_fill     : /* empty */ { $$ = 0; }
+region_fill     : %empty { $$ = 0; }
                 | ',' FILLING { $$ = $2; }
                 | ',' FILLING ',' BOOLEAN { $$ = $2 + ($4 ? 2 : 0); }
                 ;
