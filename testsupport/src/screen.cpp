@@ -51,6 +51,88 @@ std::string trim_trailing_newlines(std::string s) {
     return s;
 }
 
+// Applies one select-graphic-rendition sequence's parameters.
+void apply_sgr(const std::vector<int> &params, Cell &look) {
+    for (std::size_t i = 0; i < params.size(); i++) {
+        int p = params[i];
+        if (p == 0) {
+            look = Cell{};
+        } else if (p == 1) {
+            look.bold = true;
+        } else if (p == 2) {
+            look.dim = true;
+        } else if (p == 3) {
+            look.italic = true;
+        } else if (p == 4) {
+            look.underline = true;
+        } else if (p == 5) {
+            look.blink = true;
+        } else if (p == 7) {
+            look.reverse = true;
+        } else if (p == 22) {
+            look.bold = look.dim = false;
+        } else if (p == 23) {
+            look.italic = false;
+        } else if (p == 24) {
+            look.underline = false;
+        } else if (p == 25) {
+            look.blink = false;
+        } else if (p == 27) {
+            look.reverse = false;
+        } else if (p >= 30 && p <= 37) {
+            look.fg = p - 30;
+        } else if (p >= 40 && p <= 47) {
+            look.bg = p - 40;
+        } else if (p >= 90 && p <= 97) {
+            look.fg = p - 90 + 8;
+        } else if (p >= 100 && p <= 107) {
+            look.bg = p - 100 + 8;
+        } else if (p == 39) {
+            look.fg = -1;
+        } else if (p == 49) {
+            look.bg = -1;
+        } else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
+            (p == 38 ? look.fg : look.bg) = params[i + 2];
+            i += 2;
+        } else if ((p == 38 || p == 48) && i + 4 < params.size() && params[i + 1] == 2) {
+            i += 4; // direct colour: not a terminal colour number
+        }
+    }
+}
+
+// tmux writes each row's changes from where the previous row left off, so the looks carry over.
+std::vector<Cell> parse_attributed_row(const std::string &row, Cell &look) {
+    std::vector<Cell> cells;
+    for (std::size_t i = 0; i < row.size();) {
+        unsigned char c = static_cast<unsigned char>(row[i]);
+        if (c == 0x1b && i + 1 < row.size() && row[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < row.size() && !(row[end] >= 0x40 && row[end] <= 0x7e))
+                end++;
+            if (end < row.size() && row[end] == 'm') {
+                std::vector<int> params(1, 0);
+                for (std::size_t k = i + 2; k < end; k++) {
+                    if (row[k] == ';' || row[k] == ':')
+                        params.push_back(0);
+                    else if (row[k] >= '0' && row[k] <= '9')
+                        params.back() = params.back() * 10 + (row[k] - '0');
+                }
+                apply_sgr(params, look);
+            }
+            i = end + 1;
+            continue;
+        }
+        std::size_t len = c < 0x80 ? 1 : c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+        Cell cell = look;
+        cell.text = row.substr(i, len);
+        cells.push_back(cell);
+        i += len;
+    }
+    while (!cells.empty() && cells.back().text == " ")
+        cells.pop_back();
+    return cells;
+}
+
 } // namespace
 
 bool Screen::tmux_available() {
@@ -191,6 +273,16 @@ std::vector<std::string> Screen::lines() const {
     std::string line;
     while (std::getline(s, line))
         out.push_back(line);
+    return out;
+}
+
+std::vector<std::vector<Cell>> Screen::cells() const {
+    std::vector<std::vector<Cell>> out;
+    std::stringstream s(text_with_attributes());
+    std::string row;
+    Cell look;
+    while (std::getline(s, row))
+        out.push_back(parse_attributed_row(row, look));
     return out;
 }
 

@@ -41,6 +41,14 @@
 
 namespace testsupport {
 
+// One character of the screen with its looks, as read from the captured attributes. Colours are
+// terminal colour numbers (0-255), -1 for the terminal's default.
+struct Cell {
+    std::string text; // the character, UTF-8
+    bool bold = false, dim = false, italic = false, underline = false, blink = false, reverse = false;
+    int fg = -1, bg = -1;
+};
+
 struct ScreenOptions {
     int cols = 80;
     int rows = 24;
@@ -81,6 +89,8 @@ class Screen {
     // The same with the escape sequences of attributes and colours.
     std::string text_with_attributes() const;
     std::vector<std::string> lines() const;
+    // Every row as cells (a wide character is one cell), trailing blanks dropped.
+    std::vector<std::vector<Cell>> cells() const;
     // A tmux format value of the window, e.g. "#{cursor_flag}" or "#{alternate_on}".
     std::string query(const std::string &format) const;
 
