@@ -4,6 +4,7 @@
 #include "engine.h"
 #include "menulist.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -71,6 +72,8 @@ const dv_cmd_desc command_table[] = {
     {"quit", "end the game for good", 0, 0, CMDPROP_EXTENDED | CMDPROP_MAIN_MENU},
     {"wizport", "(debug) teleport to a chosen square", ctrl('F'), 0, CMDPROP_DEBUG | CMDPROP_EXTENDED},
     {"wizmap", "(debug) map the whole level", 0, 0, CMDPROP_DEBUG | CMDPROP_EXTENDED | CMDPROP_NO_TIME},
+    {"wizlevel", "(debug) go to another dungeon level", ctrl('V'), 0, CMDPROP_DEBUG | CMDPROP_EXTENDED},
+    {"drink", "drink from a fountain", 'q', 0, CMDPROP_HELP},
 };
 constexpr int NCOMMANDS = sizeof command_table / sizeof command_table[0];
 
@@ -671,6 +674,31 @@ bool perform(Game &g, const Command &c, const dv_cmd_desc &d) {
     }
     if (n == "wizport")
         return do_wizport(g, c);
+    if (n == "wizlevel") {
+        std::string text;
+        if (!ask_line("To what level do you want to teleport?", text))
+            return false;
+        int depth = std::atoi(text.c_str());
+        if (depth < 1 || depth > MAXDEPTH || depth == g.u.z) {
+            msg(msgc_cancelled, "You stay where you are.");
+            return false;
+        }
+        change_level(g, depth, false);
+        return true;
+    }
+    if (n == "drink") {
+        if (g.lev().at(g.u.x, g.u.y).typ != S_fountain) {
+            msg(msgc_cancelled, "There is no fountain here to drink from.");
+            return false;
+        }
+        if (g.rng.rn(3) == 0 && g.u.hp < g.u.hpmax) {
+            g.u.hp = std::min(g.u.hpmax, g.u.hp + g.rng.rnd(4));
+            msg(msgc_statusheal, "The cool draught refreshes you.");
+        } else {
+            msg(msgc_actionboring, "The water is cool and clear.");
+        }
+        return true;
+    }
     if (n == "wizmap") {
         for (auto &row : g.lev().cells)
             for (Cell &cell : row)

@@ -451,11 +451,19 @@ dv_play_status dv_play_game(int fd, dv_followmode followmode) {
     if (log.torn && ftruncate(fd, static_cast<off_t>(log.valid_size)) != 0)
         return ERR_RESTORE_FAILED;
     std::unique_ptr<Game> g = restore(log, log.records.size());
-    if (!g || g->over)
+    if (!g)
         return ERR_RESTORE_FAILED;
     S.game = g.get();
     live.header = log.header;
     live.writing = true;
+    if (g->over) { // the game ended, but the process stopped before the log said so
+        LogRecord end;
+        end.type = REC_END;
+        end.text = g->killer;
+        append_record(fd, end);
+        save_header(*g, LOGSTATE_DONE);
+        return GAME_ALREADY_OVER;
+    }
     if (followmode == FM_RECOVERQUIT) {
         S.exit_request = EXIT_QUIT;
         return play_live(*g, log);

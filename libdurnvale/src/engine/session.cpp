@@ -53,7 +53,7 @@ void present() {
 }
 
 void show_effect(int x, int y, int effect) {
-    if (S.silent || S.replaying || !S.game)
+    if (S.silent || !S.game)
         return;
     static dv_dbuf_entry dbuf[ROWNO][COLNO];
     build_dbuf(*S.game, dbuf);
@@ -116,9 +116,9 @@ void line_cb(const char *text, void *arg) {
 } // namespace
 
 char ask_yn(const char *query, const char *choices, char def) {
+    present();
     if (const Answer *a = recorded('y'))
         return a->ints.empty() ? '\033' : static_cast<char>(a->ints[0]);
-    present();
     char c = S.procs->win_yn_function(query, choices, def);
     if (exiting())
         return '\033';
@@ -127,9 +127,9 @@ char ask_yn(const char *query, const char *choices, char def) {
 }
 
 int ask_dir(const char *query) {
+    present();
     if (const Answer *a = recorded('d'))
         return a->ints.empty() ? DIR_NONE : a->ints[0];
-    present();
     int d = S.procs->win_getdir(query, 0);
     if (exiting())
         return DIR_NONE;
@@ -140,6 +140,7 @@ int ask_dir(const char *query) {
 }
 
 bool ask_pos(int &x, int &y, const char *goal) {
+    present();
     if (const Answer *a = recorded('p')) {
         if (a->ints.size() != 3 || a->ints[0] != DVCR_ACCEPTED)
             return false;
@@ -147,7 +148,6 @@ bool ask_pos(int &x, int &y, const char *goal) {
         y = a->ints[2];
         return true;
     }
-    present();
     dv_getpos_result r = S.procs->win_getpos(x, y, 0, goal);
     if (exiting())
         return false;
@@ -162,11 +162,11 @@ bool ask_pos(int &x, int &y, const char *goal) {
 }
 
 bool ask_line(const char *query, std::string &out) {
+    present();
     if (const Answer *a = recorded('l')) {
         out = a->text;
         return a->kind && !out.empty() && out[0] != '\033' && out[0] != 28;
     }
-    present();
     std::string text = "\033";
     S.procs->win_getlin(query, &text, line_cb);
     if (exiting())
@@ -180,6 +180,7 @@ bool ask_line(const char *query, std::string &out) {
 
 int ask_menu(dv_menulist *ml, const char *title, dv_pick_type how, int hint, std::vector<int> &out) {
     out.clear();
+    present();
     if (const Answer *a = recorded('m')) {
         dealloc_menulist(ml);
         if (a->ints.empty())
@@ -187,7 +188,6 @@ int ask_menu(dv_menulist *ml, const char *title, dv_pick_type how, int hint, std
         out.assign(a->ints.begin() + 1, a->ints.end());
         return a->ints[0];
     }
-    present();
     MenuResult r;
     S.procs->win_display_menu(ml, title, how, hint, &r, menu_cb);
     if (exiting())
@@ -203,6 +203,7 @@ int ask_menu(dv_menulist *ml, const char *title, dv_pick_type how, int hint, std
 int ask_objects(dv_objlist *ol, const char *title, dv_pick_type how, int hint,
                 std::vector<dv_objresult> &out) {
     out.clear();
+    present();
     if (const Answer *a = recorded('o')) {
         dealloc_objmenulist(ol);
         if (a->ints.empty())
@@ -211,7 +212,6 @@ int ask_objects(dv_objlist *ol, const char *title, dv_pick_type how, int hint,
             out.push_back({a->ints[i], a->ints[i + 1]});
         return a->ints[0];
     }
-    present();
     ObjResult r;
     S.procs->win_display_objects(ol, title, how, hint, &r, obj_cb);
     if (exiting())
@@ -227,6 +227,7 @@ int ask_objects(dv_objlist *ol, const char *title, dv_pick_type how, int hint,
 }
 
 int ask_key(const char *query, dv_query_key_flags flags, int *count) {
+    present();
     if (const Answer *a = recorded('k')) {
         if (a->ints.size() != 2)
             return 27;
@@ -234,7 +235,6 @@ int ask_key(const char *query, dv_query_key_flags flags, int *count) {
             *count = a->ints[1];
         return a->ints[0];
     }
-    present();
     dv_query_key_result r = S.procs->win_query_key(query, flags, count != nullptr);
     if (exiting())
         return 27;

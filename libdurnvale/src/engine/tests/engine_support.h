@@ -34,6 +34,27 @@ inline std::vector<std::string> lines_with(const std::string &trace, const std::
     return out;
 }
 
+// What the player was shown: every display callback of the trace, without the greeting.
+inline std::vector<std::string> display_lines(const std::string &trace) {
+    std::vector<std::string> out;
+    std::istringstream in(trace);
+    std::string line;
+    const char *shown[] = {"message ",      "status ",    "screen ", "outrip ",
+                           "level_changed", "list_items", "delay",   "  "};
+    while (std::getline(in, line)) {
+        if (line.rfind("message T1 c61 ", 0) == 0 || line.rfind("final map", 0) == 0)
+            continue;
+        if (line.rfind("play_game", 0) == 0)
+            break;
+        for (const char *prefix : shown)
+            if (line.rfind(prefix, 0) == 0) {
+                out.push_back(line);
+                break;
+            }
+    }
+    return out;
+}
+
 // The trace from the line "final map" on: where the game ended and what the player saw.
 inline std::string final_state(const std::string &trace) {
     size_t at = trace.find("final map");

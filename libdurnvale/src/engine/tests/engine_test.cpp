@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -66,6 +67,11 @@ std::string new_game(const std::string &name, const std::string &seed,
            "\noption race human\noption gender male\noption align neutral\noption name " + name + "\n";
 }
 
+void write_fixture_levels(const Sandbox &box) {
+    testsupport::write_file(box.dir / "dlvl1.lev", fixture_level());
+    testsupport::write_file(box.dir / "dlvl2.lev", fixture_level());
+}
+
 bool contains(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
@@ -82,6 +88,24 @@ int create_with(const char *path, int role, int race, int gend, int align) {
     close(fd);
     dvlib_free_optlist(opts);
     return result;
+}
+
+// Kills the newt, takes the gold and the dagger, opens the door, goes down and kicks a wall
+// until it kills the hero.
+std::string fixture_game_script() {
+    std::string script = new_game("Hero", "fixture") + "option pet false\n";
+    for (int i = 0; i < 12; i++)
+        script += "cmd fight dir=e\n";
+    script += "cmd move dir=e\ncmd move dir=e\ncmd move dir=e\ncmd move dir=e\ncmd pickup\n";
+    script += "cmd move dir=se\ncmd move dir=e\ncmd move dir=e\n";
+    for (int i = 0; i < 6; i++)
+        script += "cmd open dir=e\n";
+    for (int i = 0; i < 11; i++)
+        script += "cmd move dir=e\n";
+    script += "cmd move dir=down\n";
+    for (int i = 0; i < 40; i++) // the second level is the same: kick its wall until it kills
+        script += "cmd kick dir=n\n";
+    return script;
 }
 
 } // namespace
@@ -117,21 +141,8 @@ TEST(Creation, ForbiddenCombinationsAreRefusedAndOpenChoicesAllowed) {
 
 TEST(Play, ScriptedGameFightsLootsOpensDescendsDiesAndScores) {
     Sandbox box;
-    testsupport::write_file(box.dir / "dlvl1.lev", fixture_level());
-    testsupport::write_file(box.dir / "dlvl2.lev", fixture_level());
-    std::string script = new_game("Hero", "fixture") + "option pet false\n";
-    for (int i = 0; i < 12; i++)
-        script += "cmd fight dir=e\n";
-    script += "cmd move dir=e\ncmd move dir=e\ncmd move dir=e\ncmd move dir=e\ncmd pickup\n";
-    script += "cmd move dir=se\ncmd move dir=e\ncmd move dir=e\n";
-    for (int i = 0; i < 6; i++)
-        script += "cmd open dir=e\n";
-    for (int i = 0; i < 11; i++)
-        script += "cmd move dir=e\n";
-    script += "cmd move dir=down\n";
-    for (int i = 0; i < 40; i++) // the second level is the same: kick its wall until it kills
-        script += "cmd kick dir=n\n";
-    std::string trace = box.run("--new", "game.dvgame", script);
+    write_fixture_levels(box);
+    std::string trace = box.run("--new", "game.dvgame", fixture_game_script());
     EXPECT_TRUE(contains(trace, "You kill the newt!"));
     EXPECT_TRUE(contains(trace, "25 gold pieces."));
     EXPECT_TRUE(contains(trace, "- a dagger."));
@@ -180,25 +191,34 @@ TEST(SaveLog, ReloadAndContinueEndsLikePlayingThrough) {
     std::string resumed = split.run("--load", "game.dvgame", second);
     EXPECT_TRUE(contains(resumed, "welcome back"));
     EXPECT_EQ(enginetest::final_state(resumed), enginetest::final_state(whole));
+    std::vector<std::string> all = lines_with(whole, "message "), later = lines_with(resumed, "message ");
+    later.erase(later.begin()); // the greeting
+    ASSERT_LE(later.size(), all.size());
+    EXPECT_TRUE(std::equal(later.begin(), later.end(), all.end() - static_cast<long>(later.size())));
 }
 
-TEST(Replay, FinishedGameReplaysTheSameWayEveryTime) {
+TEST(Replay, FinishedGameShowsWhatThePlayerSaw) {
     Sandbox box;
-    std::string play = box.run("--new", "game.dvgame",
-                               new_game("Ghost", "replay") +
-                                   "cmd move dir=e\ncmd search count=5\ncmd move dir=s\ncmd quit\nyn y\n");
+    write_fixture_levels(box);
+    std::string play = box.run("--new", "game.dvgame", fixture_game_script());
     ASSERT_TRUE(contains(play, "play_game -> GAME_OVER"));
     std::string steps;
-    for (int i = 0; i < 12; i++)
+    for (int i = 0; i < 400; i++)
         steps += "cmd move dir=e\n";
     std::string one = box.run("--replay", "game.dvgame", steps);
-    std::string two = box.run("--replay", "game.dvgame", steps);
-    EXPECT_EQ(one, two);
     EXPECT_TRUE(contains(one, "play_game -> REPLAY_FINISHED"));
-    EXPECT_TRUE(contains(one, "outrip tombstone=0 name=Ghost"));
-    std::vector<std::string> played = lines_with(play, "status "), replayed = lines_with(one, "status ");
-    ASSERT_FALSE(replayed.empty());
-    EXPECT_EQ(played.back(), replayed.back());
-    std::string status = box.run("--status", "game.dvgame", "");
-    EXPECT_TRUE(contains(status, "LS_DONE Ghost")) << status;
+    EXPECT_EQ(one, box.run("--replay", "game.dvgame", steps));
+    std::vector<std::string> played = enginetest::display_lines(play),
+                             replayed = enginetest::display_lines(one);
+    ASSERT_GE(replayed.size(), played.size());
+    replayed.resize(played.size()); // the replay shows the end once more while it waits
+    EXPECT_EQ(played, replayed);
+    EXPECT_TRUE(contains(box.run("--status", "game.dvgame", ""), "LS_DONE Hero"));
+
+    // stepping back shows the earlier state again
+    std::string back = box.run("--replay", "game.dvgame", "cmd move dir=e\ncmd move dir=e\ncmd move dir=w\n");
+    std::vector<std::string> turns = lines_with(back, "status ");
+    ASSERT_GE(turns.size(), 4u);
+    EXPECT_NE(turns[turns.size() - 1], turns[turns.size() - 2]);
+    EXPECT_EQ(turns[turns.size() - 1], turns[turns.size() - 3]);
 }
