@@ -271,12 +271,14 @@ std::wstring widen(const char *text, int n) {
     return out;
 }
 
-tw_window *wrap(WINDOW *w, tw_window *parent) {
+tw_window *wrap(WINDOW *w, tw_window *parent, int parent_y = 0, int parent_x = 0) {
     if (!w)
         return nullptr;
     auto *win = new tw_window;
     win->native = w;
     win->parent = parent;
+    win->parent_y = parent_y;
+    win->parent_x = parent_x;
     termweave::detail::mouse_window_created(win);
     return win;
 }
@@ -505,10 +507,13 @@ window *(newwin)(int lines, int cols, int y, int x) {
     return wrap(::newwin(lines, cols, y, x), nullptr);
 }
 window *(derwin)(window *parent, int lines, int cols, int y, int x) {
-    return parent ? wrap(::derwin(nat(parent), lines, cols, y, x), parent) : nullptr;
+    return parent ? wrap(::derwin(nat(parent), lines, cols, y, x), parent, y, x) : nullptr;
 }
 window *(subwin)(window *parent, int lines, int cols, int y, int x) {
-    return parent ? wrap(::subwin(nat(parent), lines, cols, y, x), parent) : nullptr;
+    if (!parent)
+        return nullptr;
+    ::WINDOW *p = nat(parent);
+    return wrap(::subwin(p, lines, cols, y, x), parent, y - getbegy(p), x - getbegx(p));
 }
 int(delwin)(window *win) {
     if (!win)

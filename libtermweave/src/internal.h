@@ -18,11 +18,14 @@ using CellKeys = std::array<int, 6>;
 struct window {
     void *native = nullptr; // the curses window
     window *parent = nullptr;
-    int delay_ms = -1; // -1 waits for ever
-    // Mouse: the binding applied to cells written from now on, and what each cell carries.
+    int parent_y = 0, parent_x = 0; // where a subwindow starts inside its parent
+    int delay_ms = -1;              // -1 waits for ever
+    // Mouse: the binding applied to cells written from now on, and what each cell carries. A
+    // subwindow shares its parent's cells, as it shares the parent's text; only a window without a
+    // parent holds the grid.
     CellKeys binding{};
     bool binding_active = false;
-    int grid_rows = 0, grid_cols = 0;
+    int grid_rows = 0, grid_cols = 0; // the window's size
     std::vector<CellKeys> grid;
     std::vector<bool> grid_dirty; // rows to copy to the screen at the next refresh
     bool grid_has_keys = false;

@@ -20,15 +20,50 @@ std::vector<window *> &windows() {
     return list;
 }
 
+// The window that holds the cells of win, and where win starts in it.
+window *holder(window *win, int &dy, int &dx) {
+    dy = dx = 0;
+    while (win->parent) {
+        dy += win->parent_y;
+        dx += win->parent_x;
+        win = win->parent;
+    }
+    return win;
+}
+
 CellKeys *cell(window *win, int y, int x) {
     if (y < 0 || x < 0 || y >= win->grid_rows || x >= win->grid_cols)
         return nullptr;
-    return &win->grid[static_cast<std::size_t>(y * win->grid_cols + x)];
+    int dy, dx;
+    window *h = holder(win, dy, dx);
+    y += dy;
+    x += dx;
+    if (y >= h->grid_rows || x >= h->grid_cols)
+        return nullptr;
+    return &h->grid[static_cast<std::size_t>(y * h->grid_cols + x)];
 }
 
 void mark_row(window *win, int y) {
-    if (y >= 0 && y < win->grid_rows)
-        win->grid_dirty[static_cast<std::size_t>(y)] = true;
+    int dy, dx;
+    window *h = holder(win, dy, dx);
+    if (y >= 0 && y < win->grid_rows && y + dy < h->grid_rows)
+        h->grid_dirty[static_cast<std::size_t>(y + dy)] = true;
+}
+
+void copy_row(window *win, int from, int to) {
+    for (int x = 0; x < win->grid_cols; x++) {
+        CellKeys *src = cell(win, from, x), *dst = cell(win, to, x);
+        if (src && dst)
+            *dst = *src;
+    }
+    mark_row(win, to);
+}
+
+void clear_row(window *win, int y, int from_col) {
+    for (int x = std::max(from_col, 0); x < win->grid_cols; x++)
+        if (CellKeys *c = cell(win, y, x))
+            *c = CellKeys{};
+    mark_row(win, y);
 }
 
 } // namespace
@@ -45,18 +80,25 @@ void mouse_window_deleted(window *win) {
 void mouse_window_resized(window *win, int rows, int cols) {
     rows = std::max(rows, 0);
     cols = std::max(cols, 0);
-    std::vector<CellKeys> grid(static_cast<std::size_t>(rows * cols));
-    for (int y = 0; y < std::min(rows, win->grid_rows); y++)
-        for (int x = 0; x < std::min(cols, win->grid_cols); x++)
-            grid[static_cast<std::size_t>(y * cols + x)] = *cell(win, y, x);
-    win->grid = std::move(grid);
+    if (!win->parent) {
+        std::vector<CellKeys> grid(static_cast<std::size_t>(rows * cols));
+        for (int y = 0; y < std::min(rows, win->grid_rows); y++)
+            for (int x = 0; x < std::min(cols, win->grid_cols); x++)
+                grid[static_cast<std::size_t>(y * cols + x)] =
+                    win->grid[static_cast<std::size_t>(y * win->grid_cols + x)];
+        win->grid = std::move(grid);
+        win->grid_dirty.assign(static_cast<std::size_t>(rows), true);
+    }
     win->grid_rows = rows;
     win->grid_cols = cols;
-    win->grid_dirty.assign(static_cast<std::size_t>(rows), true);
+    mouse_window_touched(win);
 }
 
 bool mouse_tracking(const window *win) {
-    return win->binding_active || win->grid_has_keys;
+    const window *h = win;
+    while (h->parent)
+        h = h->parent;
+    return win->binding_active || h->grid_has_keys;
 }
 
 void mouse_cells_written(window *win, int y, int x, int count) {
@@ -69,52 +111,61 @@ void mouse_cells_written(window *win, int y, int x, int count) {
             mark_row(win, row);
         }
     }
-    if (win->binding_active)
-        win->grid_has_keys = true;
+    if (win->binding_active) {
+        int dy, dx;
+        holder(win, dy, dx)->grid_has_keys = true;
+    }
 }
 
 void mouse_rows_cleared(window *win, int from_row, int from_col) {
-    for (int y = std::max(from_row, 0); y < win->grid_rows; y++) {
-        for (int x = y == from_row ? from_col : 0; x < win->grid_cols; x++)
-            if (CellKeys *c = cell(win, y, x))
-                *c = CellKeys{};
-        mark_row(win, y);
-    }
+    for (int y = std::max(from_row, 0); y < win->grid_rows; y++)
+        clear_row(win, y, y == from_row ? from_col : 0);
 }
 
 void mouse_rows_shifted(window *win, int at_row, int n) {
     if (at_row < 0 || at_row >= win->grid_rows || n == 0)
         return;
-    auto row_begin = [&](int y) { return win->grid.begin() + y * win->grid_cols; };
-    int rows_below = win->grid_rows - at_row;
-    int shift = std::clamp(n, -rows_below, rows_below);
-    if (shift > 0) { // insert blank rows at at_row
-        std::move_backward(row_begin(at_row), row_begin(win->grid_rows - shift), row_begin(win->grid_rows));
-        std::fill(row_begin(at_row), row_begin(at_row + shift), CellKeys{});
-    } else { // delete rows at at_row
-        std::move(row_begin(at_row - shift), row_begin(win->grid_rows), row_begin(at_row));
-        std::fill(row_begin(win->grid_rows + shift), row_begin(win->grid_rows), CellKeys{});
+    int rows = win->grid_rows;
+    if (n > 0) { // n blank rows come in at at_row
+        for (int y = rows - 1; y >= at_row; y--) {
+            if (y - n >= at_row)
+                copy_row(win, y - n, y);
+            else
+                clear_row(win, y, 0);
+        }
+    } else { // -n rows at at_row go away
+        for (int y = at_row; y < rows; y++) {
+            if (y - n < rows)
+                copy_row(win, y - n, y);
+            else
+                clear_row(win, y, 0);
+        }
     }
-    for (int y = at_row; y < win->grid_rows; y++)
-        mark_row(win, y);
 }
 
 void mouse_window_touched(window *win) {
-    std::fill(win->grid_dirty.begin(), win->grid_dirty.end(), true);
+    for (int y = 0; y < win->grid_rows; y++)
+        mark_row(win, y);
 }
 
 void mouse_window_refreshed(window *win, int top, int left) {
-    for (int y = 0; y < win->grid_rows; y++) {
-        if (!win->grid_dirty[static_cast<std::size_t>(y)])
+    int dy, dx;
+    window *h = holder(win, dy, dx);
+    for (int y = 0; y < win->grid_rows && y + dy < h->grid_rows; y++) {
+        auto row = static_cast<std::size_t>(y + dy);
+        if (!h->grid_dirty[row])
             continue;
-        win->grid_dirty[static_cast<std::size_t>(y)] = false;
+        // A subwindow shows part of the row; the parent's own refresh still owes the rest.
+        if (win == h)
+            h->grid_dirty[row] = false;
         int sy = top + y;
         if (sy < 0 || sy >= screen.rows)
             continue;
         for (int x = 0; x < win->grid_cols; x++) {
             int sx = left + x;
-            if (sx >= 0 && sx < screen.cols)
-                screen.cells[static_cast<std::size_t>(sy * screen.cols + sx)] = *cell(win, y, x);
+            CellKeys *c = cell(win, y, x);
+            if (c && sx >= 0 && sx < screen.cols)
+                screen.cells[static_cast<std::size_t>(sy * screen.cols + sx)] = *c;
         }
     }
 }

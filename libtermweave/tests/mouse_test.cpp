@@ -138,6 +138,27 @@ TEST_F(Regions, ClearingRemovesEverythingOnTheScreen) {
     EXPECT_EQ(mouse_key_for(press(0, 0)), 0);
 }
 
+TEST_F(Regions, ASubwindowSharesItsParentsCells) {
+    termweave::window sub; // rows 2-4, columns 3-7 of base, as the sidebar's item list
+    sub.parent = &base;
+    sub.parent_y = 2;
+    sub.parent_x = 3;
+    mouse_window_resized(&sub, 3, 5);
+    wset_mouse_event(&sub, MOUSE_LEFT, 0x3e61, KEY_CODE_YES);
+    write(sub, 0, 0, 5);
+    write(sub, 2, 4, 3);                 // stops at the subwindow's edge
+    mouse_window_refreshed(&base, 0, 0); // the parent's refresh shows what the subwindow got
+    EXPECT_EQ(mouse_key_for(press(2, 3)), 0x3e61);
+    EXPECT_EQ(mouse_key_for(press(2, 7)), 0x3e61);
+    EXPECT_EQ(mouse_key_for(press(2, 8)), 0);
+    EXPECT_EQ(mouse_key_for(press(4, 7)), 0x3e61);
+    EXPECT_EQ(mouse_key_for(press(5, 3)), 0) << "nothing spills below the subwindow";
+
+    mouse_rows_cleared(&base, 0, 0); // erasing the parent erases the subwindow's cells
+    mouse_window_refreshed(&sub, 2, 3);
+    EXPECT_EQ(mouse_key_for(press(2, 3)), 0);
+}
+
 TEST(MouseBinding, RejectsUnknownButtons) {
     termweave::window w;
     EXPECT_EQ(wset_mouse_event(&w, 6, 'a', OK), ERR);

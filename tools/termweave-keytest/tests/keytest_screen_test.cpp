@@ -84,6 +84,8 @@ const std::vector<KeyCase> key_cases = {
     {"Tab", 0x09, "Tab"},
     {"BTab", 0x35a, "BackTab"},
     {"Space", 0x20, "Space"},
+    {"Escape", 0x31b, "Esc"},
+    {"C-Space", 0x00, "^@"},
     {"a", 0x61, "a"},
 };
 
