@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -702,6 +703,33 @@ TEST_F(Tileforge, TransformationsMakeNewImages) {
     EXPECT_EQ(file("t.txt"), "A = (100, 50, 200)\nB = (50, 100, 255)\n"
                              "# tile 0 (fountain; sink)\n{\n  A\n}\n"
                              "# tile 1 (sub lit fountain; sub lit sink)\n{\n  B\n}\n");
+}
+
+} // namespace
+
+namespace {
+
+// Inputs that the fuzzers found to crash or hang a reader; each must now end with a message
+// and a status of 0 or 1.
+TEST_F(Tileforge, FuzzRegressionsEndCleanly) {
+    size_t count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(TILEFORGE_FUZZ_REGRESSIONS)) {
+        count++;
+        for (const char *format : {"text", "dv4ct"}) {
+            RunResult r = forge({"-t", format, "-o", "out", entry.path().string()});
+            EXPECT_TRUE(r.status == 0 || r.status == 1)
+                << entry.path().filename() << ": " << r.status << r.err;
+        }
+    }
+    EXPECT_GT(count, 0u);
+}
+
+TEST_F(Tileforge, PatternsWithManyStarsMatch) {
+    put("a.txt", "*w*a*l*l*s* *1*0*: red\n*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*9: red\n");
+    RunResult r = forge({"-t", "hex", "-o", "h.txt", "a.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(file("h.txt").find("walls 10: 0xA0200000\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Note: deleting unknown reference '*a*a*a"), std::string::npos);
 }
 
 } // namespace

@@ -236,7 +236,7 @@ void remove_duplicate_references(bool warn_missing_base_tiles) {
         return;
     for (int t = 0; t < TILENO_COUNT; t++)
         if (!has_base[size_t(t)])
-            fprintf(stderr, "Warning: missing base tile '%s'\n", name_from_tileno(t));
+            fprintf(stderr, "Warning: missing base tile '%s'\n", tile_name_wrapper(t));
 }
 
 bool build_palette(const merge_options &opts) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "commonlib.h"
 #include "tilesequence.h"
 #include "tileset.h"
 #include "utf8conv.h"
@@ -49,33 +48,27 @@ const char *skip_blanks(const char *s) {
     return s;
 }
 
-// Catalogue names are looked up through a table built once; anything else (the looser forms
-// that the tile sequence accepts) goes to the tile sequence itself.
-struct name_table {
-    std::vector<std::string> names;
-    std::unordered_map<std::string, int> numbers;
-};
-
-const name_table &tile_names() {
-    static const name_table table = [] {
-        name_table t;
-        for (int i = 0; i < TILENO_COUNT; i++) {
-            const char *name = name_from_tileno(i);
-            t.names.emplace_back(name ? name : "");
-            if (name)
-                t.numbers.emplace(name, i);
+// The same wildcards as pmatch, matched in time proportional to the lengths: a pattern of many
+// stars would otherwise take exponential time.
+bool wildcard_match(const char *pattern, const char *text) {
+    const char *star = nullptr, *resume = nullptr;
+    while (*text) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = text;
+        } else if (*pattern && (*pattern == '?' || *pattern == *text)) {
+            pattern++;
+            text++;
+        } else if (star) {
+            pattern = star + 1;
+            text = ++resume;
+        } else {
+            return false;
         }
-        return t;
-    }();
-    return table;
-}
-
-int lookup_tile_name(const std::string &name) {
-    const name_table &table = tile_names();
-    auto found = table.numbers.find(name);
-    if (found != table.numbers.end())
-        return found->second;
-    return tileno_from_name(name.c_str(), TILENO_ANY);
+    }
+    while (*pattern == '*')
+        pattern++;
+    return !*pattern;
 }
 
 // One reference to add from a line: its tile, its mask, and for "sub *" lines the reference it
@@ -368,9 +361,8 @@ bool text_reader::resolve_one_name(const std::string &written, bool first, bool 
     auto sensible = [wanted](int t) { return (wanted & ~sensible_substitutions(t)) == 0; };
     bool recognised = false;
     if (name.find_first_of("?*") != std::string::npos) {
-        const name_table &table = tile_names();
         for (int t = 0; t < TILENO_COUNT; t++)
-            if (pmatch(name.c_str(), table.names[size_t(t)].c_str()) && sensible(t)) {
+            if (wildcard_match(name.c_str(), tile_name_wrapper(t)) && sensible(t)) {
                 add_candidate(t, a, star, b, out);
                 recognised = true;
             }

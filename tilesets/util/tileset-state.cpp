@@ -31,9 +31,43 @@ void append_tile(const tile &t) {
     ts.tiles_seen.push_back(t);
 }
 
+namespace {
+
+// The catalogue's names, built once: the tile sequence's own lookups scan every range, and the
+// readers and writers ask for a name per reference.
+struct name_table {
+    std::vector<std::string> names;
+    std::unordered_map<std::string, int> numbers;
+};
+
+const name_table &tile_names() {
+    static const name_table table = [] {
+        name_table t;
+        for (int i = 0; i < TILENO_COUNT; i++) {
+            const char *name = name_from_tileno(i);
+            t.names.emplace_back(name ? name : "");
+            if (name)
+                t.numbers.emplace(name, i);
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+int lookup_tile_name(const std::string &name) {
+    const name_table &table = tile_names();
+    auto found = table.numbers.find(name);
+    if (found != table.numbers.end())
+        return found->second;
+    // The tile sequence also accepts looser spellings of the numbered names.
+    return tileno_from_name(name.c_str(), TILENO_ANY);
+}
+
 const char *tile_name_wrapper(int tileno) {
     if (tileno >= 0 && tileno < TILENO_COUNT)
-        return name_from_tileno(tileno);
+        return tile_names().names[size_t(tileno)].c_str();
     if (tileno > TILENO_COUNT && size_t(tileno - TILENO_COUNT - 1) < ts.unknown_tile_names.size())
         return ts.unknown_tile_names[size_t(tileno - TILENO_COUNT - 1)].c_str();
     return "invalid tile number";

@@ -83,6 +83,8 @@ size_t tileset_image_pixels();
 void append_tile(const tile &t);
 // The tile name of a reference: catalogue names, then the names kept under -u.
 const char *tile_name_wrapper(int tileno);
+// Tile number of a catalogue name, -1 when there is none.
+int lookup_tile_name(const std::string &name);
 
 // Palette keys of the text format.
 int palette_key_to_int(char key);

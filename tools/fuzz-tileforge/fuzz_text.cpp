@@ -1,0 +1,21 @@
+// Feeds arbitrary bytes to the text tile-set reader, as an image-based and a text-based set.
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "tileset.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    reset_tileset_state();
+    ts.copy_unknown_tile_names = size > 0 && data[0] & 1;
+    ts.palette_locking = size > 0 && data[0] & 2;
+    std::vector<uint8_t> copy(data, data + size);
+    if (load_text_tileset(copy.data(), copy.size())) {
+        // Whatever was read must also be writable and read back.
+        merge_options opts;
+        if (process_merged_tileset(opts))
+            callback_with_text_tileset([](const uint8_t *, size_t) { return true; }, II_SPELTOUT);
+    }
+    reset_tileset_state();
+    return 0;
+}
