@@ -1,0 +1,77 @@
+// The screen harness itself, with the shell and cat as programs.
+#include "testsupport/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using testsupport::Screen;
+using testsupport::ScreenOptions;
+
+TEST(ScreenHarness, PassesArgumentsAndTextUnchanged) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(
+        {"/bin/sh", "-c", "printf '[%s]' \"$@\"; echo; exec cat", "sh", "a b", "it's", "$HOME", ""});
+    ASSERT_TRUE(screen.wait_for_text("[a b][it's][$HOME][]")) << screen.text();
+    screen.send_text("say \"it's\" $PATH; `x` \\ end");
+    screen.send_keys({"Enter"});
+    EXPECT_TRUE(screen.wait_for_text("say \"it's\" $PATH; `x` \\ end")) << screen.text();
+}
+
+TEST(ScreenHarness, GivesACleanEnvironmentAndTheAskedSize) {
+    SKIP_WITHOUT_TMUX();
+    ScreenOptions options;
+    options.cols = 150;
+    options.rows = 7;
+    options.term = "screen-256color";
+    options.env = {{"EXTRA", "yes"}};
+    Screen screen({"/bin/sh", "-c",
+                   "echo \"$TERM|$LANG|$LC_ALL|$EXTRA|$HOME|$(pwd)|${USER:-none}\"; stty size; exec cat"},
+                  options);
+    std::string home = screen.home().string();
+    ASSERT_TRUE(screen.wait_for_text("7 150")) << screen.text();
+    EXPECT_EQ(screen.lines().at(0), "screen-256color|C.UTF-8|C.UTF-8|yes|" + home + "|" + home + "|none");
+    screen.resize(60, 9);
+    screen.send_keys({"C-d"}); // cat ends; the window stays
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+    EXPECT_EQ(screen.query("#{window_width}x#{window_height}"), "60x9");
+}
+
+TEST(ScreenHarness, ReportsExitStatusAndSignals) {
+    SKIP_WITHOUT_TMUX();
+    Screen exits({"/bin/sh", "-c", "exit 7"});
+    EXPECT_EQ(exits.wait_for_exit(), 7);
+    Screen killed({"/bin/sh", "-c", "kill -KILL $$"});
+    EXPECT_EQ(killed.wait_for_exit(), 128 + 9);
+    Screen missing({"/nonexistent/program"});
+    EXPECT_EQ(missing.wait_for_exit(), 127);
+}
+
+TEST(ScreenHarness, ReadsCellsWithTheirLooks) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({"/bin/sh", "-c",
+                   "printf '\\033[1;31mAB\\033[0m "
+                   "\\033[4;44mC\\033[38;5;200mD\\033[0m\\n\\033[7m\\303\\251\\033[0mx\\n';"
+                   "exec cat"});
+    ASSERT_TRUE(screen.wait_for_text("AB CD")) << screen.text();
+    auto cells = screen.cells();
+    ASSERT_GE(cells.size(), 2u);
+    ASSERT_EQ(cells[0].size(), 5u);
+    EXPECT_EQ(cells[0][0].text, "A");
+    EXPECT_TRUE(cells[0][1].bold);
+    EXPECT_EQ(cells[0][1].fg, 1);
+    EXPECT_FALSE(cells[0][2].bold);
+    EXPECT_EQ(cells[0][2].fg, -1);
+    EXPECT_TRUE(cells[0][3].underline);
+    EXPECT_EQ(cells[0][3].bg, 4);
+    EXPECT_EQ(cells[0][4].fg, 200);
+    EXPECT_EQ(cells[0][4].bg, 4);
+    ASSERT_EQ(cells[1].size(), 2u);
+    EXPECT_EQ(cells[1][0].text, "\xc3\xa9");
+    EXPECT_TRUE(cells[1][0].reverse);
+    EXPECT_FALSE(cells[1][1].reverse) << "looks carry over rows only until reset";
+}
+
+} // namespace
