@@ -98,7 +98,11 @@ void cb_pause(dv_pause_reason r) {
     fprintf(trace, "pause %d\n", r);
 }
 void cb_display_buffer(const char *text, dv_bool) {
-    fprintf(trace, "display_buffer %s\n", text);
+    fprintf(trace, "display_buffer\n");
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        fprintf(trace, "  %s\n", line.c_str());
 }
 void cb_raw_print(const char *text) {
     fprintf(trace, "raw_print %s\n", text);
@@ -318,10 +322,15 @@ void cb_getlin(const char *query, void *arg, dv_getlin_callback cb) {
     cb(text.c_str(), arg);
 }
 
-void cb_format(const char *fmt, int, int param, void *arg, dv_getlin_callback cb) {
-    char buf[BUFSZ];
-    std::snprintf(buf, sizeof buf, "%s %d", fmt, param);
-    cb(buf, arg);
+// Words the armour class as "AC" and fills in the first %s and %d, as a client would.
+void cb_format(const char *fmt, int fmt_type, int param, void *arg, dv_getlin_callback cb) {
+    std::string text = fmt, word = fmt_type == 1 ? "AC" : "", number = std::to_string(param);
+    if (size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, word);
+    if (size_t at = text.find("%d"); at != std::string::npos)
+        text.replace(at, 2, number);
+    fprintf(trace, "format \"%s\" type=%d param=%d -> %s\n", fmt, fmt_type, param, text.c_str());
+    cb(text.c_str(), arg);
 }
 
 void cb_outrip(dv_menulist *ml, dv_bool tombstone, const char *name, int gold, const char *killer,

@@ -74,6 +74,8 @@ const dv_cmd_desc command_table[] = {
     {"wizmap", "(debug) map the whole level", 0, 0, CMDPROP_DEBUG | CMDPROP_EXTENDED | CMDPROP_NO_TIME},
     {"wizlevel", "(debug) go to another dungeon level", ctrl('V'), 0, CMDPROP_DEBUG | CMDPROP_EXTENDED},
     {"drink", "drink from a fountain", 'q', 0, CMDPROP_HELP},
+    {"history", "tell the story of this game so far", 'V', 0,
+     CMDPROP_NO_TIME | CMDPROP_EXTENDED | CMDPROP_MAIN_MENU},
 };
 constexpr int NCOMMANDS = sizeof command_table / sizeof command_table[0];
 
@@ -144,8 +146,10 @@ void change_level(Game &g, int depth, bool arrive_up) {
     }
     make_level(g, depth);
     g.u.z = depth;
-    if (depth > g.u.maxz)
+    if (depth > g.u.maxz) {
         g.u.maxz = depth;
+        note_event(g, "You reached dungeon level %d on turn %ld.", depth, g.moves);
+    }
     Level &lev = g.lev();
     g.u.x = arrive_up ? lev.dnx : lev.upx;
     g.u.y = arrive_up ? lev.dny : lev.upy;
@@ -706,6 +710,10 @@ bool perform(Game &g, const Command &c, const dv_cmd_desc &d) {
                     cell.flags |= CF_SEEN;
                     cell.mem_bg = cell.typ;
                 }
+        if (!S.silent) {
+            present();
+            S.procs->win_pause(P_MAP);
+        }
         return false;
     }
     if (n == "inventory")
@@ -720,6 +728,12 @@ bool perform(Game &g, const Command &c, const dv_cmd_desc &d) {
         do_attributes(g);
     else if (n == "overview")
         do_overview(g);
+    else if (n == "history" && !S.silent) {
+        std::string text;
+        for (const std::string &line : g.history)
+            text += line + "\n";
+        S.procs->win_display_buffer(text.c_str(), 0);
+    }
     (void)d;
     return false;
 }

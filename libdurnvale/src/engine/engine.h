@@ -63,6 +63,8 @@ void msg(msg_channel channel, const char *fmt, ...) __attribute__((format(printf
 bool exiting();
 void present();
 void show_effect(int x, int y, int effect);
+void note_event(Game &g, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+std::string client_format(const char *format, int fmt_type, int param);
 
 // Questions: asked through the callbacks while playing, answered from the log while restoring.
 char ask_yn(const char *query, const char *choices, char def);

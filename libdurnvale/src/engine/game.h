@@ -138,6 +138,7 @@ struct Game {
     bool interrupted = false;
     Command last_cmd;
 
+    std::vector<std::string> history; // the events the history command tells
     bool level_changed = true;
     bool took_time = false;
 

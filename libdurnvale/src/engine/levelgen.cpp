@@ -245,20 +245,30 @@ void make_level(Game &g, int depth) {
     lev = Level();
     lev.made = true;
     uint64_t saved_state = g.rng.next();
-    g.rng.reseed(g.seed * 1000003ULL + static_cast<uint64_t>(depth));
+    uint64_t level_seed = g.seed * 1000003ULL + static_cast<uint64_t>(depth);
+    int first_id = g.next_id;
     // "dlvl<depth>.lev" in the data folder is that level; the other level files fill the levels
     // from the second down, in name order
-    std::string own = data_path(DATAPREFIX, "dlvl" + std::to_string(depth) + ".lev");
+    std::vector<std::string> candidates = {data_path(DATAPREFIX, "dlvl" + std::to_string(depth) + ".lev")};
     std::vector<std::string> files = depth >= 2 ? shipped_level_files() : std::vector<std::string>{};
-    size_t index = static_cast<size_t>(depth - 2);
-    if (load_level_file(g, lev, own) ||
-        (depth >= 2 && index < files.size() && load_level_file(g, lev, files[index]))) {
-        lev.from_file = true;
+    if (depth >= 2 && static_cast<size_t>(depth - 2) < files.size())
+        candidates.push_back(files[static_cast<size_t>(depth - 2)]);
+    for (const std::string &path : candidates) {
+        g.rng.reseed(level_seed);
+        g.next_id = first_id;
+        if (load_level_file(g, lev, path)) {
+            lev.from_file = true;
+            break;
+        }
+    }
+    if (lev.from_file) {
         if (depth == MAXDEPTH && lev.dnx >= 0) {
             lev.at(lev.dnx, lev.dny).typ = S_room;
             lev.dnx = lev.dny = -1;
         }
-    } else {
+    } else { // a missing or damaged file gives the level the seed would have made anyway
+        g.rng.reseed(level_seed);
+        g.next_id = first_id;
         lev = Level();
         lev.made = true;
         make_rooms(g, lev, depth);

@@ -94,6 +94,13 @@ Obj *choose_item(Game &g, const Command &c, const char *verb, bool (*fits)(const
     return o;
 }
 
+// The client words armour class its own way ("AC" or a defence value).
+void tell_armor_class(Game &g) {
+    std::string text = client_format("Your %s is now %d.", 1, player_ac(g));
+    if (!text.empty())
+        msg(msgc_info, "%s", text.c_str());
+}
+
 bool rule_matches(const dv_autopickup_rule &r, const Obj &o) {
     const ItemKind &k = itemkinds[o.kind];
     char sym = k.oclass > 0 && k.oclass < MAXOCLASSES ? def_oc_syms[k.oclass] : 0;
@@ -305,6 +312,7 @@ bool do_wear(Game &g, const Command &c) {
         }
     o->worn = true;
     msg(msgc_actionok, "You are now wearing %s.", item_name(*o).c_str());
+    tell_armor_class(g);
     return true;
 }
 
@@ -318,6 +326,7 @@ bool do_takeoff(Game &g, const Command &c) {
     }
     o->worn = false;
     msg(msgc_actionok, "You were wearing %s.", item_name(*o).c_str());
+    tell_armor_class(g);
     return true;
 }
 
@@ -400,6 +409,7 @@ void gain_xp(Game &g, int amount) {
         g.u.hp += gain;
         g.u.enmax += 1;
         msg(msgc_intrgain_level, "Welcome to experience level %d.", g.u.level);
+        note_event(g, "You reached experience level %d on turn %ld.", g.u.level, g.moves);
     }
 }
 
@@ -453,6 +463,11 @@ void done(Game &g, EndHow how) {
     std::tm parts{};
     localtime_r(&now, &parts);
     bool stone = how == END_DIED || how == END_STARVED;
+    if (how == END_ESCAPED) {
+        msg(msgc_outrogood, "You climb out of the dungeon into the daylight.");
+        present();
+        S.procs->win_pause(P_MESSAGE);
+    }
     S.procs->win_outrip(&ml, stone, g.u.name, g.u.gold, g.killer.c_str(), how, parts.tm_year + 1900);
 }
 

@@ -68,6 +68,7 @@ void start_game(Game &g, const LogHeader &h) {
     g.u.z = 1;
     g.u.x = g.lev().upx, g.u.y = g.lev().upy;
     g.lev().at(g.u.x, g.u.y).flags |= CF_STEPPED;
+    note_event(g, "You entered the dungeon.");
 }
 
 void add_pet(Game &g) {
@@ -107,7 +108,7 @@ bool apply_record(Game &g, const LogRecord &r) {
 }
 
 // Rebuilds the game from its log up to (not including) record `upto`.
-std::unique_ptr<Game> restore(const LogContents &log, size_t upto) {
+std::unique_ptr<Game> restore(const LogContents &log, size_t upto, bool show_progress = false) {
     auto g = std::make_unique<Game>();
     bool was_silent = S.silent;
     Game *was_game = S.game;
@@ -119,8 +120,13 @@ std::unique_ptr<Game> restore(const LogContents &log, size_t upto) {
         add_pet(*g);
         update_vision(*g);
     }
-    for (size_t i = 1; ok && i < upto && i < log.records.size() && !g->over; i++)
+    constexpr size_t LONG_LOG = 2000;
+    size_t total = std::min(upto, log.records.size());
+    for (size_t i = 1; ok && i < total && !g->over; i++) {
         ok = apply_record(*g, log.records[i]);
+        if (show_progress && total > LONG_LOG && i % (total / 20) == 0 && S.procs)
+            S.procs->win_load_progress(static_cast<int>(i * 10000 / total));
+    }
     S.silent = was_silent;
     S.game = was_game;
     if (!ok)
@@ -450,9 +456,11 @@ dv_play_status dv_play_game(int fd, dv_followmode followmode) {
         return GAME_ALREADY_OVER;
     if (log.torn && ftruncate(fd, static_cast<off_t>(log.valid_size)) != 0)
         return ERR_RESTORE_FAILED;
-    std::unique_ptr<Game> g = restore(log, log.records.size());
-    if (!g)
+    std::unique_ptr<Game> g = restore(log, log.records.size(), true);
+    if (!g) {
+        S.procs->win_raw_print("The saved game could not be rebuilt from its log.");
         return ERR_RESTORE_FAILED;
+    }
     S.game = g.get();
     live.header = log.header;
     live.writing = true;

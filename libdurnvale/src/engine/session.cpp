@@ -31,6 +31,29 @@ bool exiting() {
     return S.exit_request >= 0;
 }
 
+void note_event(Game &g, const char *fmt, ...) {
+    char buf[BUFSZ];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    g.history.push_back(buf);
+}
+
+namespace {
+void keep_text(const char *text, void *arg) {
+    *static_cast<std::string *>(arg) = text ? text : "";
+}
+} // namespace
+
+std::string client_format(const char *format, int fmt_type, int param) {
+    std::string out;
+    if (S.silent || !S.procs)
+        return out;
+    S.procs->win_format(format, fmt_type, param, &out, keep_text);
+    return out;
+}
+
 void present() {
     if (S.silent || !S.game || !S.procs)
         return;

@@ -102,7 +102,7 @@ std::string fixture_game_script() {
         script += "cmd open dir=e\n";
     for (int i = 0; i < 11; i++)
         script += "cmd move dir=e\n";
-    script += "cmd move dir=down\n";
+    script += "cmd takeoff\nkey b\ncmd wear item=b\ncmd history\ncmd move dir=down\n";
     for (int i = 0; i < 40; i++) // the second level is the same: kick its wall until it kills
         script += "cmd kick dir=n\n";
     return script;
@@ -147,6 +147,9 @@ TEST(Play, ScriptedGameFightsLootsOpensDescendsDiesAndScores) {
     EXPECT_TRUE(contains(trace, "25 gold pieces."));
     EXPECT_TRUE(contains(trace, "- a dagger."));
     EXPECT_TRUE(contains(trace, "The door opens."));
+    EXPECT_TRUE(contains(trace, "query_key \"What do you want to take off? [b or ?*]\""));
+    EXPECT_TRUE(contains(trace, "message T") && contains(trace, "Your AC is now 7."));
+    EXPECT_TRUE(contains(trace, "display_buffer\n  You entered the dungeon."));
     EXPECT_EQ(lines_with(trace, "level_changed").size(), 2u);
     EXPECT_TRUE(contains(trace, "status Hero the Recruit") && contains(trace, "Dlvl:2"));
     EXPECT_TRUE(contains(trace, "outrip tombstone=1 name=Hero"));
@@ -221,4 +224,22 @@ TEST(Replay, FinishedGameShowsWhatThePlayerSaw) {
     ASSERT_GE(turns.size(), 4u);
     EXPECT_NE(turns[turns.size() - 1], turns[turns.size() - 2]);
     EXPECT_EQ(turns[turns.size() - 1], turns[turns.size() - 3]);
+}
+
+TEST(LevelFile, DamagedFilesFallBackToGeneratedLevels) {
+    Sandbox box;
+    std::string level = fixture_level();
+    std::string whole = box.run("--new", "game.dvgame", new_game("Mason", "cuts") + "cmd search\n");
+    for (size_t cut = 0; cut < level.size(); cut++) {
+        testsupport::write_file(box.dir / "dlvl1.lev", level.substr(0, cut));
+        std::string trace = box.run("--new", "game.dvgame", new_game("Mason", "cuts") + "cmd search\n");
+        ASSERT_TRUE(contains(trace, "play_game -> GAME_DETACHED")) << cut;
+        EXPECT_EQ(enginetest::final_state(trace), enginetest::final_state(whole)) << cut;
+    }
+    std::string flipped = level;
+    flipped[15] = 9; // a map code that has no terrain, and sizes that lie
+    flipped[40] = 127;
+    testsupport::write_file(box.dir / "dlvl1.lev", flipped);
+    EXPECT_TRUE(contains(box.run("--new", "game.dvgame", new_game("Mason", "cuts") + "cmd search\n"),
+                         "play_game -> GAME_DETACHED"));
 }
