@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 int yyparse();
 
@@ -47,6 +48,13 @@ int mapwright_main(int argc, char **argv) {
                 continue;
             }
             FILE *in = fopen(argv[i], "r");
+            // A folder opens but cannot be read: treat it as a file that cannot be opened.
+            struct stat st;
+            if (in && fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
+                fclose(in);
+                in = nullptr;
+                errno = EISDIR;
+            }
             if (!in) {
                 int err = errno;
                 fprintf(lev_err(), "Can't open \"%s\" for input.\n", argv[i]);

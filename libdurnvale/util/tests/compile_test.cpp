@@ -379,14 +379,15 @@ TEST(LevCompile, CommandLine) {
     // A trailing blank of the prefix is dropped; standard input without arguments.
     r = mapwright(dir, {"-o", "out/p ", "a.des"});
     EXPECT_EQ(r.out, "Wrote 'out/px.lev'.\n");
-    // A level that cannot be written ends the program; unreadable input ends it with status 2.
+    // A level that cannot be written ends the program; a folder is skipped like a missing file.
     r = mapwright(dir, {"-o", "missing/", "a.des", "a.des"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "a.des: line 1 : Can't write output file!!\n");
     EXPECT_EQ(r.out, "");
-    r = mapwright(dir, {"out"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "mapwright: cannot read \"out\"\n");
+    r = mapwright(dir, {"out", "a.des"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Can't open \"out\" for input.\nout: Is a directory\n");
+    EXPECT_EQ(r.out, "Wrote 'x.lev'.\n");
 
     r = mapwright(dir, {}, "MAZE: \"in\", ' '\nNOMAP\nbad");
     EXPECT_EQ(r.out, "Wrote 'in.lev'.\n");
