@@ -408,7 +408,7 @@ window *(initscr)() {
         def_prog_mode();
     }
     tw_stdscr = wrap(::stdscr, nullptr);
-    tw_colors = COLORS;
+    tw_colors = ::COLORS;
     capture_screen_size();
     build_restore_bytes();
     const char *codeset = nl_langinfo(CODESET);
@@ -978,8 +978,8 @@ int(redrawwin)(window *win) {
 
 int(start_color)() {
     int r = ::start_color();
-    tw_colors = COLORS;
-    tw_color_pairs = std::min(COLOR_PAIRS, tw_pair_limit);
+    tw_colors = ::COLORS;
+    tw_color_pairs = std::min(::COLOR_PAIRS, tw_pair_limit);
     return r;
 }
 bool(has_colors)() {

@@ -33,6 +33,23 @@ TEST(DrawnScreen, TextWideTextAndLines) {
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }
 
+TEST(DrawnScreen, ColoursAndPaletteFollowTheTerminal) {
+    SKIP_WITHOUT_TMUX();
+    for (const auto &[term, answer] :
+         {std::pair{"xterm-256color", "palette: set; 256 colours, 256 pairs, 80x24"},
+          {"screen-256color", "palette: fixed; 256 colours, 256 pairs, 80x24"},
+          {"xterm", "palette: fixed; 8 colours, 64 pairs, 80x24"}}) {
+        testsupport::ScreenOptions options;
+        options.term = term;
+        Screen screen({testsupport::build_program("termweave-drawtest").string()}, options);
+        ASSERT_TRUE(screen.wait_for_text("in a box")) << screen.text();
+        EXPECT_EQ(screen.lines().at(11), answer) << term;
+        screen.send_keys({"q"});
+        EXPECT_EQ(screen.wait_for_exit(), 0);
+        EXPECT_EQ(screen.tty_modes_after(), screen.tty_modes_before());
+    }
+}
+
 TEST(DrawnScreen, AttributesAndColourPairs) {
     SKIP_WITHOUT_TMUX();
     Screen screen({testsupport::build_program("termweave-drawtest").string()});

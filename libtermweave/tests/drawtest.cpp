@@ -28,6 +28,12 @@ int main(int argc, char **argv) {
     mvwaddstr(stdscr, 7, 0, "UTF-8: \xc3\xbcn\xc3\xaf");
     mvwaddwstr(stdscr, 8, 0, L"wide: h\u00e9llo \u2192 w\u00f6rld");
     mvwaddnwstr(stdscr, 9, 0, L"cut here: nothing more", 8);
+    unsigned char palette[16][3] = {};
+    for (int i = 0; i < 16; i++)
+        palette[i][0] = palette[i][1] = palette[i][2] = static_cast<unsigned char>(i * 16);
+    bool palette_set = termweave_set_palette16(palette);
+    mvwprintw(stdscr, 11, 0, "palette: %s; %d colours, %d pairs, %dx%d", palette_set ? "set" : "fixed",
+              COLORS, COLOR_PAIRS, COLS, LINES);
     cchar_t cell;
     setcchar(&cell, L"\u2605", A_BOLD, 1, nullptr);
     mvwadd_wch(stdscr, 10, 0, &cell);
