@@ -204,7 +204,8 @@ dv_play_status play_live(Game &g, const LogContents &log) {
         }
         S.answers_out.clear();
         run_command(g, c);
-        if (exiting())
+        // a game that ended stays ended, even when the caller leaves during the tombstone
+        if (exiting() && !g.over)
             break;
         if (command_known(c.name)) {
             LogRecord r;

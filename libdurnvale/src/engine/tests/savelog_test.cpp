@@ -126,3 +126,44 @@ TEST(SaveLog, CopyTakenDuringPlayIsCrashedAndRecovers) {
     EXPECT_NE(trace.find("play_game -> GAME_DETACHED"), std::string::npos);
     EXPECT_EQ(status_of(crash_copy_target), LS_SAVED);
 }
+
+namespace {
+
+int quit_step = 0;
+
+void quit_command(dv_bool, dv_bool, dv_bool, void *arg, dv_cmd_callback cb) {
+    dv_cmd_and_arg ca = {};
+    ca.cmd = quit_step++ == 0 ? "quit" : "search";
+    cb(&ca, arg);
+}
+char say_yes(const char *, const char *, char) {
+    return 'y';
+}
+void leave_at_tombstone(dv_menulist *ml, dv_bool, const char *, int, const char *, int, int) {
+    std::free(ml->items);
+    dv_exit_game(EXIT_SAVE); // a hang-up while the end is shown
+}
+
+} // namespace
+
+TEST(SaveLog, LeavingDuringTheTombstoneKeepsTheGameOver) {
+    Sandbox box;
+    box.run("--new", "game.dvgame", creation);
+    dv_window_procs procs = {};
+    procs.win_request_command = quit_command;
+    procs.win_yn_function = say_yes;
+    procs.win_outrip = leave_at_tombstone;
+    procs.win_update_status = ignore_status;
+    procs.win_print_message = ignore_message;
+    procs.win_list_items = ignore_items;
+    procs.win_update_screen = ignore_screen;
+    procs.win_level_changed = ignore_level;
+    const char *paths[PREFIX_COUNT] = {"", "", box.dir.path().c_str(), box.dir.path().c_str(), "", ""};
+    dv_lib_init(&procs, paths);
+    int fd = open(box.game().c_str(), O_RDWR);
+    EXPECT_EQ(dv_play_game(fd, FM_PLAY), GAME_OVER);
+    close(fd);
+    dv_lib_exit();
+    EXPECT_EQ(status_of(box.game()), LS_DONE);
+    EXPECT_NE(box.run("--load", "game.dvgame", "cmd search\n").find("GAME_ALREADY_OVER"), std::string::npos);
+}
