@@ -565,6 +565,19 @@ TEST_F(Tileforge, ImageLockKeepsTheLockedSheet) {
     EXPECT_FALSE(std::filesystem::exists(dir / "o.dv4ct"));
 }
 
+TEST_F(Tileforge, LockedSheetKeepsItsOwnTable) {
+    put("lock.txt", "# name locked\nA = (0, 0, 255)\nB = (0, 255, 0)\n"
+                    "fountain\n{\n  A\n}\ntree\n{\n  B\n}\n");
+    ASSERT_EQ(forge({"-t", "dv4ct", "-o", "lock.dv4ct", "lock.txt"}).status, 0);
+    pngfix::write(dir / "s.png", pngfix::rgba(2, 1, {GREEN, BLUE}));
+    put("s.map", "sink\nfountain\n");
+    // The later sheet draws sink with the locked tree image and overrides fountain.
+    RunResult r = forge({"-i", "-t", "binary", "-o", "o.bin", "lock.dv4ct", "s.png", "s.map"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(file("o.bin"), table("locked", 1, 1, {{27, 0, 1}, {42, 0, 1}, {43, 0, 0}}));
+}
+
 TEST_F(Tileforge, PaletteLockAndAdjustment) {
     put("pal.txt", "A = (0, 0, 0)\nB = (250, 250, 250)\nC = (71, 108, 108)\n");
     pngfix::write(dir / "s.png", pngfix::rgba(2, 1, {0x101010FF, 0xF0F0F0FF}));

@@ -94,8 +94,10 @@ bool check_tile_size(png_uint_32 width, png_uint_32 height) {
 void cut_tiles(const png_byte *pixels, png_uint_32 width, png_uint_32 height) {
     size_t tw = size_t(ts.tileset_width), th = size_t(ts.tileset_height);
     size_t columns = width / tw, rows = height / th;
-    std::vector<tile_image> &target = ts.image_locking ? ts.locked_images_seen : ts.images_seen;
-    if (ts.image_locking) {
+    // A locked picture's tiles also join the working set, so that a table it carries refers to
+    // them like any other picture's table does; the lock then maps them onto themselves.
+    bool locking = ts.image_locking;
+    if (locking) {
         ts.image_locking = false;
         ts.image_locked = true;
     }
@@ -107,7 +109,9 @@ void cut_tiles(const png_byte *pixels, png_uint_32 width, png_uint_32 height) {
             for (size_t x = 0; x < tw; x++, src += 4)
                 image[y * tw + x] = canonical_pixel({src[0], src[1], src[2], src[3]});
         }
-        target.push_back(std::move(image));
+        if (locking)
+            ts.locked_images_seen.push_back(image);
+        ts.images_seen.push_back(std::move(image));
     }
 }
 
