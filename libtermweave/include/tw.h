@@ -343,8 +343,8 @@ void initialize_termweave(int *argc, char **argv);
 void termweave_set_title(const char *title);
 // The font image of emulated terminals; a character terminal keeps it but draws with its own font.
 void set_faketerm_font_file(const char *path);
-// Tile images (null, 0, 0: off). A character terminal draws no tiles: it answers false and keeps
-// laying out one tile per character cell, so the client draws text.
+// Tile images (null, 0, 0: off). A character terminal draws no tiles: it answers false for an image
+// (true for tiles off) and keeps laying out one tile per character cell, so the client draws text.
 bool set_tiles_tile_file(const char *path, int tile_height, int tile_width);
 // The character rows and columns that rows x cols tiles cover.
 void get_tile_dimensions(int rows, int cols, int *height, int *width);
