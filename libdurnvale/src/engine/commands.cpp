@@ -213,6 +213,11 @@ bool step(Game &g, int dir, bool fight_only, bool no_pickup) {
     bool diagonal = xdir[dir] && ydir[dir];
     bool door_block = diagonal && (is_door(lev.at(g.u.x, g.u.y).typ) || is_door(lev.at(nx, ny).typ));
     if (m && !m->tame && !no_pickup && !door_block) {
+        if (m->peaceful && mon_visible(g, *m)) {
+            std::string q = "Really attack " + mon_name(*m) + "?";
+            if (ask_yn(q.c_str(), "yn", 'n') != 'y')
+                return false;
+        }
         attack_mon(g, *m, false);
         return true;
     }
@@ -250,7 +255,8 @@ bool step(Game &g, int dir, bool fight_only, bool no_pickup) {
 
 bool hostile_near(Game &g, int range) {
     for (const Mon &m : g.lev().mons)
-        if (!m.tame && mon_visible(g, m) && std::abs(m.x - g.u.x) <= range && std::abs(m.y - g.u.y) <= range)
+        if (!m.tame && !m.peaceful && mon_visible(g, m) && std::abs(m.x - g.u.x) <= range &&
+            std::abs(m.y - g.u.y) <= range)
             return true;
     return false;
 }

@@ -33,6 +33,7 @@ struct Cell {
     short mem_obj = 0;
     short mem_obj_mn = 0;
     bool mem_pile = false;
+    bool mem_invis = false; // something unseen attacked from here
 };
 
 struct Room {
@@ -56,7 +57,7 @@ struct Mon {
     int x = 0, y = 0;
     int hp = 1, hpmax = 1;
     int movement = 0;
-    bool tame = false, asleep = false;
+    bool tame = false, peaceful = false, asleep = false;
 };
 
 struct Engraving {

@@ -35,6 +35,8 @@ void mon_attacks_player(Game &g, Mon &m) {
     const MonKind &k = monkinds[m.kind];
     int ac = player_ac(g);
     bool visible = mon_visible(g, m);
+    if (!visible)
+        g.lev().at(m.x, m.y).mem_invis = true;
     std::string who = visible ? mon_name(m) : "it";
     who[0] = static_cast<char>(toupper(who[0]));
     if (g.rng.rnd(20) < 10 + ac + k.level) {
@@ -110,7 +112,8 @@ bool step_towards(Game &g, Level &lev, Mon &m, int tx, int ty, bool flee) {
 
 void move_pet(Game &g, Level &lev, Mon &pet) {
     for (Mon &other : lev.mons)
-        if (&other != &pet && !other.tame && distance(pet.x, pet.y, other.x, other.y) == 1 &&
+        if (&other != &pet && !other.tame && !other.peaceful &&
+            distance(pet.x, pet.y, other.x, other.y) == 1 &&
             !diagonal_blocked(lev, pet.x, pet.y, other.x, other.y)) {
             pet_attacks(g, lev, pet, other);
             return;
@@ -124,6 +127,10 @@ void move_hostile(Game &g, Level &lev, Mon &m) {
     if (m.asleep) {
         if (dist <= 2 && g.rng.rn(3) == 0)
             m.asleep = false;
+        return;
+    }
+    if (m.peaceful) {
+        step_towards(g, lev, m, m.x + g.rng.rn(3) - 1, m.y + g.rng.rn(3) - 1, false);
         return;
     }
     bool scared = scared_by_engraving(g, m);
@@ -166,6 +173,9 @@ Mon *make_mon(Game &g, Level &lev, int kind, int x, int y) {
     m.kind = kind;
     m.x = x, m.y = y;
     m.hpmax = m.hp = g.rng.dice(monkinds[kind].level + 1, 8);
+    // kin keep the peace: gnomes with gnomes, dwarves with dwarves
+    std::string name = monkinds[kind].name;
+    m.peaceful = (g.u.race == 3 && name.rfind("gnome", 0) == 0) || (g.u.race == 2 && name == "dwarf");
     lev.mons.push_back(m);
     return &lev.mons.back();
 }
@@ -211,6 +221,7 @@ void monsters_move(Game &g) {
 void attack_mon(Game &g, Mon &m, bool kick) {
     Level &lev = g.lev();
     m.asleep = false;
+    m.peaceful = false;
     const MonKind &k = monkinds[m.kind];
     int tohit = 10 + k.ac + g.u.level + (g.u.dx > 14 ? 1 : 0);
     if (g.rng.rnd(20) < tohit) {

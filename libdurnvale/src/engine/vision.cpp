@@ -41,6 +41,7 @@ void see(Level &lev, int x, int y) {
     c.mem_obj = 0;
     c.mem_obj_mn = 0;
     c.mem_pile = false;
+    c.mem_invis = false;
     std::vector<Obj *> here = objs_at(lev, x, y);
     if (!here.empty()) {
         const Obj &top = *here[0];
@@ -99,6 +100,7 @@ void build_dbuf(Game &g, dv_dbuf_entry dbuf[ROWNO][COLNO]) {
             if (c.trap && (c.flags & CF_TRAP_SEEN))
                 e.trap = c.trap;
             e.visible = (c.flags & CF_VISIBLE) != 0;
+            e.invis = c.mem_invis;
             short brand = 0;
             if (c.flags & CF_STEPPED)
                 brand |= 0x0001;
@@ -117,7 +119,7 @@ void build_dbuf(Game &g, dv_dbuf_entry dbuf[ROWNO][COLNO]) {
             continue;
         dv_dbuf_entry &e = dbuf[m.y][m.x];
         e.mon = static_cast<short>(monkinds[m.kind].mnum + 1);
-        e.monflags = m.tame ? 0x0001 : 0;
+        e.monflags = static_cast<short>((m.tame ? 0x0001 : 0) | (m.peaceful ? 0x0010 : 0));
     }
     dv_dbuf_entry &me = dbuf[g.u.y][g.u.x];
     me.mon = static_cast<short>(race_monnum(g.u.race) + 1);
@@ -191,17 +193,23 @@ void describe_square(Game &g, int x, int y, dv_desc_buf *buf) {
         buf->objcount = 1;
         std::snprintf(buf->objdesc, BUFSZ, "a remembered %s", obj_descr[c.mem_obj - 1].oc_name);
     }
+    if (c.mem_invis)
+        std::snprintf(buf->invisdesc, BUFSZ, "%s", "remembered, unseen, creature");
     if (x == g.u.x && y == g.u.y)
         std::snprintf(buf->mondesc, BUFSZ, "yourself, %s", g.u.name);
     else if (Mon *m = mon_at(lev, x, y); m && mon_visible(g, *m))
-        std::snprintf(buf->mondesc, BUFSZ, "%s%s", m->tame ? "tame " : "", mon_kind_name(*m));
+        std::snprintf(buf->mondesc, BUFSZ, "%s%s",
+                      m->tame       ? "tame "
+                      : m->peaceful ? "peaceful "
+                                    : "",
+                      mon_kind_name(*m));
 }
 
 std::string describe_square_text(Game &g, int x, int y) {
     dv_desc_buf buf;
     describe_square(g, x, y, &buf);
     std::string out;
-    for (const char *part : {buf.mondesc, buf.objdesc, buf.trapdesc, buf.bgdesc})
+    for (const char *part : {buf.invisdesc, buf.mondesc, buf.objdesc, buf.trapdesc, buf.bgdesc})
         if (*part) {
             if (!out.empty())
                 out += "; ";
