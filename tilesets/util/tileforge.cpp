@@ -57,8 +57,6 @@ const char usage_text[] = "Usage: tileforge options file [file [...]]\n"
                           "      -W                Warn if base tiles are missing\n";
 
 constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr uint8_t BINARY_MAGIC[12] = {'D', 'V', '4', 'T', 'I', 'L', 'E', 'S', 'E', 'T', 0, 0};
-
 [[noreturn]] void fail_run() {
     exit(1);
 }

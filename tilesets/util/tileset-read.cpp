@@ -22,11 +22,6 @@ constexpr int FG_SHIFT = 21, BG_SHIFT = 26, UL_SHIFT = 30;
 constexpr uint32_t FG_MASK = 31u << FG_SHIFT, BG_MASK = 15u << BG_SHIFT, UL_MASK = 3u << UL_SHIFT;
 constexpr uint32_t BASEFG = 18, BASEBG = 9, BASE_UNDERLINE = 3;
 
-const char *const cchar_color_names[19] = {
-    "black",       "red",      "green",  "brown",        "blue",   "magenta",     "cyan",
-    "gray",        "darkgray", "orange", "bright_green", "yellow", "bright_blue", "bright_magenta",
-    "bright_cyan", "white",    "samefg", "disturb",      "basefg"};
-
 const char *const underline_names[4] = {"regular", "underlined", "same_underline", "base_underline"};
 
 __attribute__((format(printf, 2, 3))) bool line_error(int line, const char *fmt, ...) {
@@ -736,8 +731,6 @@ bool load_text_tileset(uint8_t *data, size_t size) {
     text_reader reader(data, size);
     return reader.run();
 }
-
-inline constexpr uint8_t BINARY_MAGIC[12] = {'D', 'V', '4', 'T', 'I', 'L', 'E', 'S', 'E', 'T', 0, 0};
 
 bool load_binary_tileset(const uint8_t *data, size_t size) {
     if (size < 96) {

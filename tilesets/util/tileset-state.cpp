@@ -8,6 +8,13 @@
 
 const char *const fn_strings[FMT_COUNT] = {"text", "dv4ct", "map", "hex", "binary", "image", "palette"};
 
+const char *const cchar_color_names[19] = {
+    "black",       "red",      "green",  "brown",        "blue",   "magenta",     "cyan",
+    "gray",        "darkgray", "orange", "bright_green", "yellow", "bright_blue", "bright_magenta",
+    "bright_cyan", "white",    "samefg", "disturb",      "basefg"};
+
+const uint8_t BINARY_MAGIC[12] = {'D', 'V', '4', 'T', 'I', 'L', 'E', 'S', 'E', 'T', 0, 0};
+
 tileset_state ts;
 
 void reset_tileset_state() {

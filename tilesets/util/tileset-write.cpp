@@ -12,12 +12,6 @@
 
 namespace {
 
-const char *const color_names[19] = {"black",        "red",    "green",       "brown",          "blue",
-                                     "magenta",      "cyan",   "gray",        "darkgray",       "orange",
-                                     "bright_green", "yellow", "bright_blue", "bright_magenta", "bright_cyan",
-                                     "white",        "samefg", "disturb",     "basefg"};
-
-constexpr uint8_t BINARY_MAGIC[12] = {'D', 'V', '4', 'T', 'I', 'L', 'E', 'S', 'E', 'T', 0, 0};
 constexpr long MAX_BINARY_DIMENSION = 65535;
 constexpr const char *TEMP_FILE_NAME = "tileset-temp.bin";
 
@@ -67,9 +61,9 @@ bool describe_cell(uint32_t value, std::string &words) {
         words += word;
     };
     if (fg != 16)
-        add(color_names[fg]);
+        add(cchar_color_names[fg]);
     if (bg != 8)
-        add(std::string("bg") + color_names[bg]);
+        add(std::string("bg") + cchar_color_names[bg]);
     if (ul == 0)
         add("regular");
     else if (ul == 1)

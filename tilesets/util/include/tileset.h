@@ -37,6 +37,11 @@ using tile_image = std::vector<pixel>; // empty once dropped
 enum output_format { FMT_TEXT, FMT_DV4CT, FMT_MAP, FMT_HEX, FMT_BINARY, FMT_IMAGE, FMT_PALETTE, FMT_COUNT };
 extern const char *const fn_strings[FMT_COUNT];
 
+// Text-cell colour names: 16 colours, then "samefg", "disturb" and "basefg".
+extern const char *const cchar_color_names[19];
+// A compiled table starts with these 12 bytes.
+extern const uint8_t BINARY_MAGIC[12];
+
 enum iiformat { II_HEX, II_SPELTOUT, II_FILEPOS, II_NONE };
 
 inline constexpr int MAX_PALETTE_SIZE = 4096;
