@@ -136,6 +136,27 @@ TEST(KeyDecoder, WaitsForTheRestOfASequence) {
     EXPECT_EQ(stale.length, 5u);
 }
 
+TEST(KeyDecoder, AlwaysMakesProgressOnWhatComesLast) {
+    // A result that consumes nothing would stall the key reader for ever.
+    KeyDecoder decoder;
+    std::string in(3, '\0');
+    for (int lead : {0x1b, 0xc3, 0xe2, 0xf0}) {
+        for (int a = 0; a < 256; a++) {
+            for (int b = 0; b < 256; b++) {
+                in[0] = static_cast<char>(lead);
+                in[1] = static_cast<char>(a);
+                in[2] = static_cast<char>(b);
+                for (std::size_t n = 1; n <= 3; n++) {
+                    Decoded d = decoder.decode(bytes(in.substr(0, n)), true);
+                    ASSERT_NE(d.kind, Decoded::need_more) << std::hex << lead << " " << a << " " << b;
+                    ASSERT_GE(d.length, 1u);
+                    ASSERT_LE(d.length, n);
+                }
+            }
+        }
+    }
+}
+
 TEST(KeyDecoder, ParsesMouseReports) {
     struct MouseCase {
         const char *what;
