@@ -19,7 +19,7 @@ const dv_window_procs no_procs = {};
 
 // A maze level of one lit part: start room with a sleeping newt, gold and a dagger, a closed
 // door, and the way down at the far end.
-std::string fixture_level() {
+std::string fixture_level(int door_mask = 4) {
     const char *rows[] = {"--------------------", "|<..$)..|..........|", "|.......+.........>|",
                           "|.......|..........|", "--------------------"};
     std::string b;
@@ -42,7 +42,7 @@ std::string fixture_level() {
             u8(*c == '-' ? 2 : *c == '|' ? 1 : *c == '+' ? 22 : 24);
     u8(0), u8(0), u8(0), u8(0);                              // level regions, registers
     u8(1), u8(0), u8(0), u8(19), u8(4), u8(0), u8(1), u8(0); // one lit region
-    u8(1), u8(8), u8(2), u8(4);                              // a closed door
+    u8(1), u8(8), u8(2), u8(door_mask);                      // a closed door (8: locked)
     u8(0), u8(0), u8(0), u8(0), u8(0);                       // drawbridges .. ladders
     u8(2), u8(1), u8(1), u8(1), u8(18), u8(2), u8(0);        // stairs up and down
     u8(0), u8(0), u8(0);                                     // altars, fountains, traps
@@ -242,4 +242,92 @@ TEST(LevelFile, DamagedFilesFallBackToGeneratedLevels) {
     testsupport::write_file(box.dir / "dlvl1.lev", flipped);
     EXPECT_TRUE(contains(box.run("--new", "game.dvgame", new_game("Mason", "cuts") + "cmd search\n"),
                          "play_game -> GAME_DETACHED"));
+}
+
+namespace {
+
+// Plays a fixed list of commands and keeps what the engine last showed.
+struct Viewer {
+    static inline std::vector<std::string> commands;
+    static inline size_t next = 0;
+    static inline dv_dbuf_entry map[ROWNO][COLNO];
+    static inline dv_player_info status;
+    static inline std::vector<std::string> messages;
+    static inline dv_desc_buf door_desc, dagger_desc;
+
+    static void request(dv_bool, dv_bool, dv_bool, void *arg, dv_cmd_callback cb) {
+        if (next >= commands.size()) {
+            dv_describe_pos(9, 2, &door_desc, 0);
+            dv_describe_pos(6, 1, &dagger_desc, 0);
+            dv_exit_game(EXIT_SAVE);
+            return;
+        }
+        dv_cmd_and_arg ca = {};
+        std::string word = commands[next++];
+        ca.cmd = word.c_str();
+        if (size_t colon = word.find(':'); colon != std::string::npos) {
+            static std::string name;
+            name = word.substr(0, colon);
+            ca.cmd = name.c_str();
+            ca.arg.argtype = 0x1;
+            ca.arg.dir = static_cast<dv_direction>(std::atoi(word.c_str() + colon + 1));
+        }
+        cb(&ca, arg);
+    }
+    static void screen(dv_dbuf_entry dbuf[ROWNO][COLNO], int, int) { std::memcpy(map, dbuf, sizeof map); }
+    static void stat(dv_player_info *pi) { status = *pi; }
+    static void message(int, msg_channel, const char *text) { messages.push_back(text); }
+    static void items(dv_objlist *ol, dv_bool) { std::free(ol->items); }
+    static void level(int) {}
+    static void delay() {}
+};
+
+} // namespace
+
+TEST(Display, MapStatusAndDescriptionsFollowTheGame) {
+    Sandbox box;
+    testsupport::write_file(box.dir / "dlvl1.lev", fixture_level(8)); // the door is locked
+    box.run("--new", "game.dvgame", new_game("Seer", "view") + "option pet false\n");
+    Viewer::commands = {"fight:4", "fight:4", "fight:4", "fight:4", "fight:4", "fight:4", "move:4",
+                        "move:4",  "move:4",  "move:5",  "move:4",  "move:4",  "open:4"};
+    Viewer::next = 0;
+    dv_window_procs procs = {};
+    procs.win_request_command = Viewer::request;
+    procs.win_update_screen = Viewer::screen;
+    procs.win_update_status = Viewer::stat;
+    procs.win_print_message = Viewer::message;
+    procs.win_list_items = Viewer::items;
+    procs.win_level_changed = Viewer::level;
+    procs.win_delay = Viewer::delay;
+    const char *paths[PREFIX_COUNT] = {"", box.dir.path().c_str(), "", "", "", ""};
+    dv_lib_init(&procs, paths);
+    int fd = open(box.game().c_str(), O_RDWR);
+    ASSERT_EQ(dv_play_game(fd, FM_PLAY), GAME_DETACHED);
+    close(fd);
+    // the hero stands west of the door, at map column 8, row 2 of the part (level 8, 2)
+    EXPECT_EQ(Viewer::status.x, 8);
+    EXPECT_EQ(Viewer::status.y, 2);
+    EXPECT_STREQ(Viewer::status.level_desc, "Dlvl:1");
+    EXPECT_EQ(Viewer::status.gold, 25);
+    EXPECT_TRUE(std::find(Viewer::messages.begin(), Viewer::messages.end(), "This door is locked.") !=
+                Viewer::messages.end());
+    const dv_dbuf_entry &door = Viewer::map[2][9];
+    EXPECT_EQ(door.bg, 24); // a closed door in a vertical wall
+    EXPECT_TRUE(door.branding & 0x0002);
+    const dv_dbuf_entry &start = Viewer::map[1][2];
+    EXPECT_EQ(start.bg, 28); // the staircase up, remembered
+    EXPECT_TRUE(start.branding & 0x0001);
+    EXPECT_TRUE(start.branding & 0x0020); // lit and in view
+    EXPECT_GT(Viewer::map[2][8].mon, 0);  // the hero
+    EXPECT_EQ(Viewer::map[1][0].bg, 0);   // outside the map part nothing is known
+
+    EXPECT_STREQ(Viewer::door_desc.bgdesc, "locked closed door");
+    EXPECT_STREQ(Viewer::dagger_desc.objdesc, "a dagger");
+    EXPECT_STREQ(Viewer::dagger_desc.bgdesc, "the floor of a room");
+    EXPECT_STREQ(Viewer::dagger_desc.mondesc, "");
+    // outside a game nothing is known of any square
+    dv_desc_buf buf;
+    dv_describe_pos(9, 2, &buf, 0);
+    EXPECT_STREQ(buf.bgdesc, "");
+    dv_lib_exit();
 }
