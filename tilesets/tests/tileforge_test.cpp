@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -743,6 +744,36 @@ TEST_F(Tileforge, PatternsWithManyStarsMatch) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(file("h.txt").find("walls 10: 0xA0200000\n"), std::string::npos);
     EXPECT_NE(r.out.find("Note: deleting unknown reference '*a*a*a"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The text tile sets that the build compiles into the data folder.
+TEST_F(Tileforge, ShippedTextTilesetsAreComplete) {
+    const char *dir_env = std::getenv("VELMOOR_BUILD_DIR");
+    ASSERT_NE(dir_env, nullptr);
+    for (const std::string name : {"textunicode", "textascii"}) {
+        std::filesystem::path compiled =
+            std::filesystem::path(dir_env) / "share" / "velmoor" / (name + ".dv4ct");
+        RunResult r = forge({"-W", "-t", "hex", "-o", "h.txt", compiled.string()});
+        ASSERT_EQ(r.status, 0) << name << r.err;
+        EXPECT_EQ(r.err, "") << name;
+        std::string hex = file("h.txt");
+        EXPECT_EQ(hex.find("# width 0\n# height 0\n"), hex.find('\n') + 1) << name;
+        size_t lit = hex.find("sub lit the floor of a room: "),
+               unlit = hex.find("sub unlit the floor of a room: ");
+        EXPECT_NE(lit, std::string::npos) << name;
+        EXPECT_NE(unlit, std::string::npos) << name;
+        if (name != "textascii")
+            continue;
+        for (size_t pos = hex.find(": 0x"); pos != std::string::npos; pos = hex.find(": 0x", pos + 1)) {
+            unsigned long cell = std::stoul(hex.substr(pos + 4, 8), nullptr, 16);
+            unsigned long ch = cell & 0x1FFFFF;
+            EXPECT_TRUE(ch == 0 || (ch >= 0x20 && ch < 0x7F)) << hex.substr(hex.rfind('\n', pos) + 1, 60);
+        }
+    }
 }
 
 } // namespace
