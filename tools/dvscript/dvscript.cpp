@@ -163,6 +163,23 @@ void cb_list_items(dv_objlist *ol, dv_bool invent) {
     dealloc_objmenulist(ol);
 }
 
+// Changes an option of the running game, as the options menu does.
+void set_game_option(const std::vector<std::string> &w) {
+    dv_option_desc *list = dvnet_get_options();
+    dv_option_desc *o = w.size() > 1 ? dvlib_find_option(list, w[1].c_str()) : nullptr;
+    std::string value = tail(w, 2);
+    bool ok = false;
+    if (o) {
+        dv_optvalue v = dvlib_string_to_optvalue(o, value.c_str());
+        ok = dvnet_set_option(o->name, v);
+        if (o->type == OPTTYPE_AUTOPICKUP_RULES)
+            dvlib_free_autopickup_rules(v.ar);
+    }
+    fprintf(trace, "\n  set %s %s -> %s", w.size() > 1 ? w[1].c_str() : "", value.c_str(),
+            ok ? "ok" : "refused");
+    dvlib_free_optlist(list);
+}
+
 void cb_request_command(dv_bool debug, dv_bool completed, dv_bool interrupted, void *arg,
                         dv_cmd_callback cb) {
     fprintf(trace, "request_command debug=%d completed=%d interrupted=%d", debug, completed, interrupted);
@@ -177,6 +194,12 @@ void cb_request_command(dv_bool debug, dv_bool completed, dv_bool interrupted, v
     } else {
         while (!script.empty() && script.front()[0] != "cmd") {
             const std::string kind = script.front()[0];
+            if (kind == "set") {
+                std::vector<std::string> w = script.front();
+                script.pop_front();
+                set_game_option(w);
+                continue;
+            }
             if (kind == "save" || kind == "quitgame" || kind == "restart") {
                 script.pop_front();
                 fprintf(trace, " -> exit %s\n", kind.c_str());

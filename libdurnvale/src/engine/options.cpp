@@ -252,7 +252,9 @@ dv_bool dv_set_option(const char *name, dv_optvalue value) {
     if (!name)
         return 0;
     if (S.game) {
-        if (!apply_option(*S.game, name, value))
+        build_defaults();
+        dv_option_desc *known = dvlib_find_option(defaults, name);
+        if (!known || known->birth_option != dv_birth_ingame || !apply_option(*S.game, name, value))
             return 0;
         record_option(*S.game, name);
         return 1;

@@ -144,7 +144,7 @@ TEST(Play, ScriptedGameFightsLootsOpensDescendsDiesAndScores) {
     write_fixture_levels(box);
     std::string trace = box.run("--new", "game.dvgame", fixture_game_script());
     EXPECT_TRUE(contains(trace, "You kill the newt!"));
-    EXPECT_TRUE(contains(trace, "25 gold pieces."));
+    EXPECT_TRUE(contains(trace, "c57 25 gold pieces."));
     EXPECT_TRUE(contains(trace, "- a dagger."));
     EXPECT_TRUE(contains(trace, "The door opens."));
     EXPECT_TRUE(contains(trace, "query_key \"What do you want to take off? [b or ?*]\""));
@@ -329,5 +329,45 @@ TEST(Display, MapStatusAndDescriptionsFollowTheGame) {
     dv_desc_buf buf;
     dv_describe_pos(9, 2, &buf, 0);
     EXPECT_STREQ(buf.bgdesc, "");
+    dv_lib_exit();
+}
+
+TEST(Options, AutopickupRulesDecideAndChangesDuringPlayAreKept) {
+    Sandbox box;
+    write_fixture_levels(box);
+    // take weapons, leave gold
+    std::string script = new_game("Picky", "rules") + "option pet false\n" +
+                         "option autopickup_rules (\"*\",36,4,1);(\"dag*\",41,4,0);\n";
+    for (int i = 0; i < 6; i++)
+        script += "cmd fight dir=e\n";
+    script += "cmd move dir=e\ncmd move dir=e\ncmd move dir=e\ncmd move dir=e\nset autopickup false\nset pet "
+              "false\n";
+    std::string trace = box.run("--new", "game.dvgame", script);
+    EXPECT_TRUE(contains(trace, "- a dagger."));
+    EXPECT_FALSE(contains(trace, "c57 25 gold pieces."));
+    EXPECT_TRUE(contains(trace, "set autopickup false -> ok"));
+    EXPECT_TRUE(contains(trace, "set pet false -> refused")); // fixed at birth
+
+    std::string later = box.run("--load", "game.dvgame", "cmd move dir=w\n");
+    EXPECT_FALSE(contains(later, "c57 25 gold pieces.")); // autopickup stayed off
+    const dv_window_procs none = {};
+    dv_lib_init(&none, nullptr);
+    dv_option_desc *opts = dv_get_options();
+    for (dv_option_desc *o = opts; o->name; o++)
+        for (dv_option_desc *p = o + 1; p->name; p++)
+            EXPECT_STRNE(o->name, p->name);
+    dv_option_desc *rules = dvlib_find_option(opts, "autopickup_rules");
+    ASSERT_NE(rules, nullptr);
+    bool any_class = false;
+    for (int i = 0; i < rules->a.numclasses; i++)
+        any_class = any_class || rules->a.classes[i].id == 97;
+    EXPECT_TRUE(any_class);
+    for (dv_opttype t : {OPTTYPE_BOOL, OPTTYPE_INT, OPTTYPE_ENUM, OPTTYPE_STRING, OPTTYPE_AUTOPICKUP_RULES}) {
+        bool found = false;
+        for (dv_option_desc *o = opts; o->name; o++)
+            found = found || o->type == t;
+        EXPECT_TRUE(found) << t;
+    }
+    dvlib_free_optlist(opts);
     dv_lib_exit();
 }
