@@ -428,8 +428,24 @@ TEST_F(Tileforge, PictureKindsReadAsRgba) {
     rgb.height = 1;
     rgb.color_type = 2;
     rgb.samples = {1, 2, 3, 71, 108, 108};
+    pngfix::picture palette4 = paletted;
+    palette4.bit_depth = 4;
+    palette4.trns.clear();
+    pngfix::picture grey2 = grey1;
+    grey2.bit_depth = 2;
+    grey2.samples = {1, 2};
+    pngfix::picture grey16 = grey1;
+    grey16.bit_depth = 16;
+    grey16.samples = {0xABCD, 0x0102};
+    pngfix::picture rgb16 = rgb;
+    rgb16.bit_depth = 16;
+    rgb16.samples = {0x1000, 0x2000, 0x3000, 0xFFFF, 0xFFFF, 0x00FF};
     const std::vector<Case> cases = {
         {"paletted with tRNS", paletted, {CANON_CLEAR, 0x28323C80}},
+        {"paletted 4-bit", palette4, {0x0A141EFF, 0x28323CFF}},
+        {"grey 2-bit", grey2, {0x555555FF, 0xAAAAAAFF}},
+        {"grey 16-bit", grey16, {0xABABABFF, 0x010101FF}},
+        {"RGB 16-bit", rgb16, {0x102030FF, 0xFFFF00FF}},
         {"grey 1-bit", grey1, {0x000000FF, 0xFFFFFFFF}},
         {"16-bit RGBA", rgba16, {0xFF0080FF, CANON_CLEAR}},
         {"interlaced", interlaced, {RED, 0x01020304}},
