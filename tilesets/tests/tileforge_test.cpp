@@ -495,6 +495,10 @@ TEST_F(Tileforge, PictureErrors) {
     r = forge({"-t", "text", "-o", "o.txt", "text.txt", "img.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "line 3: Error: Text-based tilesets cannot have image data\n");
+    // Tile images cannot change their size once read.
+    r = forge({"-t", "text", "-o", "o.txt", "-z", "1", "1", "w33.png", "-z", "3", "2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: tile size 3 x 2 differs from the 1 x 1 tile images already read\n");
     r = forge({"-t", "map", "-o", "o.map", "text.txt"});
     EXPECT_EQ(r.err, "Error: Cannot write map + image with no image\n");
     r = forge({"-t", "image", "-o", "o.png", "text.txt"});

@@ -220,6 +220,13 @@ int handle_option(int argc, char **argv, int i, command_line &cl) {
             fprintf(stderr, "Error: Invalid tileset size\n");
             fail_run();
         }
+        // Tile images already read keep their size; a different one would not fit them.
+        if (tileset_holds_images() && (w != ts.tileset_width || h != ts.tileset_height)) {
+            fprintf(stderr,
+                    "Error: tile size %ld x %ld differs from the %ld x %ld tile images already read\n", w, h,
+                    ts.tileset_width, ts.tileset_height);
+            fail_run();
+        }
         ts.tileset_width = w;
         ts.tileset_height = h;
         return 3;

@@ -215,7 +215,7 @@ bool fill_picture(png_writer &w, size_t columns, size_t rows, bool paletted) {
             index[pixel_key(ts.palette[i])] = uint8_t(i);
     size_t k = 0;
     for (const tile_image &image : ts.images_seen) {
-        if (image.empty())
+        if (image.size() != tw * th)
             continue;
         size_t x0 = (k % columns) * tw, y0 = (k / columns) * th;
         for (size_t y = 0; y < th; y++) {
@@ -238,7 +238,7 @@ bool fill_picture(png_writer &w, size_t columns, size_t rows, bool paletted) {
 bool write_picture(png_writer &w, FILE *out, const char *filename, bool add_chunks) {
     size_t n = 0;
     for (const tile_image &image : ts.images_seen)
-        n += !image.empty();
+        n += image.size() == tileset_image_pixels() && !image.empty();
     if (n == 0) {
         fprintf(stderr, "Error: no tile images left to write\n");
         return false;

@@ -176,7 +176,7 @@ bool text_writer::write_images() {
 
 bool text_writer::write_image_pixels(const tile_image &image) {
     size_t width = size_t(ts.tileset_width);
-    for (size_t y = 0; y * width < image.size(); y++) {
+    for (size_t y = 0; (y + 1) * width <= image.size(); y++) {
         fputs("  ", out_);
         for (size_t x = 0; x < width; x++) {
             const pixel &p = image[y * width + x];
