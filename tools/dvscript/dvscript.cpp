@@ -21,6 +21,8 @@ namespace {
 FILE *trace = stdout;
 bool dump_maps = false;
 bool welcomed = false;
+constexpr int MAX_REPEATS = 10000; // a multi-turn command that never ends is cut off
+int repeats_in_a_row = 0;
 int failures = 0;
 std::deque<std::vector<std::string>> script;
 dv_dbuf_entry last_map[ROWNO][COLNO];
@@ -189,9 +191,13 @@ void cb_request_command(dv_bool debug, dv_bool completed, dv_bool interrupted, v
     if (!welcomed) {
         welcomed = true;
         name = "welcome";
-    } else if (!completed && !interrupted && (script.empty() || script.front()[0] != "cmd")) {
+    } else if (!completed && !interrupted && !(!script.empty() && script.front()[0] == "interrupt") &&
+               ++repeats_in_a_row <= MAX_REPEATS) {
         name = "repeat";
     } else {
+        repeats_in_a_row = 0;
+        if (!script.empty() && script.front()[0] == "interrupt")
+            script.pop_front();
         while (!script.empty() && script.front()[0] != "cmd") {
             const std::string kind = script.front()[0];
             if (kind == "set") {

@@ -282,11 +282,13 @@ void continue_run(Game &g) {
         g.occ = Occupation::None;
         return;
     }
+    int nx = g.u.x + xdir[g.occ_dir], ny = g.u.y + ydir[g.occ_dir];
     if (hostile_near(g, 3)) {
         g.occ = Occupation::None;
         g.interrupted = true;
-    } else if (interesting_here(g, g.occ == Occupation::Go)) {
-        g.occ = Occupation::None;
+    } else if (interesting_here(g, g.occ == Occupation::Go) || !is_passable(g.lev(), nx, ny) ||
+               mon_at(g.lev(), nx, ny)) {
+        g.occ = Occupation::None; // stop where the next step would end anyway
     }
     g.took_time = true;
 }

@@ -371,3 +371,24 @@ TEST(Options, AutopickupRulesDecideAndChangesDuringPlayAreKept) {
     dvlib_free_optlist(opts);
     dv_lib_exit();
 }
+
+TEST(Play, MultiTurnCommandsRepeatUntilDoneOrInterrupted) {
+    Sandbox box;
+    write_fixture_levels(box);
+    std::string base = new_game("Runner", "occupied") + "option pet false\n";
+    for (int i = 0; i < 6; i++) // the newt beside the stairs would stop everything
+        base += "cmd fight dir=e\n";
+    // running south from the stairs stops at the wall two squares down
+    std::string ran = box.run("--new", "game.dvgame", base + "cmd run dir=s\n");
+    EXPECT_EQ(lines_with(ran, "request_command debug=0 completed=0 interrupted=0 -> repeat").size(), 1u);
+    EXPECT_TRUE(contains(enginetest::final_state(ran), "T:9"));
+    // a long search goes on by itself, unless something interrupts it
+    std::string searched = box.run("--new", "game.dvgame", base + "cmd search count=20\ncmd wait\n");
+    EXPECT_EQ(lines_with(searched, "request_command debug=0 completed=0 interrupted=0 -> repeat").size(),
+              19u);
+    EXPECT_TRUE(contains(enginetest::final_state(searched), "T:28"));
+    std::string stopped =
+        box.run("--new", "game.dvgame", base + "cmd search count=20\ninterrupt\ncmd wait\n");
+    EXPECT_TRUE(contains(stopped, "completed=0 interrupted=0 -> wait"));
+    EXPECT_TRUE(contains(enginetest::final_state(stopped), "T:9"));
+}
