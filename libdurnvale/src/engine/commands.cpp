@@ -74,6 +74,11 @@ const dv_cmd_desc command_table[] = {
     {"wizmap", "(debug) map the whole level", 0, 0, CMDPROP_DEBUG | CMDPROP_EXTENDED | CMDPROP_NO_TIME},
     {"wizlevel", "(debug) go to another dungeon level", ctrl('V'), 0, CMDPROP_DEBUG | CMDPROP_EXTENDED},
     {"drink", "drink from a fountain", 'q', 0, CMDPROP_HELP},
+    {"chat", "talk to someone", 'C', 0, ARG_DIRECTION | CMDPROP_EXTENDED},
+    {"sit", "sit down", 0, 0, CMDPROP_EXTENDED},
+    {"idtrap", "identify a trap next to you", '^', 0, ARG_DIRECTION | CMDPROP_NO_TIME},
+    {"untrap", "disarm a trap next to you", 0, 0, ARG_DIRECTION | CMDPROP_EXTENDED},
+    {"pray", "ask for help", 0, 0, CMDPROP_EXTENDED},
     {"history", "tell the story of this game so far", 'V', 0,
      CMDPROP_NO_TIME | CMDPROP_EXTENDED | CMDPROP_MAIN_MENU},
 };
@@ -89,6 +94,12 @@ const dv_cmd_desc *find_desc(const std::string &name) {
 const int xdir[] = {-1, -1, 0, 1, 1, 1, 0, -1}, ydir[] = {0, -1, -1, -1, 0, 1, 1, 1};
 const char *const dir_words[] = {"west", "north-west", "north", "north-east",
                                  "east", "south-east", "south", "south-west"};
+
+// "an arrow trap", "a squeaky board" ... from the catalogue's trap names.
+std::string trap_name(int trap) {
+    const char *name = trap >= 1 && trap <= TRAPNUM ? trapexplain[trap - 1] : "trap";
+    return std::string(std::strchr("aeiou", name[0]) ? "an " : "a ") + name;
+}
 
 int command_dir(const Command &c, const char *query) {
     if (c.argtype & ARG_DIRECTION)
@@ -121,17 +132,19 @@ void trigger_trap(Game &g) {
     bool known = c.flags & CF_TRAP_SEEN;
     c.flags |= CF_TRAP_SEEN;
     if (known && g.rng.rn(3) == 0) {
-        msg(msgc_trapescape, "You escape %s.", c.trap == 1 ? "an arrow trap" : "a squeaky board");
+        msg(msgc_trapescape, "You escape %s.", trap_name(c.trap).c_str());
         return;
     }
     g.occ = Occupation::None;
-    if (c.trap == 1) {
-        msg(msgc_nonmonbad, "An arrow shoots out at you!");
-        lose_hp(g, g.rng.rnd(6), "killed by an arrow trap");
-    } else {
+    if (c.trap == 1 || c.trap == 2) {
+        msg(msgc_nonmonbad, "%s shoots out at you!", c.trap == 1 ? "An arrow" : "A little dart");
+        lose_hp(g, g.rng.rnd(c.trap == 1 ? 6 : 3), "killed by " + trap_name(c.trap));
+    } else if (c.trap == 4) {
         msg(msgc_levelsound, "A board beneath you squeaks loudly.");
         for (Mon &m : g.lev().mons)
             m.asleep = false;
+    } else {
+        msg(msgc_trapescape, "You trigger %s, but nothing happens.", trap_name(c.trap).c_str());
     }
 }
 
@@ -363,7 +376,7 @@ void continue_search(Game &g) {
             Cell &c = g.lev().at(x, y);
             if (c.trap && !(c.flags & CF_TRAP_SEEN) && g.rng.rn(3) == 0) {
                 c.flags |= CF_TRAP_SEEN;
-                msg(msgc_youdiscover, "You find %s.", c.trap == 1 ? "an arrow trap" : "a squeaky board");
+                msg(msgc_youdiscover, "You find %s.", trap_name(c.trap).c_str());
                 g.occ = Occupation::None;
                 g.interrupted = true;
             }
@@ -609,6 +622,78 @@ bool do_wizport(Game &g, const Command &c) {
     return true;
 }
 
+// The adjacent square a direction command names, or false after saying why not.
+bool adjacent_square(Game &g, const Command &c, int &x, int &y) {
+    int d = command_dir(c, "In what direction?");
+    if (d < 0 || d > 7) {
+        msg(msgc_cancelled, "Never mind.");
+        return false;
+    }
+    x = g.u.x + xdir[d], y = g.u.y + ydir[d];
+    return in_map(x, y);
+}
+
+bool do_chat(Game &g, const Command &c) {
+    int x, y;
+    if (!adjacent_square(g, c, x, y))
+        return false;
+    Mon *m = mon_at(g.lev(), x, y);
+    if (!m || !mon_visible(g, *m)) {
+        msg(msgc_cancelled, "You talk to thin air.");
+        return false;
+    }
+    if (m->tame)
+        msg(msgc_petneutral, "Your %s wags its tail.", mon_kind_name(*m));
+    else if (m->peaceful)
+        msg(msgc_npcvoice, "The %s talks about the old days in the deep.", mon_kind_name(*m));
+    else
+        msg(msgc_npcvoice, "The %s snarls at you.", mon_kind_name(*m));
+    return true;
+}
+
+void do_idtrap(Game &g, const Command &c) {
+    int x, y;
+    if (!adjacent_square(g, c, x, y))
+        return;
+    const Cell &cell = g.lev().at(x, y);
+    if (cell.trap && (cell.flags & CF_TRAP_SEEN))
+        msg(msgc_info, "That is %s.", trap_name(cell.trap).c_str());
+    else
+        msg(msgc_cancelled, "I can't see a trap there.");
+}
+
+bool do_untrap(Game &g, const Command &c) {
+    int x, y;
+    if (!adjacent_square(g, c, x, y))
+        return false;
+    Cell &cell = g.lev().at(x, y);
+    if (!cell.trap || !(cell.flags & CF_TRAP_SEEN)) {
+        msg(msgc_cancelled, "You know of no trap there.");
+        return false;
+    }
+    if (g.rng.rn(3) == 0) {
+        msg(msgc_actionok, "You disarm %s.", trap_name(cell.trap).c_str());
+        cell.trap = 0;
+        cell.flags &= static_cast<uint16_t>(~CF_TRAP_SEEN);
+    } else {
+        msg(msgc_failrandom, "You fail to disarm the trap.");
+    }
+    return true;
+}
+
+void do_pray(Game &g) {
+    bool in_trouble = g.u.hp * 7 < g.u.hpmax || g.u.nutrition < 50;
+    if (in_trouble && g.moves - g.last_prayer > 300) {
+        g.u.hp = g.u.hpmax;
+        if (g.u.nutrition < 900)
+            g.u.nutrition = 900;
+        msg(msgc_statusheal, "You feel a hopeful feeling. You feel much better.");
+    } else {
+        msg(msgc_failrandom, "You feel that nobody is listening.");
+    }
+    g.last_prayer = g.moves;
+}
+
 void end_turn(Game &g) {
     monsters_move(g);
     if (g.over)
@@ -675,6 +760,21 @@ bool perform(Game &g, const Command &c, const dv_cmd_desc &d) {
         return do_kick(g, c);
     if (n == "travel")
         return do_travel(g, c);
+    if (n == "chat")
+        return do_chat(g, c);
+    if (n == "untrap")
+        return do_untrap(g, c);
+    if (n == "pray") {
+        do_pray(g);
+        return true;
+    }
+    if (n == "sit") {
+        if (g.lev().at(g.u.x, g.u.y).trap)
+            trigger_trap(g);
+        else
+            msg(msgc_actionboring, "Having fun sitting on the floor?");
+        return true;
+    }
     if (n == "engrave")
         return do_engrave(g, c, nullptr);
     if (n == "elbereth")
@@ -732,6 +832,8 @@ bool perform(Game &g, const Command &c, const dv_cmd_desc &d) {
         do_lookhere(g);
     else if (n == "find")
         do_find(g);
+    else if (n == "idtrap")
+        do_idtrap(g, c);
     else if (n == "attributes")
         do_attributes(g);
     else if (n == "overview")

@@ -127,6 +127,7 @@ struct Game {
     long moves = 1;
     int next_id = 1;
     int pet_id = 0;
+    long last_prayer = -1000;
 
     bool over = false;
     EndHow end_how = END_DIED;

@@ -1,3 +1,4 @@
+#include "../engine.h"
 #include "common_options.h"
 #include "durnvale.h"
 #include "engine_support.h"
@@ -19,7 +20,7 @@ const dv_window_procs no_procs = {};
 
 // A maze level of one lit part: start room with a sleeping newt, gold and a dagger, a closed
 // door, and the way down at the far end.
-std::string fixture_level(int door_mask = 4) {
+std::string fixture_level(int door_mask = 4, int trap_type = 0) {
     const char *rows[] = {"--------------------", "|<..$)..|..........|", "|.......+.........>|",
                           "|.......|..........|", "--------------------"};
     std::string b;
@@ -45,8 +46,12 @@ std::string fixture_level(int door_mask = 4) {
     u8(1), u8(8), u8(2), u8(door_mask);                      // a closed door (8: locked)
     u8(0), u8(0), u8(0), u8(0), u8(0);                       // drawbridges .. ladders
     u8(2), u8(1), u8(1), u8(1), u8(18), u8(2), u8(0);        // stairs up and down
-    u8(0), u8(0), u8(0);                                     // altars, fountains, traps
-    u8(1);                                                   // one monster
+    u8(0), u8(0);                                            // altars, fountains
+    if (trap_type)
+        u8(1), u8(2), u8(2), u8(100), u8(trap_type); // a trap south-east of the stairs
+    else
+        u8(0);
+    u8(1); // one monster
     u32(4), u32(0), u32(0), u32(0);
     u8(0xff), u8(0xff), u8(-12), u8(2), u8(1), u8(100), u8(-11), u8(0), u8(-1), u8(1);
     b.append(6, '\0');
@@ -391,4 +396,32 @@ TEST(Play, MultiTurnCommandsRepeatUntilDoneOrInterrupted) {
         box.run("--new", "game.dvgame", base + "cmd search count=20\ninterrupt\ncmd wait\n");
     EXPECT_TRUE(contains(stopped, "completed=0 interrupted=0 -> wait"));
     EXPECT_TRUE(contains(enginetest::final_state(stopped), "T:9"));
+}
+
+TEST(Content, EveryMonsterAndItemOfTheGameIsInTheCatalogue) {
+    dv::init_content();
+    for (const dv::MonKind &m : dv::monkinds)
+        EXPECT_GE(m.mnum, 0) << m.name;
+    for (const dv::ItemKind &k : dv::itemkinds)
+        EXPECT_GE(k.otyp, 0) << k.name;
+}
+
+TEST(Play, TrapsAreFoundNamedTriggeredAndDisarmed) {
+    Sandbox box;
+    testsupport::write_file(box.dir / "dlvl1.lev", fixture_level(4, 1));
+    std::string script = new_game("Careful", "traps") + "option pet false\n";
+    for (int i = 0; i < 6; i++)
+        script += "cmd fight dir=e\n";
+    script += "cmd idtrap dir=se\ncmd search count=40\ncmd idtrap dir=se\ncmd move dir=se\ncmd sit\n"
+              "cmd move dir=nw\n";
+    for (int i = 0; i < 12; i++)
+        script += "cmd untrap dir=se\n";
+    std::string trace = box.run("--new", "game.dvgame", script);
+    EXPECT_TRUE(contains(trace, "I can't see a trap there."));
+    EXPECT_TRUE(contains(trace, "You find an arrow trap."));
+    EXPECT_TRUE(contains(trace, "That is an arrow trap."));
+    EXPECT_TRUE(contains(trace, "An arrow shoots out at you!") ||
+                contains(trace, "You escape an arrow trap."));
+    EXPECT_TRUE(contains(trace, "You disarm an arrow trap."));
+    EXPECT_TRUE(contains(trace, "You know of no trap there.")); // the later tries
 }
