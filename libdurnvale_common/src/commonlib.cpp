@@ -1,25 +1,30 @@
 #include "commonlib.h"
 
 #include <bit>
-#include <cstring>
 #include <limits>
 
+// The backtracking walk only ever needs to resume after the latest star: an earlier star can
+// absorb anything a later one could, so this is linear-time yet answers exactly as the recursive
+// definition (try the rest of the pattern at each text position after a star).
 bool pmatch(const char *pattern, const char *text) {
-    for (;; pattern++, text++) {
-        char p = *pattern;
-        if (p == '*') {
-            if (!pattern[1])
-                return true;
-            for (const char *rest = text; *rest; rest++)
-                if (pmatch(pattern + 1, rest))
-                    return true;
-            return pmatch(pattern + 1, text + std::strlen(text));
-        }
-        if (!p)
-            return !*text;
-        if (!*text || (p != '?' && p != *text))
+    const char *star = nullptr, *resume = nullptr;
+    while (*text) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = text;
+        } else if (*pattern && (*pattern == '?' || *pattern == *text)) {
+            pattern++;
+            text++;
+        } else if (star) {
+            pattern = star + 1;
+            text = ++resume;
+        } else {
             return false;
+        }
     }
+    while (*pattern == '*')
+        pattern++;
+    return !*pattern;
 }
 
 int64_t isqrt(int64_t value) {

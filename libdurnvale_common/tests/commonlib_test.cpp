@@ -20,6 +20,13 @@ TEST(Pmatch, Wildcards) {
         {"ABC", "abc", false},
         {"", "", true},
         {"*s 1", "bags 1", true},
+        {"*?", "", false},
+        {"?*", "x", true},
+        {"**a", "ba", true},
+        {"a*", "a", true},
+        // Many stars that can never match: a backtracking walk would take exponential time.
+        {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b",
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(pmatch(c.pattern, c.text), c.match) << c.pattern << " / " << c.text;

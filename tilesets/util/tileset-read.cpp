@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "commonlib.h"
 #include "tilesequence.h"
 #include "tileset.h"
 #include "utf8conv.h"
@@ -41,29 +42,6 @@ const char *skip_blanks(const char *s) {
     while (*s == ' ')
         s++;
     return s;
-}
-
-// The same wildcards as pmatch, matched in time proportional to the lengths: a pattern of many
-// stars would otherwise take exponential time.
-bool wildcard_match(const char *pattern, const char *text) {
-    const char *star = nullptr, *resume = nullptr;
-    while (*text) {
-        if (*pattern == '*') {
-            star = pattern++;
-            resume = text;
-        } else if (*pattern && (*pattern == '?' || *pattern == *text)) {
-            pattern++;
-            text++;
-        } else if (star) {
-            pattern = star + 1;
-            text = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == '*')
-        pattern++;
-    return !*pattern;
 }
 
 // One reference to add from a line: its tile, its mask, and for "sub *" lines the reference it
@@ -357,7 +335,7 @@ bool text_reader::resolve_one_name(const std::string &written, bool first, bool 
     bool recognised = false;
     if (name.find_first_of("?*") != std::string::npos) {
         for (int t = 0; t < TILENO_COUNT; t++)
-            if (wildcard_match(name.c_str(), tile_name_wrapper(t)) && sensible(t)) {
+            if (pmatch(name.c_str(), tile_name_wrapper(t)) && sensible(t)) {
                 add_candidate(t, a, star, b, out);
                 recognised = true;
             }
