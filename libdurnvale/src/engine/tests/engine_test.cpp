@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <sstream>
 #include <unistd.h>
 
 using enginetest::lines_with;
@@ -424,4 +427,25 @@ TEST(Play, TrapsAreFoundNamedTriggeredAndDisarmed) {
                 contains(trace, "You escape an arrow trap."));
     EXPECT_TRUE(contains(trace, "You disarm an arrow trap."));
     EXPECT_TRUE(contains(trace, "You know of no trap there.")); // the later tries
+}
+
+// The whole trace of the fixture game, checked in: any change to the rules or to what the engine
+// shows shows up here. VELMOOR_UPDATE_GOLDEN=1 rewrites the file after a deliberate change.
+TEST(Play, FixtureGameMatchesItsGoldenTrace) {
+    Sandbox box;
+    write_fixture_levels(box);
+    std::string trace = box.run("--new", "game.dvgame", fixture_game_script());
+    std::filesystem::path golden = std::filesystem::path(ENGINE_TEST_DATA) / "fixture_game.trace";
+    if (std::getenv("VELMOOR_UPDATE_GOLDEN"))
+        testsupport::write_file(golden, trace);
+    std::string expected = testsupport::read_file(golden);
+    if (trace != expected) {
+        std::istringstream a(trace), b(expected);
+        std::string la, lb;
+        int line = 1;
+        while (std::getline(a, la) && std::getline(b, lb) && la == lb)
+            line++;
+        ADD_FAILURE() << "trace differs from line " << line << ":\n  got:      " << la
+                      << "\n  expected: " << lb;
+    }
 }
