@@ -1,6 +1,7 @@
 // A headless player: answers the engine's callbacks from a script and writes a readable trace.
 #include "catalogue.h"
 #include "common_options.h"
+#include "datadir.h"
 #include "durnvale.h"
 #include "durnvale_client.h"
 #include "menulist.h"
@@ -454,7 +455,9 @@ bool set_creation_options(dv_option_desc *list) {
 } // namespace
 
 int main(int argc, char **argv) {
-    std::string data = ".", scores = ".", file, mode, script_path, trace_path;
+    std::string data = velmoor_data_dir(), scores = ".", file, mode, script_path, trace_path;
+    if (data.empty())
+        data = ".";
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
