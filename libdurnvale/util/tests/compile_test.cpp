@@ -107,6 +107,160 @@ TEST(LevCompile, RoomLevelBytes) {
     EXPECT_EQ(read_file(dir / "rm.lev"), expected);
 }
 
+// A moated fort with every kind of maze statement, its bytes worked out field by field.
+TEST(LevCompile, FortMazeLevelBytes) {
+    TempDir dir;
+    write_file(dir / "fort.des",
+               "# A small water fort\n"
+               "MAZE: \"fort\", ' '\n"
+               "FLAGS: noteleport, hardfloor\n"
+               "MESSAGE: \"You hear the splashing of water.\"\n"
+               "HALLUMSG: \"Glub.\"\n"
+               "GEOMETRY: center, center\n"
+               "MAP\n"
+               "}}}}}}}\n"
+               "}-----}\n"
+               "}|...|}\n"
+               "}|.{.+}\n"
+               "}-----}\n"
+               "}}}}}}}\n"
+               "ENDMAP\n"
+               "RANDOM_PLACES: (2,2), (4,2)\n"
+               "RANDOM_MONSTERS: 'T', ';'\n"
+               "RANDOM_OBJECTS: '[', ')', '!'\n"
+               "TELEPORT_REGION: levregion(1,1,10,20), (0,0,6,5), down\n"
+               "PORTAL: (2,2,2,2), levregion(), \"water\"\n"
+               "BRANCH: levregion(70,0,78,20), (1,1,5,4)\n"
+               "STAIR: levregion(1,0,5,20), (0,0,6,5), up\n"
+               "REGION: (2,2,4,3), lit, \"throne\", unfilled\n"
+               "DOOR: locked, (5,3)\n"
+               "DRAWBRIDGE: (3,0), south, closed\n"
+               "MAZEWALK: (0,0), east\n"
+               "NON_DIGGABLE: (0,0,6,5)\n"
+               "NON_PASSWALL: (1,1,5,4)\n"
+               "LADDER: (2,3), down\n"
+               "STAIR: (4,2), up\n"
+               "ALTAR: (2,2), align[1], shrine\n"
+               "FOUNTAIN: (3,3)\n"
+               "TRAP: \"magic portal\", (4,3)\n"
+               "TRAP[25%]: random, place[1]\n"
+               "MONSTER: ';', \"giant eel\", (0,0), asleep\n"
+               "MONSTER[50%]: 'T', random, place[0], \"Grok\", m_object \"boulder\", chaos, "
+               "peaceful\n"
+               "MONSTER: monster[1], random, random, hostile, awake, align[2], m_feature "
+               "\"fountain\"\n"
+               "OBJECT: '(', \"chest\", (3,2)\n"
+               "CONTAINER: '(', \"large box\", (2,3), blessed, 2, \"Box\"\n"
+               "OBJECT: '!', random, contained\n"
+               "OBJECT[10%]: object[2], random, place[1], cursed, -3\n"
+               "OBJECT: '%', \"corpse\", (4,2), \"jackal\", random, none\n"
+               "GOLD: 250, (4,2)\n"
+               "GOLD: random, random\n"
+               "ENGRAVING: (3,2), engrave, \"Elbereth\"\n"
+               "WALLIFY\n");
+    auto r = mapwright(dir, {"-w", "fort.des"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Wrote 'fort.lev'.\n");
+    const std::string expected =
+        hex(header_maze_plain) + hex("00 00 00 00 00 00 00 00  03 00 00 00") + "\x20" +
+        "You hear the splashing of water." + "\x05" + "Glub." +
+        // filling, one part, centred, 7 by 6; the walls leave no stone to wall
+        hex("00 01  03 03 07 06") +
+        hex("11 11 11 11 11 11 11  11 02 02 02 02 02 11  11 01 18 18 18 01 11"
+            " 11 01 18 1b 18 16 11  11 02 02 02 02 02 11  11 11 11 11 11 11 11") +
+        // level regions: teleport down, portal, branch, stairs up
+        hex("04  01 01 0a 14 00 00 06 05 01 00 06 00 00 00 00 00 00 00 00 00 00 00 00 00") +
+        hex("02 02 02 02 4f 15 4f 15 00 01 02 00 00 00 00 00 05 00 00 00 00 00 00 00") + "water" +
+        hex("46 00 4e 14 01 01 05 04 01 00 03 00 00 00 00 00 00 00 00 00 00 00 00 00") +
+        hex("01 00 05 14 00 00 06 05 01 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00") +
+        // registers: objects last first, places as x values then y values, monsters last first
+        "\x03!)[" + hex("02  02 04  02 02") + "\x02;T" +
+        hex("01  02 02 04 03 1b 01 00") +         // region: throne plus 25 for unfilled
+        hex("01  05 03 08") +                     // door
+        hex("01  03 00 01 00") +                  // drawbridge: south, closed
+        hex("01  00 00 04") +                     // mazewalk east
+        hex("01  00 00 06 05  01  01 01 05 04") + // non-diggable, non-passwall
+        hex("01  02 03 00  01  04 02 01") +       // ladder down, stair up
+        hex("01  02 02 fe 01") +                  // altar: register 1, shrine
+        hex("01  03 03") +                        // fountain
+        hex("02  04 03 64 12  fe fe 19 ff") +     // traps
+        hex("03") +
+        hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 3d 01 f4 00 00 64 3b 00 ff 01 00 00 00 00 00 "
+            "00") +
+        hex("04 00 00 00 00 00 00 00 07 00 00 00 00 00 00 00 ff ff 01 ff ff 32 54 02 01 ff 00 00 00 00 00 "
+            "00") +
+        "Grokboulder" +
+        hex("00 00 00 00 00 00 00 00 08 00 00 00 00 00 00 00 ff ff fd f5 f5 64 fe 01 00 00 00 00 00 00 00 "
+            "00") +
+        "fountain" + hex("05") +
+        hex("00 00 00 00 00 00 00 00 ff ff ff ff c0 00 81 ff 03 02 64 28 00 ff 00 00") +
+        hex("03 00 00 00 00 00 00 00 ff ff ff ff bf 00 02 00 02 03 64 28 02 01 00 00") + "Box" +
+        hex("00 00 00 00 00 00 00 00 ff ff ff ff ff ff 81 ff f5 f5 64 21 01 ff 00 00") +
+        hex("00 00 00 00 00 00 00 00 ff ff ff ff ff ff fd ff fe fe 0a fd 00 03 00 00") +
+        hex("00 00 00 00 00 00 00 00 0c 00 00 00 f2 00 81 ff 04 02 64 25 00 ff 00 00") +
+        hex("02  04 02 00 00 fa 00 00 00  f5 f5 00 00 ff ff ff ff") +
+        hex("01  03 02 00 00 00 00 00 00 08 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00") + "Elbereth";
+    EXPECT_EQ(read_file(dir / "fort.lev"), expected);
+}
+
+// A town square with a temple and a shop inside it, a room of random shape and two corridors.
+TEST(LevCompile, TownRoomLevelBytes) {
+    TempDir dir;
+    write_file(dir / "town.des", "LEVEL: \"town\"\n"
+                                 "FLAGS: shortsighted\n"
+                                 "INIT_MAP: '.', ' ', true, true, unlit, false\n"
+                                 "MESSAGE: \"Welcome\"\n"
+                                 "RANDOM_OBJECTS: '%', '?'\n"
+                                 "RANDOM_MONSTERS: '@'\n"
+                                 "ROOM: \"ordinary\", lit, (3,3), (center,center), (11,9)\n"
+                                 "NAME: \"square\"\n"
+                                 "FOUNTAIN: (5,4)\n"
+                                 "SINK: (1,1)\n"
+                                 "POOL: (9,7)\n"
+                                 "MONSTER: '@', \"watchman\", random, peaceful\n"
+                                 "ENGRAVING: random, dust, \"Keep out\"\n"
+                                 "SUBROOM: \"temple\", lit, (1,1), (3,3), \"square\"\n"
+                                 "ALTAR: (1,1), coaligned, shrine\n"
+                                 "DOOR: false, closed, south, 1\n"
+                                 "SUBROOM: \"candle shop\", random, (6,1), (3,2), \"square\", false\n"
+                                 "CHANCE: 90\n"
+                                 "OBJECT: '(', \"wax candle\", (0,0)\n"
+                                 "DOOR: random, random, random, random\n"
+                                 "ROOM: random, random, random, random, random\n"
+                                 "STAIR: random, up\n"
+                                 "TRAP: \"rust\", (0,1)\n"
+                                 "GOLD: 17, (1,0)\n"
+                                 "CORRIDOR: (0, north, random), (1, west, 0)\n"
+                                 "CORRIDOR: (2, east, 3), 5\n");
+    auto r = mapwright(dir, {"town.des"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string expected =
+        hex("00 00 03 04 00 00 00 00 7f 61 1b 21 01  01 00 18 00 01 01 00 00  08 00 00 00") + "\x07" +
+        "Welcome" + hex("00") + "\x02?%" + "\x01@" + hex("04") +
+        // the square: named, centred, lit; fountain, sink, pool, a watchman and an engraving
+        hex("06 00") + "square" + hex("00 00  03 03 0b 09 03 03 00 00 01 01") +
+        hex("00 00 00  01 05 04  01 01 01  01 09 07  00") +
+        hex("01  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 1a 01 f4 f5 f5 64 40 00 01 ff 00 00 00 00 "
+            "00 00") +
+        hex("00 00") + hex("01  f5 f5 00 00 00 00 00 00 08 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00") +
+        "Keep out" +
+        // the temple: a subroom of the square with an altar and a door
+        hex("00 00 06 00") + "square" + hex("01 01 03 03 ff ff 0a 00 01 01") +
+        hex("01  02 01 00 04  00  01  01 01 03 01  00 00 00 00 00 00 00 00") +
+        // the candle shop: chance 90, random light, not filled, a random door and a candle
+        hex("00 00 06 00") + "square" + hex("06 01 03 02 ff ff 18 5a ff 00") +
+        hex("01  ff ff ff ff  00 00 00 00 00 00 00") +
+        hex("01  00 00 00 00 00 00 00 00 ff ff ff ff ca 00 81 ff 00 00 64 28 00 ff 00 00") + hex("00 00") +
+        // a room of random kind, place and size with stairs, a trap and gold
+        hex("00 00 00 00  ff ff ff ff ff ff ff 00 ff 01") +
+        hex("00  01 f5 f5 01  00 00 00 00  01 00 01 64 09  00 00  01 01 00 00 00 11 00 00 00  00") +
+        // corridors: room to room, and room to a wall number
+        hex("02  00 01 ff 01 08 00  02 04 03 ff 05 00");
+    EXPECT_EQ(read_file(dir / "town.lev"), expected);
+}
+
 TEST(LevCompile, InitMapPartWithoutMapWritesNoRows) {
     TempDir dir;
     write_file(dir / "a.des", "MAZE: \"im\", ' '\n"
@@ -161,6 +315,13 @@ struct report_case {
 };
 
 const char *const small_map = "GEOMETRY: center, center\nMAP\n---\n|.|\n---\nENDMAP\n";
+
+std::string repeated(const std::string &line, int times) {
+    std::string text;
+    for (int i = 0; i < times; i++)
+        text += line;
+    return text;
+}
 
 TEST(LevCompile, ErrorsAndWarnings) {
     const std::string maze = std::string("MAZE: \"t\", ' '\n") + small_map; // statements from line 8
@@ -284,6 +445,32 @@ TEST(LevCompile, ErrorsAndWarnings) {
          "created!\n",
          1,
          {}},
+        {"lists at their limits",
+         "MAZE: \"f\", ' '\nNOMAP\n" + repeated("MONSTER: 'a', random, (1,1)\n", 127) +
+             repeated("NON_PASSWALL: (0,0,1,1)\n", 31),
+         "",
+         0,
+         {"f.lev"}},
+        {"lists over their limits",
+         "MAZE: \"f\", ' '\nNOMAP\n" + repeated("MONSTER: 'a', random, (1,1)\n", 128) +
+             repeated("NON_PASSWALL: (0,0,1,1)\n", 32),
+         "t.des: line 130 : Too many monsters in room or mazepart!\n"
+         "t.des: line 162 : Too many passwalls in mazepart!\nt.des : 2 errors detected. No output created!\n",
+         1,
+         {}},
+        {"register lists over ten",
+         "MAZE: \"f\", ' '\nNOMAP\nRANDOM_PLACES: " + repeated("(1,1), ", 10) +
+             "(1,1)\nRANDOM_MONSTERS: " + repeated("'a', ", 10) + "'a'\n",
+         "t.des: line 3 : Location list too long!\nt.des: line 4 : Monster list too long!\n"
+         "t.des : 2 errors detected. No output created!\n",
+         1,
+         {}},
+        {"thirteen map parts",
+         "MAZE: \"f\", ' '\n" + repeated("NOMAP\n", 13),
+         "t.des: line 1 : Too many map parts in maze level! (max 12)\nt.des : 1 errors detected. No output "
+         "created!\n",
+         1,
+         {}},
         {"map too large",
          (std::string("MAZE: \"b\", ' '\nGEOMETRY: center, center\nMAP\n") + std::string(77, '.') +
           "\nENDMAP\n"),
@@ -388,6 +575,15 @@ TEST(LevCompile, CommandLine) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Can't open \"out\" for input.\nout: Is a directory\n");
     EXPECT_EQ(r.out, "Wrote 'x.lev'.\n");
+
+    // Input that opens but cannot be read ends the program at once, with status 2.
+    if (FILE *probe = fopen("/proc/self/mem", "r")) {
+        fclose(probe);
+        r = mapwright(dir, {"a.des", "/proc/self/mem", "a.des"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "Wrote 'x.lev'.\n");
+        EXPECT_EQ(r.err, "mapwright: cannot read \"/proc/self/mem\"\n");
+    }
 
     r = mapwright(dir, {}, "MAZE: \"in\", ' '\nNOMAP\nbad");
     EXPECT_EQ(r.out, "Wrote 'in.lev'.\n");
