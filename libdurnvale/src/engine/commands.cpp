@@ -405,14 +405,20 @@ void continue_occupation(Game &g) {
     }
 }
 
-bool do_open(Game &g, const Command &c) {
+// The adjacent square a direction command names, or false after saying why not.
+bool adjacent_square(Game &g, const Command &c, int &x, int &y) {
     int d = command_dir(c, "In what direction?");
     if (d < 0 || d > 7) {
         msg(msgc_cancelled, "Never mind.");
         return false;
     }
-    int x = g.u.x + xdir[d], y = g.u.y + ydir[d];
-    if (!in_map(x, y))
+    x = g.u.x + xdir[d], y = g.u.y + ydir[d];
+    return in_map(x, y);
+}
+
+bool do_open(Game &g, const Command &c) {
+    int x, y;
+    if (!adjacent_square(g, c, x, y))
         return false;
     Cell &cell = g.lev().at(x, y);
     if (cell.typ == S_vodoor || cell.typ == S_hodoor) {
@@ -439,13 +445,8 @@ bool do_open(Game &g, const Command &c) {
 }
 
 bool do_close(Game &g, const Command &c) {
-    int d = command_dir(c, "In what direction?");
-    if (d < 0 || d > 7) {
-        msg(msgc_cancelled, "Never mind.");
-        return false;
-    }
-    int x = g.u.x + xdir[d], y = g.u.y + ydir[d];
-    if (!in_map(x, y))
+    int x, y;
+    if (!adjacent_square(g, c, x, y))
         return false;
     Cell &cell = g.lev().at(x, y);
     if (cell.typ != S_vodoor && cell.typ != S_hodoor) {
@@ -463,13 +464,8 @@ bool do_close(Game &g, const Command &c) {
 }
 
 bool do_kick(Game &g, const Command &c) {
-    int d = command_dir(c, "In what direction?");
-    if (d < 0 || d > 7) {
-        msg(msgc_cancelled, "Never mind.");
-        return false;
-    }
-    int x = g.u.x + xdir[d], y = g.u.y + ydir[d];
-    if (!in_map(x, y))
+    int x, y;
+    if (!adjacent_square(g, c, x, y))
         return false;
     Level &lev = g.lev();
     Cell &cell = lev.at(x, y);
@@ -620,17 +616,6 @@ bool do_wizport(Game &g, const Command &c) {
     g.u.x = x, g.u.y = y;
     read_square(g);
     return true;
-}
-
-// The adjacent square a direction command names, or false after saying why not.
-bool adjacent_square(Game &g, const Command &c, int &x, int &y) {
-    int d = command_dir(c, "In what direction?");
-    if (d < 0 || d > 7) {
-        msg(msgc_cancelled, "Never mind.");
-        return false;
-    }
-    x = g.u.x + xdir[d], y = g.u.y + ydir[d];
-    return in_map(x, y);
 }
 
 bool do_chat(Game &g, const Command &c) {

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the engine as a save file and as a level file: never a crash.
 #include "../engine.h"
+#include "quiet_procs.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -7,32 +8,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace {
-
-void leave(dv_bool, dv_bool, dv_bool, void *, dv_cmd_callback) {
-    dv_exit_game(EXIT_SAVE);
-}
-void ignore_status(dv_player_info *) {}
-void ignore_message(int, msg_channel, const char *) {}
-void ignore_items(dv_objlist *ol, dv_bool) {
-    std::free(ol->items);
-}
-void ignore_screen(dv_dbuf_entry[ROWNO][COLNO], int, int) {}
-void ignore_level(int) {}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static dv_window_procs procs = [] {
-        dv_window_procs p = {};
-        p.win_request_command = leave;
-        p.win_update_status = ignore_status;
-        p.win_print_message = ignore_message;
-        p.win_list_items = ignore_items;
-        p.win_update_screen = ignore_screen;
-        p.win_level_changed = ignore_level;
-        return p;
-    }();
+    static dv_window_procs procs = enginetest::quiet_procs();
     dv_lib_init(&procs, nullptr);
     int fd = memfd_create("fuzz-save", 0);
     if (fd < 0)

@@ -1,5 +1,6 @@
 #include "durnvale.h"
 #include "engine_support.h"
+#include "quiet_procs.h"
 
 #include <gtest/gtest.h>
 
@@ -93,14 +94,6 @@ void copy_then_save(dv_bool, dv_bool, dv_bool, void *, dv_cmd_callback) {
     dv_exit_game(EXIT_SAVE);
 }
 
-void ignore_status(dv_player_info *) {}
-void ignore_message(int, msg_channel, const char *) {}
-void ignore_items(dv_objlist *ol, dv_bool) {
-    std::free(ol->items);
-}
-void ignore_screen(dv_dbuf_entry[ROWNO][COLNO], int, int) {}
-void ignore_level(int) {}
-
 } // namespace
 
 TEST(SaveLog, CopyTakenDuringPlayIsCrashedAndRecovers) {
@@ -108,13 +101,8 @@ TEST(SaveLog, CopyTakenDuringPlayIsCrashedAndRecovers) {
     box.run("--new", "game.dvgame", std::string(creation) + "cmd search\n");
     crash_copy_source = box.game();
     crash_copy_target = box.game("copy.dvgame");
-    dv_window_procs procs = {};
+    dv_window_procs procs = enginetest::quiet_procs();
     procs.win_request_command = copy_then_save;
-    procs.win_update_status = ignore_status;
-    procs.win_print_message = ignore_message;
-    procs.win_list_items = ignore_items;
-    procs.win_update_screen = ignore_screen;
-    procs.win_level_changed = ignore_level;
     dv_lib_init(&procs, nullptr);
     int fd = open(box.game().c_str(), O_RDWR);
     EXPECT_EQ(dv_play_game(fd, FM_PLAY), GAME_DETACHED);
@@ -149,15 +137,10 @@ void leave_at_tombstone(dv_menulist *ml, dv_bool, const char *, int, const char 
 TEST(SaveLog, LeavingDuringTheTombstoneKeepsTheGameOver) {
     Sandbox box;
     box.run("--new", "game.dvgame", creation);
-    dv_window_procs procs = {};
+    dv_window_procs procs = enginetest::quiet_procs();
     procs.win_request_command = quit_command;
     procs.win_yn_function = say_yes;
     procs.win_outrip = leave_at_tombstone;
-    procs.win_update_status = ignore_status;
-    procs.win_print_message = ignore_message;
-    procs.win_list_items = ignore_items;
-    procs.win_update_screen = ignore_screen;
-    procs.win_level_changed = ignore_level;
     const char *paths[PREFIX_COUNT] = {"", "", box.dir.path().c_str(), box.dir.path().c_str(), "", ""};
     dv_lib_init(&procs, paths);
     int fd = open(box.game().c_str(), O_RDWR);
