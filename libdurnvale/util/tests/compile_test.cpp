@@ -261,6 +261,60 @@ TEST(LevCompile, TownRoomLevelBytes) {
     EXPECT_EQ(read_file(dir / "town.lev"), expected);
 }
 
+// A cave filler over INIT_MAP: map-less parts write no rows, walling changes the chamber's cells
+// and the checks after it see the walls; places outside the map are fine with INIT_MAP.
+TEST(LevCompile, GrottoInitMapLevelBytes) {
+    TempDir dir;
+    write_file(dir / "grotto.des", "# A flooded grotto: a cave filler with a walled pool chamber\n"
+                                   "MAZE: \"grotto\", random\n"
+                                   "INIT_MAP: '.', ' ', true, true, random, true\n"
+                                   "MESSAGE: \"Damp air.\"\n"
+                                   "MESSAGE: \"Drip.\"\n"
+                                   "NOMAP\n"
+                                   "RANDOM_MONSTERS: 'S', 'x'\n"
+                                   "MONSTER: monster[0], random, random\n"
+                                   "MONSTER: 'x', \"grid bug\", (40,10), awake\n"
+                                   "OBJECT: '*', random, random\n"
+                                   "TRAP: random, random\n"
+                                   "GEOMETRY: left, bottom\n"
+                                   "MAP\n"
+                                   " ... \n"
+                                   " .{. \n"
+                                   " ... \n"
+                                   "ENDMAP\n"
+                                   "WALLIFY\n"
+                                   "FOUNTAIN: (2,1)\n"
+                                   "DRAWBRIDGE: (0,1), north, open\n"
+                                   "MONSTER: 'F', \"lichen\", (0,0)\n"
+                                   "OBJECT: '*', \"rock\", (9,9)\n"
+                                   "NOMAP\n"
+                                   "GOLD: 5, (60,15)\n");
+    auto r = mapwright(dir, {"-w", "grotto.des"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "grotto.des: line 21 : WARNING : Monster placed in wall at (00,00)?!\n");
+    const std::string expected =
+        hex(header_maze_plain) + hex("01 00 18 00 01 01 ff 01  00 00 00 00") + "\x0f" + "Damp air.\nDrip." +
+        hex("00  ff 03") +
+        // part 0: no map, monster registers, a random trap, two monsters and an object
+        hex("01 01 01 01  00 00 00") + "\x02xS" + hex("00 00 00 00 00 00 00 00 00 00") +
+        hex("01  f5 f5 64 ff") + hex("02") +
+        hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ff ff f4 f5 f5 64 ff 00 ff ff 00 00 00 00 00 "
+            "00") +
+        hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 73 00 f4 28 0a 64 78 00 ff 00 00 00 00 00 00 "
+            "00") +
+        hex("01  00 00 00 00 00 00 00 00 ff ff ff ff ff ff 81 ff f5 f5 64 2a 00 ff 00 00") + hex("00 00") +
+        // part 1: the chamber after walling; the drawbridge finds the new wall north of it
+        hex("01 05 05 03  01 18 18 18 01  02 18 1b 18 02  02 18 18 18 02") + hex("00 00 00 00  00 00") +
+        hex("01  00 01 00 01") + hex("00 00 00 00 00 00") + hex("01  02 01") + hex("00") +
+        hex("01  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 9d 00 f4 00 00 64 46 00 ff ff 00 00 00 00 "
+            "00 00") +
+        hex("01  00 00 00 00 00 00 00 00 ff ff ff ff af 01 81 ff 09 09 64 2a 00 ff 00 00") + hex("00 00") +
+        // part 2: no map, gold far outside any map block
+        hex("01 01 01 01  00 00 00 00") + hex("00 00 00 00 00 00 00 00 00 00 00 00 00") +
+        hex("01  3c 0f 00 00 05 00 00 00  00");
+    EXPECT_EQ(read_file(dir / "grotto.lev"), expected);
+}
+
 TEST(LevCompile, InitMapPartWithoutMapWritesNoRows) {
     TempDir dir;
     write_file(dir / "a.des", "MAZE: \"im\", ' '\n"
