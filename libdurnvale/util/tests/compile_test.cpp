@@ -531,6 +531,17 @@ TEST(LevCompile, ErrorsAndWarnings) {
          "t.des: line 2 : Map too large! (max 76 x 21)\nt.des : 1 errors detected. No output created!\n",
          1,
          {}},
+        {"largest map",
+         "MAZE: \"b\", ' '\nGEOMETRY: center, center\nMAP\n" + repeated(std::string(76, '.') + "\n", 21) +
+             "ENDMAP\n",
+         "",
+         0,
+         {"b.lev"}},
+        {"map of 22 rows",
+         "MAZE: \"b\", ' '\nGEOMETRY: center, center\nMAP\n" + repeated(".\n", 22) + "ENDMAP\n",
+         "t.des: line 2 : Map too large! (max 76 x 21)\nt.des : 1 errors detected. No output created!\n",
+         1,
+         {}},
     };
     for (const report_case &c : cases) {
         SCOPED_TRACE(c.name);
