@@ -109,59 +109,53 @@ TEST(LevCompile, RoomLevelBytes) {
 
 // A moated fort with every kind of maze statement, its bytes worked out field by field.
 TEST(LevCompile, FortMazeLevelBytes) {
-    TempDir dir;
-    write_file(dir / "fort.des",
-               "# A small water fort\n"
-               "MAZE: \"fort\", ' '\n"
-               "FLAGS: noteleport, hardfloor\n"
-               "MESSAGE: \"You hear the splashing of water.\"\n"
-               "HALLUMSG: \"Glub.\"\n"
-               "GEOMETRY: center, center\n"
-               "MAP\n"
-               "}}}}}}}\n"
-               "}-----}\n"
-               "}|...|}\n"
-               "}|.{.+}\n"
-               "}-----}\n"
-               "}}}}}}}\n"
-               "ENDMAP\n"
-               "RANDOM_PLACES: (2,2), (4,2)\n"
-               "RANDOM_MONSTERS: 'T', ';'\n"
-               "RANDOM_OBJECTS: '[', ')', '!'\n"
-               "TELEPORT_REGION: levregion(1,1,10,20), (0,0,6,5), down\n"
-               "PORTAL: (2,2,2,2), levregion(), \"water\"\n"
-               "BRANCH: levregion(70,0,78,20), (1,1,5,4)\n"
-               "STAIR: levregion(1,0,5,20), (0,0,6,5), up\n"
-               "REGION: (2,2,4,3), lit, \"throne\", unfilled\n"
-               "DOOR: locked, (5,3)\n"
-               "DRAWBRIDGE: (3,0), south, closed\n"
-               "MAZEWALK: (0,0), east\n"
-               "NON_DIGGABLE: (0,0,6,5)\n"
-               "NON_PASSWALL: (1,1,5,4)\n"
-               "LADDER: (2,3), down\n"
-               "STAIR: (4,2), up\n"
-               "ALTAR: (2,2), align[1], shrine\n"
-               "FOUNTAIN: (3,3)\n"
-               "TRAP: \"magic portal\", (4,3)\n"
-               "TRAP[25%]: random, place[1]\n"
-               "MONSTER: ';', \"giant eel\", (0,0), asleep\n"
-               "MONSTER[50%]: 'T', random, place[0], \"Grok\", m_object \"boulder\", chaos, "
-               "peaceful\n"
-               "MONSTER: monster[1], random, random, hostile, awake, align[2], m_feature "
-               "\"fountain\"\n"
-               "OBJECT: '(', \"chest\", (3,2)\n"
-               "CONTAINER: '(', \"large box\", (2,3), blessed, 2, \"Box\"\n"
-               "OBJECT: '!', random, contained\n"
-               "OBJECT[10%]: object[2], random, place[1], cursed, -3\n"
-               "OBJECT: '%', \"corpse\", (4,2), \"jackal\", random, none\n"
-               "GOLD: 250, (4,2)\n"
-               "GOLD: random, random\n"
-               "ENGRAVING: (3,2), engrave, \"Elbereth\"\n"
-               "WALLIFY\n");
-    auto r = mapwright(dir, {"-w", "fort.des"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "Wrote 'fort.lev'.\n");
+    const std::string source = "# A small water fort\n"
+                               "MAZE: \"fort\", ' '\n"
+                               "FLAGS: noteleport, hardfloor\n"
+                               "MESSAGE: \"You hear the splashing of water.\"\n"
+                               "HALLUMSG: \"Glub.\"\n"
+                               "GEOMETRY: center, center\n"
+                               "MAP\n"
+                               "}}}}}}}\n"
+                               "}-----}\n"
+                               "}|...|}\n"
+                               "}|.{.+}\n"
+                               "}-----}\n"
+                               "}}}}}}}\n"
+                               "ENDMAP\n"
+                               "RANDOM_PLACES: (2,2), (4,2)\n"
+                               "RANDOM_MONSTERS: 'T', ';'\n"
+                               "RANDOM_OBJECTS: '[', ')', '!'\n"
+                               "TELEPORT_REGION: levregion(1,1,10,20), (0,0,6,5), down\n"
+                               "PORTAL: (2,2,2,2), levregion(), \"water\"\n"
+                               "BRANCH: levregion(70,0,78,20), (1,1,5,4)\n"
+                               "STAIR: levregion(1,0,5,20), (0,0,6,5), up\n"
+                               "REGION: (2,2,4,3), lit, \"throne\", unfilled\n"
+                               "DOOR: locked, (5,3)\n"
+                               "DRAWBRIDGE: (3,0), south, closed\n"
+                               "MAZEWALK: (0,0), east\n"
+                               "NON_DIGGABLE: (0,0,6,5)\n"
+                               "NON_PASSWALL: (1,1,5,4)\n"
+                               "LADDER: (2,3), down\n"
+                               "STAIR: (4,2), up\n"
+                               "ALTAR: (2,2), align[1], shrine\n"
+                               "FOUNTAIN: (3,3)\n"
+                               "TRAP: \"magic portal\", (4,3)\n"
+                               "TRAP[25%]: random, place[1]\n"
+                               "MONSTER: ';', \"giant eel\", (0,0), asleep\n"
+                               "MONSTER[50%]: 'T', random, place[0], \"Grok\", m_object \"boulder\", chaos, "
+                               "peaceful\n"
+                               "MONSTER: monster[1], random, random, hostile, awake, align[2], m_feature "
+                               "\"fountain\"\n"
+                               "OBJECT: '(', \"chest\", (3,2)\n"
+                               "CONTAINER: '(', \"large box\", (2,3), blessed, 2, \"Box\"\n"
+                               "OBJECT: '!', random, contained\n"
+                               "OBJECT[10%]: object[2], random, place[1], cursed, -3\n"
+                               "OBJECT: '%', \"corpse\", (4,2), \"jackal\", random, none\n"
+                               "GOLD: 250, (4,2)\n"
+                               "GOLD: random, random\n"
+                               "ENGRAVING: (3,2), engrave, \"Elbereth\"\n"
+                               "WALLIFY\n";
     const std::string expected =
         hex(header_maze_plain) + hex("00 00 00 00 00 00 00 00  03 00 00 00") + "\x20" +
         "You hear the splashing of water." + "\x05" + "Glub." +
@@ -201,7 +195,20 @@ TEST(LevCompile, FortMazeLevelBytes) {
         hex("00 00 00 00 00 00 00 00 0c 00 00 00 f2 00 81 ff 04 02 64 25 00 ff 00 00") +
         hex("02  04 02 00 00 fa 00 00 00  f5 f5 00 00 ff ff ff ff") +
         hex("01  03 02 00 00 00 00 00 00 08 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00") + "Elbereth";
-    EXPECT_EQ(read_file(dir / "fort.lev"), expected);
+    // With carriage returns before the line feeds (comment, map rows and all) the level is the same.
+    for (const char *line_end : {"\n", "\r\n"}) {
+        SCOPED_TRACE(line_end);
+        std::string text;
+        for (char c : source)
+            text += c == '\n' ? std::string(line_end) : std::string(1, c);
+        TempDir dir;
+        write_file(dir / "fort.des", text);
+        auto r = mapwright(dir, {"-w", "fort.des"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "Wrote 'fort.lev'.\n");
+        EXPECT_EQ(read_file(dir / "fort.lev"), expected);
+    }
 }
 
 // A town square with a temple and a shop inside it, a room of random shape and two corridors.
