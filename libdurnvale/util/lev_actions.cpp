@@ -440,7 +440,7 @@ void add_drawbridge(int direction, int state) {
     }
     int x = lc.current_coord.x, y = lc.current_coord.y;
     if (x >= 0 && y >= 0 && dir != -1) {
-        std::optional<int> cell = map_cell(x + dx, y + dy);
+        std::optional<int> cell = map_cell(int64_t{x} + dx, int64_t{y} + dy);
         if (cell && !is_wall(*cell))
             lev_errorf("Wall needed for drawbridge (%02d, %02d)", x, y);
     }
@@ -534,7 +534,7 @@ void add_region(int rlit, int rtype, int filling) {
                  i8(irregular ? 1 : 0)};
     if (a.x1 > a.x2 || a.y1 > a.y2)
         yyerror("Region start > end!");
-    if (rtype == 4 && (irregular || a.x2 - a.x1 != 1 || a.y2 - a.y1 != 1))
+    if (rtype == 4 && (irregular || int64_t{a.x2} - a.x1 != 1 || int64_t{a.y2} - a.y1 != 1))
         yyerror("Vaults must be exactly 2x2!");
     if (irregular) {
         std::optional<int> first = map_cell(a.x1, a.y1);

@@ -50,11 +50,11 @@ void scan_map(const char *text) {
     lc.part_has_block = true;
 }
 
-std::optional<int> map_cell(int x, int y) {
+std::optional<int> map_cell(int64_t x, int64_t y) {
     if (!lc.part_has_block || x < 0 || y < 0)
         return std::nullopt;
     const terrain_map &map = lc.part.map;
-    if (static_cast<size_t>(y) >= map.size() || static_cast<size_t>(x) >= map[y].size())
+    if (static_cast<uint64_t>(y) >= map.size() || static_cast<uint64_t>(x) >= map[y].size())
         return std::nullopt;
     return map[y][x];
 }

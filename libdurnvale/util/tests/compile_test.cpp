@@ -427,6 +427,12 @@ TEST(LevCompile, ErrorsAndWarnings) {
          "t.des : 1 errors detected. No output created!\n",
          1,
          {}},
+        {"coordinates at the ends of the number range",
+         (maze + "DRAWBRIDGE: (2147483647,0), east, open\nREGION: (-5,0,2147483647,1), lit, \"vault\"\n"),
+         "t.des: line 8 : Coordinates out of map range!\nt.des: line 9 : Region out of map range!\n"
+         "t.des: line 9 : Vaults must be exactly 2x2!\nt.des : 3 errors detected. No output created!\n",
+         1,
+         {}},
         {"drawbridge needs a wall",
          (maze + "DRAWBRIDGE: (1,0), south, open\n"),
          "t.des: line 8 : Wall needed for drawbridge (01, 00)\nt.des : 1 errors detected. No output "
