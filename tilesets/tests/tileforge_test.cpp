@@ -187,7 +187,8 @@ TEST_F(Tileforge, CompiledTableErrors) {
     bad_zero[11] = 1;
     const std::vector<Case> cases = {
         {table("x", 0, 0, {}).substr(0, 95), "Binary tileset too short"},
-        {bad_zero, "Bad binary tileset header"},
+        // Without its two zero bytes the magic is no table header: the file is read as text.
+        {bad_zero, "line 1: Error: Invalid byte '\\x00' in text file\n"},
         {table("x", 0, 0, {{1, 0, 0}}) + "abc",
          "Error: binary tileset ends with a partial record of 3 bytes\n"},
     };
@@ -197,6 +198,13 @@ TEST_F(Tileforge, CompiledTableErrors) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
     }
+    // A table chunk is handed to the table reader whatever its first bytes are.
+    pngfix::picture p = pngfix::rgba(1, 1, {0xFF0000FF});
+    p.chunks = {{"dvTb", bad_zero}};
+    pngfix::write(dir / "bad.png", p);
+    RunResult bad = forge({"-t", "hex", "-o", "h.txt", "bad.png"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "Bad binary tileset header");
     put("a.bin", table("a", 16, 16, {}));
     put("b.bin", table("b", 32, 16, {}));
     RunResult r = forge({"-t", "hex", "-o", "h.txt", "a.bin", "b.bin"});
@@ -232,6 +240,8 @@ TEST_F(Tileforge, TextReaderErrors) {
          "line 1: Error: 'sub *' tile 'sub * fountain' is not alone on its line\n"},
         {"sub * fountain; sink: red\n", "line 1: Error: Extra tile name 'sink' seen after a 'sub *' tile\n"},
         {"fountain: red\nsink\n", "line 2: Error: cannot mix map and tileset syntax\n"},
+        // A line of blanks is a map line naming nothing, not an empty line.
+        {"fountain: red\n \t\n", "line 2: Error: cannot mix map and tileset syntax\n"},
         {"sink\nfountain: red\n", "line 2: Error: cannot mix map and tileset syntax\n"},
         {"fountain: 0x12g\n", "line 1: Error: bad hex number\n"},
         {"fountain: 0x123456789\n", "line 1: Error: bad hex number\n"},
@@ -543,6 +553,12 @@ TEST_F(Tileforge, TwoFileFormatsUseTheStem) {
     r = forge({"-z", "1", "1", "-t", "text", "-o", "t.txt", "h.png", "h.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(file("t.txt").find("# tile 1 (sink)\n{\n  B\n}\n"), std::string::npos) << file("t.txt");
+    // A line of blanks in a map still stands for its image.
+    put("b.map", " \nsink\n");
+    r = forge({"-z", "1", "1", "-t", "hex", "-o", "b.txt", "s.png", "b.map"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("b.txt"), "# width 1\n# height 1\nsink: 0x00000000\n");
+    EXPECT_EQ(pngfix::read(dir / "b.png").pixels, (std::vector<uint32_t>{GREEN}));
 }
 
 TEST_F(Tileforge, DroppedImagesRenumberAndUnusedAreKeptWithK) {
@@ -560,10 +576,12 @@ TEST_F(Tileforge, DroppedImagesRenumberAndUnusedAreKeptWithK) {
     EXPECT_NE(r.out.find("Info: wrote 't.txt', 5 images (2 unused)\n"), std::string::npos);
     EXPECT_NE(file("t.txt").find("# tile 1 (unuseds 0)\n"), std::string::npos);
     EXPECT_NE(file("t.txt").find("# tile 3 (unuseds 1)\n"), std::string::npos);
-    // The placeholders name no tile: reading the output back keeps all five images silently.
+    // The placeholders name no tile: reading the output back notes them and keeps all five.
     r = forge({"-k", "-t", "text", "-o", "t2.txt", "t.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.find("Note:"), std::string::npos);
+    EXPECT_EQ(r.out,
+              "Reading 't.txt'...\nNote: deleting unknown reference 'unuseds 0'\n"
+              "Note: deleting unknown reference 'unuseds 1'\nInfo: wrote 't2.txt', 5 images (2 unused)\n");
     EXPECT_EQ(file("t2.txt"), file("t.txt"));
 }
 
@@ -584,6 +602,13 @@ TEST_F(Tileforge, ImageLockKeepsTheLockedSheet) {
         {"-z", "1", "1", "-n", "l", "-i", "-t", "dv4ct", "-o", "o.dv4ct", "lock.png", "s.png", "s.txt"});
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "o.dv4ct"));
+
+    // Without a table of its own the locked sheet adds no images to the working set, so a
+    // reference that no other sheet backs points at nothing.
+    put("only.txt", "fountain: 0x00000000\n");
+    r = forge({"-z", "1", "1", "-i", "-t", "hex", "-o", "h.txt", "lock.png", "only.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: image index out of range\n");
 }
 
 TEST_F(Tileforge, LockedSheetKeepsItsOwnTable) {

@@ -87,7 +87,9 @@ TEST(ImageTransformation, RoundsClampsAndKeepsTransparencyCanonical) {
     const double t[20] = {0.5, 0, 0, 0, 0.5, 0, 1, 0, 0, -20, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(image_transformation(t, 3, {3, 10, 200, 77}), (pixel{2, 0, 255, 77}));
     EXPECT_EQ(image_transformation(t, 4, {3, 30, 200, 77}), (pixel{71, 108, 108, 0}));
-    EXPECT_EQ(clamp_channel(2.5), 2.0); // to nearest, ties to even
+    EXPECT_EQ(clamp_channel(2.5), 3.0); // to nearest, halves up
+    EXPECT_EQ(clamp_channel(50.5), 51.0);
+    EXPECT_EQ(clamp_channel(255.5), 255.0);
     EXPECT_EQ(clamp_channel(-3.0), 0.0);
 }
 

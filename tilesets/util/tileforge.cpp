@@ -112,9 +112,7 @@ bool read_input_file(const char *filename) {
         return load_png_file(in);
     if (got == 8)
         got += fread(header + 8, 1, 4, in);
-    // The magic's zero bytes are checked by the table reader, so that a damaged header is
-    // reported as one rather than read as text.
-    if (got == 12 && memcmp(header, BINARY_MAGIC, 10) == 0)
+    if (got == 12 && memcmp(header, BINARY_MAGIC, sizeof BINARY_MAGIC) == 0)
         return slurp_file(in, header, got, nullptr, binary_callback);
     return slurp_file(in, header, got, nullptr, text_callback);
 }

@@ -57,15 +57,17 @@ const png_unknown_chunk *find_chunk(png_unknown_chunkp chunks, int count, const 
     return nullptr;
 }
 
-bool load_table_chunk(png_reader &r) {
+bool load_table_chunk(png_reader &r, bool &found) {
     png_unknown_chunkp chunks = nullptr;
     int count = png_get_unknown_chunks(r.png, r.info, &chunks);
+    found = true;
     if (const png_unknown_chunk *text = find_chunk(chunks, count, "dvTs")) {
         std::vector<uint8_t> copy(text->data, text->data + text->size);
         return load_text_tileset(copy.data(), copy.size());
     }
     if (const png_unknown_chunk *table = find_chunk(chunks, count, "dvTb"))
         return load_binary_tileset(table->data, table->size);
+    found = false;
     return true;
 }
 
@@ -91,11 +93,12 @@ bool check_tile_size(png_uint_32 width, png_uint_32 height) {
     return true;
 }
 
-void cut_tiles(const png_byte *pixels, png_uint_32 width, png_uint_32 height) {
+void cut_tiles(const png_byte *pixels, png_uint_32 width, png_uint_32 height, bool has_table) {
     size_t tw = size_t(ts.tileset_width), th = size_t(ts.tileset_height);
     size_t columns = width / tw, rows = height / th;
-    // A locked picture's tiles also join the working set, so that a table it carries refers to
-    // them like any other picture's table does; the lock then maps them onto themselves.
+    // A locked picture's tiles are kept apart; only when it carries its own table do they also
+    // join the working set, so that the table refers to them like any other picture's table
+    // does and the lock maps them onto themselves.
     bool locking = ts.image_locking;
     if (locking) {
         ts.image_locking = false;
@@ -111,7 +114,8 @@ void cut_tiles(const png_byte *pixels, png_uint_32 width, png_uint_32 height) {
         }
         if (locking)
             ts.locked_images_seen.push_back(image);
-        ts.images_seen.push_back(std::move(image));
+        if (!locking || has_table)
+            ts.images_seen.push_back(std::move(image));
     }
 }
 
@@ -165,7 +169,8 @@ bool read_picture(png_reader &r, FILE *in) {
     png_read_image(r.png, r.rows.data());
     png_read_end(r.png, r.info);
 
-    if (!load_table_chunk(r))
+    bool has_table = false;
+    if (!load_table_chunk(r, has_table))
         return false;
     ts.start_of_reference_image = int(ts.images_seen.size());
     if (!check_tile_size(width, height))
@@ -175,7 +180,7 @@ bool read_picture(png_reader &r, FILE *in) {
         for (png_uint_32 y = 1; y < height; y++)
             std::memmove(r.pixels.get() + y * width * 4, r.rows[y], size_t(width) * 4);
     }
-    cut_tiles(r.pixels.get(), width, height);
+    cut_tiles(r.pixels.get(), width, height, has_table);
     return true;
 }
 

@@ -148,7 +148,8 @@ void text_reader::split_lines() {
 
 bool text_reader::read_line() {
     char *s = lines_[current_];
-    if (*skip_blanks(s) == 0 || *s == '!')
+    // A line of blanks is not empty: it is a map line that names nothing.
+    if (*s == 0 || *s == '!')
         return true;
     int keylen = 0;
     while (keylen < 3 && s[keylen] && palette_key_to_int(s[keylen]) >= 0)
@@ -308,12 +309,6 @@ bool text_reader::resolve_names(char *names, std::vector<pending_reference> &out
     }
 }
 
-bool is_unused_placeholder(const std::string &name) {
-    if (!starts_with(name.c_str(), "unuseds ") || name.size() == 8)
-        return false;
-    return std::all_of(name.begin() + 8, name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool text_reader::resolve_one_name(const std::string &written, bool first, bool &star_seen,
                                    std::vector<pending_reference> &out) {
     if (star_seen)
@@ -355,8 +350,6 @@ bool text_reader::resolve_one_name(const std::string &written, bool first, bool 
         }
     }
     if (recognised)
-        return true;
-    if (a == 0 && !star && is_unused_placeholder(name))
         return true;
     if (!ts.copy_unknown_tile_names) {
         printf("Note: deleting unknown reference '%s'\n", written.c_str());
@@ -690,7 +683,7 @@ uint32_t read_le(const uint8_t *p, int bytes) {
 } // namespace
 
 double clamp_channel(double value) {
-    return std::clamp(std::nearbyint(value), 0.0, 255.0);
+    return std::clamp(std::round(value), 0.0, 255.0);
 }
 
 pixel image_transformation(const double *t, int rows, pixel p) {
