@@ -603,6 +603,14 @@ TEST_F(Tileforge, ImageLockKeepsTheLockedSheet) {
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "o.dv4ct"));
 
+    // A second lock replaces the first: blue is only in the first locked sheet.
+    pngfix::write(dir / "s2.png", pngfix::rgba(3, 1, {BLUE, RED, GREEN}));
+    r = forge({"-z", "1", "1", "-n", "l", "-i", "lock.png", "-i", "s.png", "-t", "binary", "-o", "o2.bin",
+               "s2.png", "s.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Warning: reference to tile 'fountain' deleted because it is not in the locked image\n");
+    EXPECT_EQ(file("o2.bin"), table("l", 1, 1, {{27, 8192, 2}, {42, 0, 1}}));
+
     // Without a table of its own the locked sheet adds no images to the working set, so a
     // reference that no other sheet backs points at nothing.
     put("only.txt", "fountain: 0x00000000\n");

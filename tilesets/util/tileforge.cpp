@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -273,7 +274,7 @@ int handle_option(int argc, char **argv, int i, command_line &cl) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+static int run(int argc, char **argv) {
     command_line cl;
     for (int i = 1; i < argc;) {
         const char *arg = argv[i];
@@ -301,4 +302,16 @@ int main(int argc, char **argv) {
     if (!process_merged_tileset(cl.opts))
         fail_run();
     return write_output(cl.opts.format, cl.outfile) ? 0 : 1;
+}
+
+// The readers grow their buffers as the input asks; running out of memory is an input error
+// like any other rather than an abort.
+int main(int argc, char **argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        fflush(stdout);
+        fprintf(stderr, "Error: Could not allocate memory\n");
+        return 1;
+    }
 }

@@ -101,8 +101,10 @@ void cut_tiles(const png_byte *pixels, png_uint_32 width, png_uint_32 height, bo
     // does and the lock maps them onto themselves.
     bool locking = ts.image_locking;
     if (locking) {
+        // A second lock starts the locked list afresh.
         ts.image_locking = false;
         ts.image_locked = true;
+        ts.locked_images_seen.clear();
     }
     for (size_t k = 0; k < columns * rows; k++) {
         size_t x0 = (k % columns) * tw, y0 = (k / columns) * th;
