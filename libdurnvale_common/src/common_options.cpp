@@ -24,8 +24,8 @@ char *heap_copy(const char *text) {
 }
 
 bool same_rule(const dv_autopickup_rule &a, const dv_autopickup_rule &b) {
-    return std::strcmp(a.pattern, b.pattern) == 0 && a.oclass == b.oclass && a.buc == b.buc &&
-           a.action == b.action;
+    return std::strncmp(a.pattern, b.pattern, sizeof a.pattern) == 0 && a.oclass == b.oclass &&
+           a.buc == b.buc && a.action == b.action;
 }
 
 bool same_rules(const dv_autopickup_rules *a, const dv_autopickup_rules *b) {
@@ -41,7 +41,7 @@ bool same_rules(const dv_autopickup_rules *a, const dv_autopickup_rules *b) {
 
 std::string rules_to_text(const dv_autopickup_rules *ar) {
     std::string out;
-    if (!ar)
+    if (!ar || !ar->rules)
         return out;
     for (int i = 0; i < ar->num_rules; i++) {
         const dv_autopickup_rule &r = ar->rules[i];
@@ -55,6 +55,24 @@ std::string rules_to_text(const dv_autopickup_rules *ar) {
         out += buf;
     }
     return out;
+}
+
+// One rule's text ("pattern",class,state,action). The pattern field takes up to 39 characters
+// and then the closing quote, so that a pattern of full length written out reads back whole.
+bool read_rule(const char *piece, dv_autopickup_rule &r) {
+    char pattern[41] = {};
+    unsigned buc = 0, action = 0;
+    if (std::sscanf(piece, "(\"%40[^,],%d,%u,%u)", pattern, &r.oclass, &buc, &action) != 4)
+        return false;
+    size_t len = std::strlen(pattern);
+    if (len > 0 && pattern[len - 1] == '"')
+        pattern[--len] = '\0';
+    if (len >= sizeof r.pattern)
+        return false;
+    std::memcpy(r.pattern, pattern, len + 1);
+    r.buc = static_cast<dv_bucstatus>(buc);
+    r.action = static_cast<autopickup_action>(action);
+    return true;
 }
 
 void free_option_value(dv_option_desc *option) {
@@ -107,7 +125,7 @@ dv_optvalue dvlib_string_to_optvalue(const dv_option_desc *option, const char *s
             std::sscanf(str, "%d", &v.i);
         break;
     case OPTTYPE_ENUM:
-        for (int i = 0; str && i < option->e.numchoices; i++)
+        for (int i = 0; str && option->e.choices && i < option->e.numchoices; i++)
             if (option->e.choices[i].caption && !std::strcmp(option->e.choices[i].caption, str))
                 v.e = option->e.choices[i].id;
         break;
@@ -133,7 +151,7 @@ char *dvlib_optvalue_to_string(const dv_option_desc *option) {
         return heap_copy(buf);
     case OPTTYPE_ENUM: {
         const char *caption = "(invalid)";
-        for (int i = 0; i < option->e.numchoices; i++)
+        for (int i = 0; option->e.choices && i < option->e.numchoices; i++)
             if (option->e.choices[i].id == option->value.e)
                 caption = option->e.choices[i].caption;
         return heap_copy(caption ? caption : "(invalid)");
@@ -155,7 +173,7 @@ dv_bool dvlib_option_value_ok(const dv_option_desc *option, dv_optvalue value) {
     case OPTTYPE_INT:
         return option->i.min <= value.i && value.i <= option->i.max;
     case OPTTYPE_ENUM:
-        for (int i = 0; i < option->e.numchoices; i++)
+        for (int i = 0; option->e.choices && i < option->e.numchoices; i++)
             if (option->e.choices[i].id == value.e)
                 return 1;
         return 0;
@@ -168,6 +186,8 @@ dv_bool dvlib_option_value_ok(const dv_option_desc *option, dv_optvalue value) {
 }
 
 dv_bool dvlib_copy_option_value(dv_option_desc *option, dv_optvalue value) {
+    if (!option)
+        return 0;
     switch (option->type) {
     case OPTTYPE_BOOL:
         if (option->value.b == value.b)
@@ -202,7 +222,7 @@ dv_bool dvlib_copy_option_value(dv_option_desc *option, dv_optvalue value) {
 }
 
 dv_autopickup_rules *dvlib_copy_autopickup_rules(const dv_autopickup_rules *in) {
-    if (!in || in->num_rules <= 0)
+    if (!in || in->num_rules <= 0 || !in->rules)
         return nullptr;
     auto *out = static_cast<dv_autopickup_rules *>(std::malloc(sizeof(dv_autopickup_rules)));
     auto *rules = static_cast<dv_autopickup_rule *>(
@@ -235,18 +255,12 @@ dv_autopickup_rules *dvlib_parse_autopickup_rules(const char *str) {
         std::string piece = copy.substr(start, end - start);
         start = end + 1;
         dv_autopickup_rule &r = rules[i];
-        unsigned buc = 0, action = 0;
-        if (std::sscanf(piece.c_str(), "(\"%39[^,],%d,%u,%u)", r.pattern, &r.oclass, &buc, &action) != 4) {
+        if (!read_rule(piece.c_str(), r)) {
             r.pattern[0] = '\0';
             r.oclass = 0;
-            buc = B_DONT_CARE;
-            action = AP_GRAB;
+            r.buc = B_DONT_CARE;
+            r.action = AP_GRAB;
         }
-        size_t len = std::strlen(r.pattern);
-        if (len > 0 && r.pattern[len - 1] == '"')
-            r.pattern[len - 1] = '\0';
-        r.buc = static_cast<dv_bucstatus>(buc);
-        r.action = static_cast<autopickup_action>(action);
     }
     out->rules = rules;
     out->num_rules = count;

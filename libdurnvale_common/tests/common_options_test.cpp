@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,4 +115,158 @@ TEST(OptionFind, ExactNamesAndBoolMirrors) {
     dvlib_boolopt_map map[] = {{"flag", &flag}, {nullptr, nullptr}};
     EXPECT_EQ(dvlib_find_boolopt(map, "flag"), &flag);
     EXPECT_EQ(dvlib_find_boolopt(map, "other"), nullptr);
+}
+
+TEST(OptionText, ValuesToTextByType) {
+    struct Case {
+        dv_opttype type;
+        dv_optvalue value;
+        const char *text; // null: no text at all
+    } cases[] = {
+        {OPTTYPE_BOOL, {.b = 1}, "true"},
+        {OPTTYPE_BOOL, {.b = 0}, "false"},
+        {OPTTYPE_INT, {.i = -99999}, "-99999"},
+        {OPTTYPE_INT, {.i = 2147483647}, "214748364"}, // at most 9 characters
+        {OPTTYPE_STRING, {.s = nullptr}, ""},
+        {OPTTYPE_AUTOPICKUP_RULES, {.ar = nullptr}, ""},
+        {static_cast<dv_opttype>(1000), {.i = 0}, nullptr},
+        {static_cast<dv_opttype>(7), {.i = 0}, nullptr},
+    };
+    for (const Case &c : cases) {
+        dv_option_desc o = make_option("o", c.type);
+        o.value = c.value;
+        EXPECT_EQ(text_of(o), c.text ? c.text : "(null)") << c.type;
+    }
+    dv_autopickup_rules none{nullptr, 0};
+    dv_option_desc empty = make_option("r", OPTTYPE_AUTOPICKUP_RULES);
+    empty.value.ar = &none;
+    EXPECT_EQ(text_of(empty), "");
+}
+
+TEST(OptionText, TextToValueEdges) {
+    dv_option_desc i = make_option("i", OPTTYPE_INT);
+    EXPECT_EQ(dvlib_string_to_optvalue(&i, "42abc").i, 42);
+    EXPECT_EQ(dvlib_string_to_optvalue(&i, "").i, DVLIB_INVALID_OPTVALUE);
+    dv_option_desc s = make_option("s", OPTTYPE_STRING);
+    const char *text = "abc";
+    EXPECT_EQ(dvlib_string_to_optvalue(&s, text).s, text); // not a copy: the store copies
+    EXPECT_EQ(dvlib_string_to_optvalue(&s, "").s, nullptr);
+    dv_option_desc r = make_option("r", OPTTYPE_AUTOPICKUP_RULES);
+    EXPECT_EQ(dvlib_string_to_optvalue(&r, "").ar, nullptr);
+    EXPECT_EQ(dvlib_string_to_optvalue(&r, nullptr).ar, nullptr);
+    dv_option_desc k = make_option("keymap", static_cast<dv_opttype>(1000));
+    EXPECT_EQ(dvlib_string_to_optvalue(&k, "1").i, DVLIB_INVALID_OPTVALUE);
+    dv_option_desc e = make_option("e", OPTTYPE_ENUM); // no choices at all
+    EXPECT_EQ(dvlib_string_to_optvalue(&e, "by pages").e, DVLIB_INVALID_OPTVALUE);
+    EXPECT_FALSE(dvlib_option_value_ok(&e, dv_optvalue{.e = 0}));
+}
+
+TEST(OptionChecks, LimitsByType) {
+    dv_option_desc b = make_option("b", OPTTYPE_BOOL);
+    EXPECT_FALSE(dvlib_option_value_ok(&b, dv_optvalue{.b = 2}));
+    EXPECT_FALSE(dvlib_option_value_ok(&b, dv_optvalue{.i = DVLIB_INVALID_OPTVALUE}));
+    dv_option_desc i = make_option("i", OPTTYPE_INT);
+    i.i.min = 20;
+    i.i.max = 20000;
+    EXPECT_FALSE(dvlib_option_value_ok(&i, dv_optvalue{.i = DVLIB_INVALID_OPTVALUE}));
+    dv_option_desc s = make_option("s", OPTTYPE_STRING);
+    s.s.maxlen = 3;
+    char three[] = "abc", four[] = "abcd";
+    EXPECT_TRUE(dvlib_option_value_ok(&s, dv_optvalue{.s = three}));
+    EXPECT_FALSE(dvlib_option_value_ok(&s, dv_optvalue{.s = four}));
+    EXPECT_FALSE(dvlib_option_value_ok(&s, dv_optvalue{.s = nullptr}));
+
+    dv_option_desc r = make_option("r", OPTTYPE_AUTOPICKUP_RULES);
+    std::vector<dv_autopickup_rule> many(1001);
+    dv_autopickup_rules at_limit{many.data(), 1000}, over{many.data(), 1001};
+    EXPECT_TRUE(dvlib_option_value_ok(&r, dv_optvalue{.ar = nullptr}));
+    EXPECT_TRUE(dvlib_option_value_ok(&r, dv_optvalue{.ar = &at_limit}));
+    EXPECT_FALSE(dvlib_option_value_ok(&r, dv_optvalue{.ar = &over}));
+    dv_option_desc k = make_option("keymap", static_cast<dv_opttype>(1000));
+    EXPECT_FALSE(dvlib_option_value_ok(&k, dv_optvalue{.i = 0}));
+}
+
+TEST(OptionStore, ChangesByType) {
+    dv_option_desc b = make_option("b", OPTTYPE_BOOL);
+    EXPECT_FALSE(dvlib_copy_option_value(&b, dv_optvalue{.b = 0}));
+    EXPECT_TRUE(dvlib_copy_option_value(&b, dv_optvalue{.b = 1}));
+    dv_option_desc k = make_option("keymap", static_cast<dv_opttype>(1000));
+    EXPECT_TRUE(dvlib_copy_option_value(&k, dv_optvalue{.i = 5})); // nothing stored, still "changed"
+    EXPECT_EQ(k.value.i, 0);
+
+    dv_option_desc s = make_option("s", OPTTYPE_STRING);
+    char text[] = "x";
+    dvlib_copy_option_value(&s, dv_optvalue{.s = text});
+    EXPECT_TRUE(dvlib_copy_option_value(&s, dv_optvalue{.s = nullptr}));
+    EXPECT_EQ(s.value.s, nullptr);
+    EXPECT_FALSE(dvlib_copy_option_value(&s, dv_optvalue{.s = nullptr}));
+
+    dv_option_desc r = make_option("r", OPTTYPE_AUTOPICKUP_RULES);
+    dv_autopickup_rules none{nullptr, 0};
+    EXPECT_TRUE(dvlib_copy_option_value(&r, dv_optvalue{.ar = &none})); // a list with no rules
+    EXPECT_EQ(r.value.ar, nullptr);                                     // is stored as null
+    dv_autopickup_rule one{"gold", 36, B_DONT_CARE, AP_GRAB};
+    dv_autopickup_rules list{&one, 1};
+    EXPECT_TRUE(dvlib_copy_option_value(&r, dv_optvalue{.ar = &list}));
+    ASSERT_NE(r.value.ar, nullptr);
+    EXPECT_NE(r.value.ar->rules, &one);
+    one.action = AP_LEAVE;
+    EXPECT_TRUE(dvlib_copy_option_value(&r, dv_optvalue{.ar = &list}));
+    EXPECT_EQ(r.value.ar->rules[0].action, AP_LEAVE);
+
+    dv_option_desc optlist[3] = {r, s, make_option(nullptr, OPTTYPE_BOOL)};
+    dv_option_desc *clone = dvlib_clone_optlist(optlist);
+    ASSERT_NE(clone[0].value.ar, nullptr);
+    EXPECT_NE(clone[0].value.ar, r.value.ar);
+    EXPECT_NE(clone[0].value.ar->rules, r.value.ar->rules);
+    EXPECT_STREQ(clone[0].value.ar->rules[0].pattern, "gold");
+    dvlib_free_optlist(clone);
+    dvlib_free_autopickup_rules(r.value.ar);
+    dvlib_free_optlist(nullptr);
+    EXPECT_EQ(dvlib_clone_optlist(nullptr), nullptr);
+}
+
+TEST(AutopickupRules, PiecesThatDoNotMatchAndFullLengthPatterns) {
+    struct Case {
+        const char *text;
+        int rules;
+        const char *first_pattern;
+        int first_class;
+    } cases[] = {
+        {"(\"gold\",1);", 1, "", 0},           // too few fields
+        {"(\"a,b\",1,4,0);", 1, "", 0},        // a comma in the pattern does not survive
+        {"(\"\",97,4,0);", 1, "", 97},         // the empty pattern is a pattern
+        {"(\"x\",5,2,1);trailing", 1, "x", 5}, // text after the last ';' is no rule
+        {";;", 2, "", 0},
+        {"(\"dart\",2,1,0)(\"gem\",3,2,0);", 1, "dart", 2},
+    };
+    for (const Case &c : cases) {
+        dv_autopickup_rules *r = dvlib_parse_autopickup_rules(c.text);
+        ASSERT_NE(r, nullptr) << c.text;
+        EXPECT_EQ(r->num_rules, c.rules) << c.text;
+        EXPECT_STREQ(r->rules[0].pattern, c.first_pattern) << c.text;
+        EXPECT_EQ(r->rules[0].oclass, c.first_class) << c.text;
+        dvlib_free_autopickup_rules(r);
+    }
+
+    // A pattern of the full 39 characters, written out and read back, stays whole.
+    dv_autopickup_rule full{};
+    std::memset(full.pattern, 'p', 39);
+    full.oclass = 97;
+    full.buc = B_CURSED;
+    full.action = AP_LEAVE;
+    dv_autopickup_rules list{&full, 1};
+    dv_option_desc o = make_option("r", OPTTYPE_AUTOPICKUP_RULES);
+    o.value.ar = &list;
+    std::string text = text_of(o);
+    EXPECT_EQ(text, "(\"" + std::string(39, 'p') + "\",97,3,1);");
+    dv_autopickup_rules *back = dvlib_parse_autopickup_rules(text.c_str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->rules[0].pattern, full.pattern);
+    EXPECT_EQ(back->rules[0].buc, B_CURSED);
+    dvlib_free_autopickup_rules(back);
+    std::string forty = "(\"" + std::string(40, 'p') + "\",97,3,1);"; // longer than a pattern can be
+    back = dvlib_parse_autopickup_rules(forty.c_str());
+    EXPECT_STREQ(back->rules[0].pattern, "");
+    dvlib_free_autopickup_rules(back);
 }

@@ -494,6 +494,10 @@ void do_look(Game &g, const Command &c) {
         x = c.x, y = c.y;
     else if (!ask_pos(x, y, "the thing you want to look at"))
         return;
+    if (!in_map(x, y)) {
+        msg(msgc_cancelled, "That place is not on the map.");
+        return;
+    }
     msg(msgc_info, "%s", describe_square_text(g, x, y).c_str());
 }
 
@@ -523,6 +527,10 @@ bool do_travel(Game &g, const Command &c) {
         x = c.x, y = c.y;
     else if (!ask_pos(x, y, "the desired destination"))
         return false;
+    if (!in_map(x, y)) {
+        msg(msgc_cancelled, "That place is not on the map.");
+        return false;
+    }
     g.travel_x = x, g.travel_y = y;
     g.occ = Occupation::Travel;
     continue_travel(g);

@@ -176,6 +176,8 @@ void cmd_cb(const dv_cmd_and_arg *ca, void *arg) {
 Command request_command(Game &g) {
     present();
     Command c;
+    if (exiting())
+        return c;
     S.procs->win_request_command(g.mode == MODE_WIZARD, !wants_repeat(g), g.interrupted, &c, cmd_cb);
     return c;
 }
@@ -333,6 +335,10 @@ void dv_lib_init(const dv_window_procs *procs, const char *const *paths) {
 
 void dv_lib_exit() {
     free_newgame_options();
+    if (S.game) { // called from inside a callback, as on a hang-up: save, and unwind as callers return
+        dv_exit_game(EXIT_SAVE);
+        return;
+    }
     S.procs = nullptr;
     for (std::string &p : S.paths)
         p.clear();
@@ -484,6 +490,9 @@ dv_play_status dv_play_game(int fd, dv_followmode followmode) {
 dv_bool dv_exit_game(dv_exit_types exit_type) {
     if (!S.game || exit_type < EXIT_SAVE || exit_type > EXIT_RESTART)
         return 0;
+    // a replay or a watched game is only left: quitting it would end a game nobody is playing
+    if (exit_type == EXIT_QUIT && !live.writing)
+        exit_type = EXIT_SAVE;
     S.exit_request = exit_type;
     if (exit_type != EXIT_QUIT)
         save_header(*S.game, LOGSTATE_SAVED);

@@ -54,14 +54,21 @@ std::string client_format(const char *format, int fmt_type, int param) {
     return out;
 }
 
-void present() {
-    if (S.silent || !S.game || !S.procs)
-        return;
-    Game &g = *S.game;
+namespace {
+// The caller hears of a new level before the first map of it.
+void announce_level_change(Game &g) {
     if (g.level_changed) {
         g.level_changed = false;
         S.procs->win_level_changed(0);
     }
+}
+} // namespace
+
+void present() {
+    if (S.silent || !S.game || !S.procs)
+        return;
+    Game &g = *S.game;
+    announce_level_change(g);
     static dv_dbuf_entry dbuf[ROWNO][COLNO];
     build_dbuf(g, dbuf);
     S.procs->win_update_screen(dbuf, g.u.x, g.u.y);
@@ -76,8 +83,9 @@ void present() {
 }
 
 void show_effect(int x, int y, int effect) {
-    if (S.silent || !S.game)
+    if (S.silent || !S.game || !S.procs || exiting())
         return;
+    announce_level_change(*S.game);
     static dv_dbuf_entry dbuf[ROWNO][COLNO];
     build_dbuf(*S.game, dbuf);
     for (int dy = -1; dy <= 1; dy++)
@@ -140,6 +148,8 @@ void line_cb(const char *text, void *arg) {
 
 char ask_yn(const char *query, const char *choices, char def) {
     present();
+    if (exiting())
+        return '\033';
     if (const Answer *a = recorded('y'))
         return a->ints.empty() ? '\033' : static_cast<char>(a->ints[0]);
     char c = S.procs->win_yn_function(query, choices, def);
@@ -151,6 +161,8 @@ char ask_yn(const char *query, const char *choices, char def) {
 
 int ask_dir(const char *query) {
     present();
+    if (exiting())
+        return DIR_NONE;
     if (const Answer *a = recorded('d'))
         return a->ints.empty() ? DIR_NONE : a->ints[0];
     int d = S.procs->win_getdir(query, 0);
@@ -164,6 +176,8 @@ int ask_dir(const char *query) {
 
 bool ask_pos(int &x, int &y, const char *goal) {
     present();
+    if (exiting())
+        return false;
     if (const Answer *a = recorded('p')) {
         if (a->ints.size() != 3 || a->ints[0] != DVCR_ACCEPTED)
             return false;
@@ -186,6 +200,8 @@ bool ask_pos(int &x, int &y, const char *goal) {
 
 bool ask_line(const char *query, std::string &out) {
     present();
+    if (exiting())
+        return false;
     if (const Answer *a = recorded('l')) {
         out = a->text;
         return a->kind && !out.empty() && out[0] != '\033' && out[0] != 28;
@@ -204,6 +220,10 @@ bool ask_line(const char *query, std::string &out) {
 int ask_menu(dv_menulist *ml, const char *title, dv_pick_type how, int hint, std::vector<int> &out) {
     out.clear();
     present();
+    if (exiting()) {
+        dealloc_menulist(ml);
+        return -1;
+    }
     if (const Answer *a = recorded('m')) {
         dealloc_menulist(ml);
         if (a->ints.empty())
@@ -227,6 +247,10 @@ int ask_objects(dv_objlist *ol, const char *title, dv_pick_type how, int hint,
                 std::vector<dv_objresult> &out) {
     out.clear();
     present();
+    if (exiting()) {
+        dealloc_objmenulist(ol);
+        return -1;
+    }
     if (const Answer *a = recorded('o')) {
         dealloc_objmenulist(ol);
         if (a->ints.empty())
@@ -251,6 +275,8 @@ int ask_objects(dv_objlist *ol, const char *title, dv_pick_type how, int hint,
 
 int ask_key(const char *query, dv_query_key_flags flags, int *count) {
     present();
+    if (exiting())
+        return 27;
     if (const Answer *a = recorded('k')) {
         if (a->ints.size() != 2)
             return 27;

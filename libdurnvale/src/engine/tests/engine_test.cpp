@@ -449,3 +449,21 @@ TEST(Play, FixtureGameMatchesItsGoldenTrace) {
                       << "\n  expected: " << lb;
     }
 }
+
+TEST(Play, BadArgumentsAndNamesAreAnsweredWithAMessage) {
+    struct Case {
+        const char *script, *expected;
+    } cases[] = {
+        {"cmd travel pos=200,5\n", "That place is not on the map."},
+        {"cmd travel pos=-3,-3\n", "That place is not on the map."},
+        {"cmd look pos=79,21\n", "That place is not on the map."},
+        {"cmd move dir=self\n", "You stay where you are."},
+        {"cmd frobnicate dir=e\n", "Unknown command 'frobnicate'."},
+    };
+    for (const Case &c : cases) {
+        Sandbox box;
+        std::string trace = box.run("--new", "game.dvgame", new_game("Edge", "edges") + c.script);
+        EXPECT_TRUE(contains(trace, c.expected)) << c.script << trace;
+        EXPECT_TRUE(contains(trace, "play_game -> GAME_DETACHED")) << c.script;
+    }
+}

@@ -1,0 +1,143 @@
+// Arbitrary bytes fed to the engine as a save file, as a level file and as the commands and
+// answers of a game's log; shared by the fuzz target and the test that replays its findings.
+#pragma once
+
+#include "../engine.h"
+#include "../savelog.h"
+#include "common_options.h"
+#include "quiet_procs.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace enginetest {
+
+namespace fuzzdetail {
+
+// Reads small values off the fuzzer's bytes; zeros once they run out.
+class Bytes {
+  public:
+    Bytes(const uint8_t *data, size_t size) : data_(data), size_(size) {}
+    bool more() const { return pos_ < size_; }
+    int u8() { return pos_ < size_ ? data_[pos_++] : 0; }
+    int s8() { return static_cast<int8_t>(u8()); }
+    int s16() { return static_cast<int16_t>(u8() | u8() << 8); }
+
+  private:
+    const uint8_t *data_;
+    size_t size_, pos_ = 0;
+};
+
+inline void play_as_save_file(const uint8_t *data, size_t size) {
+    int fd = memfd_create("fuzz-save", 0);
+    if (fd < 0)
+        return;
+    if (write(fd, data, size) == static_cast<ssize_t>(size)) {
+        dv_game_info info;
+        dv_get_savegame_status(fd, &info);
+        dv_play_game(fd, FM_REPLAY);
+    }
+    close(fd);
+}
+
+inline void load_as_level_file(const uint8_t *data, size_t size) {
+    std::string path = "/tmp/fuzz-level-" + std::to_string(getpid()) + ".lev";
+    if (FILE *f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+        dv::Game g;
+        dv::S.game = &g;
+        dv::load_level_file(g, g.levels[1], path);
+        dv::S.game = nullptr;
+        std::remove(path.c_str());
+    }
+}
+
+inline dv::Command fuzzed_command(Bytes &in, const dv_cmd_desc *commands, int ncommands) {
+    dv::Command c;
+    c.name = commands[in.u8() % ncommands].name;
+    c.argtype = static_cast<unsigned>(in.u8());
+    c.dir = in.s8() % 16;
+    c.x = in.s16();
+    c.y = in.s16();
+    c.invlet = static_cast<char>(in.u8());
+    c.limit = in.s16();
+    c.str = std::string(static_cast<size_t>(in.u8() % 4), static_cast<char>('A' + in.u8() % 26));
+    return c;
+}
+
+inline dv::Answer fuzzed_answer(Bytes &in) {
+    static const char kinds[] = "ydplmok";
+    dv::Answer a;
+    a.kind = kinds[in.u8() % 7];
+    int nints = in.u8() % 6;
+    for (int i = 0; i < nints; i++)
+        a.ints.push_back(in.s16());
+    if (in.u8() & 1)
+        a.text = std::string(static_cast<size_t>(in.u8() % 3), static_cast<char>(in.u8()));
+    return a;
+}
+
+} // namespace fuzzdetail
+
+// A real game whose log holds commands and answers made of the bytes, well framed, so that
+// restoring it runs every command on whatever arguments and answers the bytes say.
+inline void restore_fuzzed_commands(const uint8_t *data, size_t size) {
+    int fd = memfd_create("fuzz-game", 0);
+    if (fd < 0)
+        return;
+    dv_option_desc *options = dv_get_options();
+    char seed[] = "fuzz";
+    for (dv_option_desc *o = options; o->name; o++)
+        if (std::string(o->name) == "seed")
+            o->value.s = seed;
+    fuzzdetail::Bytes in(data, size);
+    int mode = in.u8() % 3;
+    for (dv_option_desc *o = options; o->name; o++)
+        if (std::string(o->name) == "mode")
+            o->value.e = mode == 2 ? MODE_WIZARD : MODE_NORMAL;
+    int created = dv_create_game(fd, options);
+    for (dv_option_desc *o = options; o->name; o++)
+        if (std::string(o->name) == "seed")
+            o->value.s = nullptr;
+    dvlib_free_optlist(options);
+    if (created != DVCREATE_OK) {
+        close(fd);
+        return;
+    }
+    int ncommands = 0;
+    const dv_cmd_desc *commands = dv_get_commands(&ncommands);
+    while (in.more()) {
+        dv::LogRecord r;
+        int kind = in.u8() % 16;
+        if (kind == 0) {
+            r.type = dv::REC_SETOPTION;
+            r.text = in.u8() & 1 ? "autopickup=false" : "autopickup_rules=(\"*\",97,4,0);";
+        } else if (kind == 1) {
+            r.type = dv::REC_END;
+        } else {
+            r.cmd = fuzzdetail::fuzzed_command(in, commands, ncommands);
+            int nanswers = in.u8() % 4;
+            for (int i = 0; i < nanswers; i++)
+                r.answers.push_back(fuzzdetail::fuzzed_answer(in));
+        }
+        dv::append_record(fd, r);
+    }
+    dv_play_game(fd, FM_PLAY);
+    close(fd);
+}
+
+// Everything the fuzz target does with one input; the regression test runs the kept inputs.
+inline void feed_engine(const uint8_t *data, size_t size) {
+    static dv_window_procs procs = quiet_procs();
+    dv_lib_init(&procs, nullptr);
+    fuzzdetail::play_as_save_file(data, size);
+    fuzzdetail::load_as_level_file(data, size);
+    restore_fuzzed_commands(data, size);
+    dv_lib_exit();
+}
+
+} // namespace enginetest
