@@ -158,8 +158,9 @@ Screen::Screen(const std::vector<std::string> &argv, const ScreenOptions &option
     script += "\nstatus=$?\n";
     script += "stty -g > " + d + "/tty.after 2>/dev/null\n";
     script += "echo $status > " + d + "/status.part && mv " + d + "/status.part " + d + "/status\n";
-    // A live pane keeps reporting the terminal's modes as the program left them.
-    script += "exec sleep infinity\n";
+    // A live pane keeps reporting the terminal's modes as the program left them. The reader ends
+    // with the terminal: a hang-up that came while the program ran sends no second signal.
+    script += "exec cat > /dev/null\n";
     write_file(dir_ / "run.sh", script);
 
     std::string command = "exec env -i TERM=" + shell_quote(options.term) +

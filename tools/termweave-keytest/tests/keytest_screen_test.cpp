@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -56,6 +58,8 @@ const std::vector<KeyCase> key_cases = {
     {"F1", 0x10b, "F1"},
     {"F4", 0x10e, "F4"},
     {"F5", 0x10f, "F5"},
+    {"F6", 0x111, "F6"},
+    {"F11", 0x117, "F11"},
     {"F12", 0x118, "F12"},
     {"KP0", 0x370, "KP0"},
     {"KP5", 0x375, "KP5"},
@@ -63,6 +67,11 @@ const std::vector<KeyCase> key_cases = {
     {"KPEnter", 0x34d, "Enter"},
     {"KP*", 0x36a, "KP*"},
     {"KP/", 0x36f, "KP/"},
+    {"KP+", 0x36b, "KP+"},
+    {"KP-", 0x36d, "KP-"},
+    {"KP.", 0x36e, "KP."},
+    {"M-Up", 0x1341, "Alt-Up"},
+    {"S-End", 0x904, "Shift-End"},
     {"C-Up", 0x2341, "Ctrl-Up"},
     {"S-Left", 0xb44, "Shift-Left"},
     {"M-Right", 0x1343, "Alt-Right"},
@@ -221,6 +230,28 @@ TEST(Keytest, AFatalSignalStillRestoresTheTerminal) {
     EXPECT_EQ(screen.wait_for_exit(), 128 + SIGTERM) << "the signal still ends the program";
     EXPECT_EQ(screen.tty_modes_after(), screen.tty_modes_before());
     EXPECT_EQ(screen.query("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{keypad_flag}"), "0 1 0 0");
+}
+
+// Whether the program was still running when the test ended or had already hung up, nothing the
+// harness started may stay behind.
+TEST(Keytest, NoProcessOutlivesTheScreen) {
+    SKIP_WITHOUT_TMUX();
+    std::vector<pid_t> pane_processes;
+    for (bool hang_up_first : {false, true}) {
+        Screen screen({keytest()});
+        ASSERT_TRUE(screen.wait_for_text(prompt));
+        pane_processes.push_back(static_cast<pid_t>(std::stoi(screen.query("#{pane_pid}"))));
+        if (hang_up_first) {
+            screen.hang_up();
+            ASSERT_EQ(screen.wait_for_exit(), 1);
+        }
+    }
+    for (pid_t pid : pane_processes) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_NE(kill(pid, 0), 0) << "process " << pid << " is still there";
+    }
 }
 
 TEST(Keytest, ClosedInputIsAHangUpNotAnEndlessTimeout) {
