@@ -21,9 +21,14 @@
 //                 0x344 Left, 0x34d keypad Enter, 0x358 keypad =, 0x35a Back-tab (Shift-Tab),
 //                 0x36a keypad *, 0x36b keypad +, 0x36c keypad ,, 0x36d keypad -, 0x36e keypad .,
 //                 0x36f keypad /, 0x370-0x379 keypad 0-9 (0x375 keypad 5, also the "begin" key),
-//                 0x37f Backspace (the DEL byte; the byte 8 stays 8).
+//                 0x37f Backspace (the DEL byte; the byte 8 stays 8). 0x350-0x353 belong to the
+//                 keypad's PF1-PF4 in this scheme, but terminals send those as SS3 P to S, the
+//                 bytes of F1-F4, so they arrive as F1-F4 and 0x350-0x353 are never produced.
 //   modifiers     on a special key: Shift adds 0x800, Alt adds 0x1000, Ctrl adds 0x2000 (so
-//                 Ctrl-Shift-Left is 0x2b44). Alt with a character c is 0x1000 + c (KEY_ALT).
+//                 Ctrl-Shift-Left is 0x2b44). Alt with a character c is 0x1000 + c (KEY_ALT);
+//                 Alt-Escape (ESC ESC) is KEY_ALT(27), Alt-Backspace (ESC DEL) 0x137f.
+//                 A character reported with modifiers (CSI 27;m;c~ or CSI c;m u) gives what the
+//                 plain bytes would: Ctrl folded into the control character, Alt as KEY_ALT.
 //   events        0x501 KEY_UNHOVER (the mouse left a hover binding), 0x502 KEY_RESIZE (LINES and
 //                 COLS are already updated), 0x506 KEY_HANGUP (the terminal went away; every
 //                 later read answers it again), 0x507 KEY_SIGNAL (termweave_signal_getch was

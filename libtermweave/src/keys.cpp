@@ -100,6 +100,27 @@ int final_key(unsigned char f, bool ss3) {
     return 0;
 }
 
+// An ordinary key reported with its modifiers (CSI 27 ; m ; c ~ or CSI c ; m u): the code the
+// plain bytes would have given, with Ctrl folded into the character where it has a control form;
+// -1 for a character that is no key.
+int modified_character(int c, int parameter) {
+    int mods = modifier_bits(parameter);
+    // The bytes that are special keys; Alt-Escape as the bytes ESC ESC give it.
+    if (c == 0x7f)
+        return KEY_BACKSPACE | mods;
+    if (c == 0x1b)
+        return (mods & KEY_ALT_MOD) ? KEY_ALT(0x1b) : KEY_ESCAPE | mods;
+    if (c == '\t' && (mods & KEY_SHIFT))
+        return KEY_BTAB | (mods & ~KEY_SHIFT);
+    if (c < 0 || c > 0xff)
+        return -1;
+    if ((mods & KEY_SHIFT) && c >= 'a' && c <= 'z')
+        c -= 'a' - 'A';
+    if ((mods & KEY_CTRL) && ((c >= '@' && c <= '_') || (c >= 'a' && c <= 'z') || c == ' '))
+        c = c == ' ' ? 0 : c & 0x1f;
+    return (mods & KEY_ALT_MOD) ? KEY_ALT(c) : c;
+}
+
 std::vector<int> parse_parameters(std::span<const unsigned char> p) {
     std::vector<int> out(1, 0);
     for (unsigned char c : p) {
@@ -256,6 +277,14 @@ Decoded KeyDecoder::decode_csi(std::span<const unsigned char> in, bool at_end) c
             return d;
         }
         return make(Decoded::skip, length);
+    }
+    if (final == '~' && p[0] == 27 && p.size() >= 3) {
+        int key = modified_character(p[2], p[1]);
+        return key >= 0 ? make_key(key, length) : make(Decoded::skip, length);
+    }
+    if (final == 'u') {
+        int key = modified_character(p[0], p.size() >= 2 ? p[1] : 1);
+        return key >= 0 ? make_key(key, length) : make(Decoded::skip, length);
     }
     int mods = p.size() >= 2 ? modifier_bits(p[1]) : 0;
     int key = 0;

@@ -91,6 +91,18 @@ TEST(KeyDecoder, TranslatesSequencesToCodes) {
         {"keypad /", "\x1bOo", KEY_KP_DIVIDE},
         {"keypad =", "\x1bOX", KEY_KP_EQUAL},
         {"SS3 with modifier", "\x1bO5A", KEY_CTRL | KEY_UP},
+        // Ordinary keys with modifiers, as xterm reports them when asked to.
+        {"Alt-x, modified key form", "\x1b[27;3;120~", KEY_ALT('x')},
+        {"Ctrl-a, modified key form", "\x1b[27;5;97~", 1},
+        {"Ctrl-Alt-a, modified key form", "\x1b[27;7;97~", KEY_ALT(1)},
+        {"Ctrl-Return keeps Return", "\x1b[27;5;13~", 13},
+        {"Shift-Tab, modified key form", "\x1b[27;2;9~", KEY_BTAB},
+        {"Alt-Backspace, modified key form", "\x1b[27;3;127~", KEY_ALT_MOD | KEY_BACKSPACE},
+        {"Ctrl-Space, u form", "\x1b[32;5u", 0},
+        {"Alt-Escape, u form, as ESC ESC gives it", "\x1b[27;3u", KEY_ALT(27)},
+        {"plain letter, u form", "\x1b[113u", 'q'},
+        {"Shift-a, u form", "\x1b[97;2u", 'A'},
+        {"Alt-Shift-a, modified key form", "\x1b[27;4;97~", KEY_ALT('A')},
     };
     KeyDecoder decoder;
     for (const auto &c : cases) {
@@ -107,6 +119,8 @@ TEST(KeyDecoder, DropsWhatIsNoKey) {
         {"stray continuation byte", "\x80", 0},
         {"unknown CSI final", "\x1b[200;9z", 0},
         {"unknown tilde number", "\x1b[99~", 0},
+        {"modified character above 0xff", "\x1b[27;3;8364~", 0},
+        {"u form above 0xff", "\x1b[8364;5u", 0},
         {"focus report", "\x1b[I", 0},
         {"private CSI", "\x1b[?1;2c", 0},
         {"unknown SS3", "\x1bO!", 0},
