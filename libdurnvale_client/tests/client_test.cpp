@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -43,4 +44,87 @@ TEST(ClientLibrary, ForwardsToTheLocalEngine) {
     EXPECT_FALSE(dvnet_set_option("no such option", off));
     EXPECT_EQ(dvnet_play_game(-1, FM_PLAY), ERR_BAD_ARGS);
     EXPECT_NE(dvnet_get_drawing_info(), nullptr);
+}
+
+namespace {
+
+// The client's own option names: an engine option of the same name would be unreachable.
+const char *const client_option_names[] = {
+    "alt_is_esc",    "animation",    "border",        "classic_status", "colorbuc",      "comment",
+    "darkgray",      "draw_branch",  "draw_detected", "draw_piles",     "draw_rock",     "draw_stepped",
+    "draw_tame",     "draw_terrain", "extmenu",       "extrawin",       "invweight",     "keymap",
+    "menu_headings", "mouse",        "menupaging",    "msgcolor",       "msgfading",     "msgheight",
+    "msghistory",    "msg_window",   "networkmotd",   "optstyle",       "palette",       "prompt_inline",
+    "scores_own",    "scores_top",   "scores_around", "show_ac",        "show_uncursed", "sidebar",
+    "status3",       "tileset"};
+
+const dv_cmd_desc *command_named(const dv_cmd_desc *cmds, int n, const char *name) {
+    for (int i = 0; i < n; i++)
+        if (std::string(cmds[i].name) == name)
+            return &cmds[i];
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ClientLibrary, OptionListKeepsTheClientsContract) {
+    dv_option_desc *options = dvnet_get_options();
+    ASSERT_NE(options, nullptr);
+    int count = 0;
+    for (dv_option_desc *o = options; o->name; o++, count++)
+        for (const char *client : client_option_names)
+            EXPECT_STRNE(o->name, client);
+    EXPECT_LE(count, 512);
+    struct Expected {
+        const char *name;
+        dv_opttype type;
+    } creation[] = {{"seed", OPTTYPE_STRING}, {"polyinit", OPTTYPE_INT}, {"role", OPTTYPE_ENUM},
+                    {"race", OPTTYPE_ENUM},   {"align", OPTTYPE_ENUM},   {"gender", OPTTYPE_ENUM},
+                    {"name", OPTTYPE_STRING}, {"mode", OPTTYPE_ENUM}};
+    for (const Expected &e : creation) {
+        const dv_option_desc *o = dvlib_find_option(options, e.name);
+        ASSERT_NE(o, nullptr) << e.name;
+        EXPECT_EQ(o->type, e.type) << e.name;
+        EXPECT_EQ(o->birth_option, dv_birth_creation) << e.name;
+    }
+    EXPECT_EQ(dvlib_find_option(options, "polyinit")->value.i, -1);
+    const dv_option_desc *autopickup = dvlib_find_option(options, "autopickup");
+    ASSERT_NE(autopickup, nullptr);
+    EXPECT_EQ(autopickup->type, OPTTYPE_BOOL);
+    const dv_option_desc *rules = dvlib_find_option(options, "autopickup_rules");
+    ASSERT_NE(rules, nullptr);
+    std::set<int> classes;
+    for (int i = 0; i < rules->a.numclasses; i++)
+        classes.insert(rules->a.classes[i].id);
+    EXPECT_TRUE(classes.count(97)); // any class
+    for (char symbol : std::string("])[=\"(%!?+/$*`0_."))
+        EXPECT_TRUE(classes.count(symbol)) << symbol;
+    dvlib_free_optlist(options);
+}
+
+TEST(ClientLibrary, CommandListNamesWhatTheClientLooksUp) {
+    int n = 0;
+    dv_cmd_desc *cmds = dvnet_get_commands(&n);
+    ASSERT_GT(n, 0);
+    std::set<std::string> names;
+    for (int i = 0; i < n; i++) {
+        EXPECT_LT(std::strlen(cmds[i].name), sizeof cmds[i].name);
+        EXPECT_TRUE(names.insert(cmds[i].name).second) << cmds[i].name;
+        EXPECT_EQ(cmds[i].flags & 0xf0000000u, 0u) << cmds[i].name; // the client's own bits
+    }
+    const unsigned ARG_DIRECTION = 0x1, CMDPROP_MOVEMENT = 0x800, CMDPROP_DEBUG = 0x4000,
+                   CMDPROP_INTERNAL = 0x8000;
+    for (const char *movement : {"move", "run", "go"}) {
+        const dv_cmd_desc *c = command_named(cmds, n, movement);
+        ASSERT_NE(c, nullptr) << movement;
+        EXPECT_EQ(c->flags & (ARG_DIRECTION | CMDPROP_MOVEMENT), ARG_DIRECTION | CMDPROP_MOVEMENT);
+    }
+    EXPECT_TRUE(command_named(cmds, n, "wizport")->flags & CMDPROP_DEBUG);
+    EXPECT_FALSE(command_named(cmds, n, "find")->flags & CMDPROP_DEBUG);
+    EXPECT_TRUE(command_named(cmds, n, "servercancel")->flags & CMDPROP_INTERNAL);
+    // the hint window's names for what this game has: doors, traps, fountains, thrones of sorts
+    for (const char *hint :
+         {"inventory", "search", "drink", "sit", "eat", "chat", "idtrap", "untrap", "kick", "open",
+          "lookhere", "pray", "moveonly", "fight", "elbereth", "overview", "attributes", "history"})
+        EXPECT_NE(command_named(cmds, n, hint), nullptr) << hint;
 }

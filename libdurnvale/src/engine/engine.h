@@ -139,6 +139,8 @@ void apply_creation_options(Game &g, const dv_option_desc *options);
 std::string options_to_text(const Game &g);
 bool text_to_options(Game &g, const std::string &text);
 void write_score(Game &g);
-void record_option(Game &g, const char *name);
+// The option as its log record tells it ("name=value"), and that record appended while playing.
+std::string option_line(Game &g, const char *name);
+void record_option(Game &g, const std::string &line);
 
 } // namespace dv

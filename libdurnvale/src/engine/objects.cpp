@@ -123,7 +123,7 @@ bool wants_autopickup(Game &g, const Obj &o) {
 void pick_up(Game &g, int id, int count) {
     Level &lev = g.lev();
     for (size_t i = 0; i < lev.objs.size(); i++) {
-        if (lev.objs[i].id != id)
+        if (lev.objs[i].id != id || lev.objs[i].x != g.u.x || lev.objs[i].y != g.u.y)
             continue;
         Obj o = lev.objs[i];
         if (count > 0 && count < o.quan && o.kind != kind_gold) {

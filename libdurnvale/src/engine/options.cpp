@@ -50,15 +50,10 @@ void build_defaults() {
     int nraces = fill_choices(race_choices, ri->num_races, ri->racenames);
     int ngenders = fill_choices(gender_choices, ri->num_genders, ri->gendnames);
     int naligns = fill_choices(align_choices, ri->num_aligns, ri->alignnames);
-    static const char *const class_names[] = {
-        "",        "illegal objects", "weapons",    "armor", "rings", "amulets", "tools",        "food",
-        "potions", "scrolls",         "spellbooks", "wands", "coins", "rocks",   "large stones", "iron balls",
-        "chains",  "venoms"};
-    static const char symbols[] = " ])[=\"(%!?+/$*`0_.";
     int nclasses = 0;
     pickup_classes[nclasses++] = {'a', "any class"};
-    for (int c = 1; c < 18; c++)
-        pickup_classes[nclasses++] = {symbols[c], class_names[c]};
+    for (int c = 1; c < MAXOCLASSES; c++)
+        pickup_classes[nclasses++] = {def_oc_syms[c], oc_class_names[c]};
 
     int i = 0;
     auto enum_opt = [&](const char *name, const char *help, dv_listitem *choices, int n, int value) {
@@ -256,7 +251,11 @@ dv_bool dv_set_option(const char *name, dv_optvalue value) {
         dv_option_desc *known = dvlib_find_option(defaults, name);
         if (!known || known->birth_option != dv_birth_ingame || !apply_option(*S.game, name, value))
             return 0;
-        record_option(*S.game, name);
+        // the game goes on with the value its log gives back (a pattern's comma, for one, does not
+        // survive the text), so that restoring the log replays the same game
+        std::string line = option_line(*S.game, name);
+        text_to_options(*S.game, line);
+        record_option(*S.game, line);
         return 1;
     }
     if (!newgame_options)

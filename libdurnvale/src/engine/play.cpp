@@ -304,20 +304,23 @@ struct PlayGuard {
 
 } // namespace
 
-void record_option(Game &g, const char *name) {
-    if (!live.writing || S.silent || S.replaying || !S.game || S.game != &g)
-        return;
+std::string option_line(Game &g, const char *name) {
     dv_option_desc *list = make_option_list(&g);
     dv_option_desc *o = dvlib_find_option(list, name);
     char *text = o ? dvlib_optvalue_to_string(o) : nullptr;
-    if (text) {
-        LogRecord r;
-        r.type = REC_SETOPTION;
-        r.text = std::string(name) + "=" + text;
-        append_record(S.fd, r);
-    }
+    std::string line = text ? std::string(name) + "=" + text : "";
     std::free(text);
     dvlib_free_optlist(list);
+    return line;
+}
+
+void record_option(Game &g, const std::string &line) {
+    if (!live.writing || S.silent || S.replaying || !S.game || S.game != &g || line.empty())
+        return;
+    LogRecord r;
+    r.type = REC_SETOPTION;
+    r.text = line;
+    append_record(S.fd, r);
 }
 
 } // namespace dv

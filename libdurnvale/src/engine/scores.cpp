@@ -149,6 +149,7 @@ dv_topten_entry *dv_get_topten(int *count, char *msg, const char *player, int to
     }
     if (top < 0)
         top = DEFAULT_TOP;
+    around = std::max(around, 0);
     std::vector<size_t> chosen;
     for (size_t i = 0; i < scores.size(); i++) {
         bool mine = player && scores[i].name == player;

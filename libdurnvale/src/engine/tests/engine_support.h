@@ -1,7 +1,11 @@
 // Running dvscript on scripts and reading its traces, for the engine's tests.
 #pragma once
 
+#include "durnvale.h"
 #include "testsupport/process.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -61,6 +65,28 @@ inline std::string final_state(const std::string &trace) {
     std::vector<std::string> statuses = lines_with(trace, "status ");
     return (statuses.empty() ? "" : statuses.back()) + "\n" +
            (at == std::string::npos ? "" : trace.substr(at));
+}
+
+// What the engine says about a file, asked as the client asks when it lists its games.
+inline dv_log_status status_of(const std::filesystem::path &path) {
+    static const dv_window_procs no_procs = {};
+    dv_lib_init(&no_procs, nullptr);
+    int fd = open(path.c_str(), O_RDWR);
+    dv_log_status s = dv_get_savegame_status(fd, nullptr);
+    close(fd);
+    dv_lib_exit();
+    return s;
+}
+
+// Plays a game file through the given callbacks, as the client does with one file descriptor.
+inline dv_play_status play_file(const std::filesystem::path &path, const dv_window_procs &procs,
+                                dv_followmode mode = FM_PLAY) {
+    dv_lib_init(&procs, nullptr);
+    int fd = open(path.c_str(), O_RDWR);
+    dv_play_status status = dv_play_game(fd, mode);
+    close(fd);
+    dv_lib_exit();
+    return status;
 }
 
 } // namespace enginetest

@@ -6,14 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 using enginetest::Sandbox;
+using enginetest::status_of;
 
 namespace {
 
-const dv_window_procs no_procs = {};
 const char *creation = "option seed leave\noption role Scout\noption race human\noption gender male\n"
                        "option align neutral\noption name Leaver\n";
 
@@ -49,21 +46,7 @@ void hang_up_at_screen(dv_dbuf_entry[ROWNO][COLNO], int, int) {
 
 dv_play_status play(const std::filesystem::path &path, const dv_window_procs &procs, dv_followmode mode) {
     requests = screens = questions = 0;
-    dv_lib_init(&procs, nullptr);
-    int fd = open(path.c_str(), O_RDWR);
-    dv_play_status status = dv_play_game(fd, mode);
-    close(fd);
-    dv_lib_exit();
-    return status;
-}
-
-dv_log_status status_of(const std::filesystem::path &path) {
-    dv_lib_init(&no_procs, nullptr);
-    int fd = open(path.c_str(), O_RDWR);
-    dv_log_status s = dv_get_savegame_status(fd, nullptr);
-    close(fd);
-    dv_lib_exit();
-    return s;
+    return enginetest::play_file(path, procs, mode);
 }
 
 } // namespace

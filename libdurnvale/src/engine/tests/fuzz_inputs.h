@@ -58,7 +58,8 @@ inline void load_as_level_file(const uint8_t *data, size_t size) {
 
 inline dv::Command fuzzed_command(Bytes &in, const dv_cmd_desc *commands, int ncommands) {
     dv::Command c;
-    c.name = commands[in.u8() % ncommands].name;
+    int which = in.u8() % (ncommands + 1);
+    c.name = which < ncommands ? commands[which].name : "frobnicate";
     c.argtype = static_cast<unsigned>(in.u8());
     c.dir = in.s8() % 16;
     c.x = in.s16();
@@ -95,10 +96,16 @@ inline void restore_fuzzed_commands(const uint8_t *data, size_t size) {
         if (std::string(o->name) == "seed")
             o->value.s = seed;
     fuzzdetail::Bytes in(data, size);
-    int mode = in.u8() % 3;
-    for (dv_option_desc *o = options; o->name; o++)
-        if (std::string(o->name) == "mode")
-            o->value.e = mode == 2 ? MODE_WIZARD : MODE_NORMAL;
+    int mode = in.u8();
+    for (dv_option_desc *o = options; o->name; o++) {
+        std::string name = o->name;
+        if (name == "mode")
+            o->value.e = mode % 3 == 2 ? MODE_WIZARD : MODE_NORMAL;
+        // a careless caller's values, unchecked
+        if ((mode & 0x80) && (name == "role" || name == "race" || name == "gender" || name == "align" ||
+                              name == "mode" || name == "polyinit"))
+            o->value.i = in.s8();
+    }
     int created = dv_create_game(fd, options);
     for (dv_option_desc *o = options; o->name; o++)
         if (std::string(o->name) == "seed")

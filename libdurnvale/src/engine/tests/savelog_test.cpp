@@ -1,3 +1,4 @@
+#include "common_options.h"
 #include "durnvale.h"
 #include "engine_support.h"
 #include "quiet_procs.h"
@@ -10,19 +11,9 @@
 #include <unistd.h>
 
 using enginetest::Sandbox;
+using enginetest::status_of;
 
 namespace {
-
-const dv_window_procs no_procs = {};
-
-dv_log_status status_of(const std::filesystem::path &path) {
-    dv_lib_init(&no_procs, nullptr);
-    int fd = open(path.c_str(), O_RDWR);
-    dv_log_status s = dv_get_savegame_status(fd, nullptr);
-    close(fd);
-    dv_lib_exit();
-    return s;
-}
 
 const char *creation = "option seed torn\noption role Scout\noption race elf\noption gender female\n"
                        "option align chaotic\noption name Cutter\n";
@@ -103,11 +94,7 @@ TEST(SaveLog, CopyTakenDuringPlayIsCrashedAndRecovers) {
     crash_copy_target = box.game("copy.dvgame");
     dv_window_procs procs = enginetest::quiet_procs();
     procs.win_request_command = copy_then_save;
-    dv_lib_init(&procs, nullptr);
-    int fd = open(box.game().c_str(), O_RDWR);
-    EXPECT_EQ(dv_play_game(fd, FM_PLAY), GAME_DETACHED);
-    close(fd);
-    dv_lib_exit();
+    EXPECT_EQ(enginetest::play_file(box.game(), procs), GAME_DETACHED);
     EXPECT_EQ(status_of(box.game()), LS_SAVED);
     EXPECT_EQ(status_of(crash_copy_target), LS_CRASHED);
     std::string trace = box.run("--load", "copy.dvgame", "cmd search\n");
@@ -149,4 +136,45 @@ TEST(SaveLog, LeavingDuringTheTombstoneKeepsTheGameOver) {
     dv_lib_exit();
     EXPECT_EQ(status_of(box.game()), LS_DONE);
     EXPECT_NE(box.run("--load", "game.dvgame", "cmd search\n").find("GAME_ALREADY_OVER"), std::string::npos);
+}
+
+namespace {
+
+std::string pattern_seen_in_play;
+
+std::string first_pattern() {
+    dv_option_desc *opts = dv_get_options();
+    const dv_option_desc *o = dvlib_find_option(opts, "autopickup_rules");
+    std::string out = o && o->value.ar ? o->value.ar->rules[0].pattern : "(none)";
+    dvlib_free_optlist(opts);
+    return out;
+}
+
+void set_comma_rule_then_save(dv_bool, dv_bool, dv_bool, void *, dv_cmd_callback) {
+    dv_autopickup_rule rule{"a,b", 97, B_DONT_CARE, AP_GRAB};
+    dv_autopickup_rules rules{&rule, 1};
+    EXPECT_TRUE(dv_set_option("autopickup_rules", dv_optvalue{.ar = &rules}));
+    pattern_seen_in_play = first_pattern();
+    dv_exit_game(EXIT_SAVE);
+}
+
+std::string pattern_seen_after_load;
+
+void look_then_save(dv_bool, dv_bool, dv_bool, void *, dv_cmd_callback) {
+    pattern_seen_after_load = first_pattern();
+    dv_exit_game(EXIT_SAVE);
+}
+
+} // namespace
+
+TEST(SaveLog, OptionChangedDuringPlayGoesOnAsItsLogRecordReadsBack) {
+    Sandbox box;
+    box.run("--new", "game.dvgame", std::string(creation) + "cmd search\n");
+    for (auto request : {set_comma_rule_then_save, look_then_save}) {
+        dv_window_procs procs = enginetest::quiet_procs();
+        procs.win_request_command = request;
+        EXPECT_EQ(enginetest::play_file(box.game(), procs), GAME_DETACHED);
+    }
+    EXPECT_EQ(pattern_seen_in_play, pattern_seen_after_load);
+    EXPECT_EQ(pattern_seen_after_load, ""); // the comma's rule is written without a usable pattern
 }
