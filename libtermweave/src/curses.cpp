@@ -251,6 +251,8 @@ int add_wide_string(tw_window *win, const wchar_t *text, int n) {
 
 std::wstring widen(const char *text, int n) {
     std::string s = n < 0 ? std::string(text) : std::string(text, strnlen(text, static_cast<std::size_t>(n)));
+    // Reaching the limit may have cut a character (the bytes after it need not be readable).
+    const bool cut = n >= 0 && s.size() == static_cast<std::size_t>(n);
     std::wstring out;
     std::mbstate_t state{};
     const char *p = s.c_str();
@@ -258,6 +260,8 @@ std::wstring widen(const char *text, int n) {
     while (p < end) {
         wchar_t wc;
         std::size_t k = std::mbrtowc(&wc, p, static_cast<std::size_t>(end - p), &state);
+        if (k == static_cast<std::size_t>(-2) && cut)
+            break; // the byte limit fell inside the last character: it is left out
         if (k == static_cast<std::size_t>(-1) || k == static_cast<std::size_t>(-2)) {
             wc = static_cast<unsigned char>(*p); // a byte that is no character: its Latin-1 meaning
             k = 1;

@@ -29,6 +29,10 @@ TEST(DrawnScreen, TextWideTextAndLines) {
               "\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x90");
     EXPECT_EQ(rows[13], "  \xe2\x94\x82in a box  \xe2\x94\x82");
     EXPECT_EQ(rows[15].substr(0, 5), "  \xe2\x94\x94");
+    ASSERT_GE(rows.size(), 19u);
+    EXPECT_EQ(rows[16], "ab") << "half a character is left out, not shown as another";
+    EXPECT_EQ(rows[17], "wide");
+    EXPECT_EQ(rows[18], "     sub");
     screen.send_keys({"q"});
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }

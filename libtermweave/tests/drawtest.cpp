@@ -34,6 +34,15 @@ int main(int argc, char **argv) {
     bool palette_set = termweave_set_palette16(palette);
     mvwprintw(stdscr, 11, 0, "palette: %s; %d colours, %d pairs, %dx%d", palette_set ? "set" : "fixed",
               COLORS, COLOR_PAIRS, COLS, LINES);
+    // Byte limits that fall inside a character, wide limits, and a subwindow's own origin.
+    mvwaddnstr(stdscr, 16, 0,
+               "ab\xc3\xa9"
+               "cd",
+               3);
+    wmove(stdscr, 17, 0);
+    waddwnstr(stdscr, L"wide cut", 4);
+    WINDOW *sub = derwin(stdscr, 1, 10, 18, 4);
+    mvwaddstr(sub, 0, 1, "sub");
     cchar_t cell;
     setcchar(&cell, L"\u2605", A_BOLD, 1, nullptr);
     mvwadd_wch(stdscr, 10, 0, &cell);
@@ -49,6 +58,7 @@ int main(int argc, char **argv) {
     while ((key = getch()) != 'q' && key != KEY_HANGUP) {
     }
     delwin(popup);
+    delwin(sub);
     endwin();
     return 0;
 }
