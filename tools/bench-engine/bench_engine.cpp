@@ -40,6 +40,7 @@ void no_text(const char *, void *arg, dv_getlin_callback cb) {
     cb("\033", arg);
 }
 void no_delay() {}
+void no_progress(int) {}
 void no_outrip(dv_menulist *ml, dv_bool, const char *, int, const char *, int, int) {
     std::free(ml->items);
 }
@@ -76,6 +77,7 @@ dv_window_procs make_procs(bool playing) {
     p.win_yn_function = answer_no;
     p.win_getlin = no_text;
     p.win_delay = no_delay;
+    p.win_load_progress = no_progress;
     p.win_level_changed = quiet_level;
     p.win_outrip = no_outrip;
     return p;
