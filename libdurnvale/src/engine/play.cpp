@@ -332,8 +332,11 @@ void free_newgame_options();
 void dv_lib_init(const dv_window_procs *procs, const char *const *paths) {
     init_content();
     S.procs = procs;
-    for (int i = 0; i < PREFIX_COUNT; i++)
+    for (int i = 0; i < PREFIX_COUNT; i++) {
         S.paths[i] = paths && paths[i] ? paths[i] : "";
+        if (S.paths[i].size() > 1 && S.paths[i].back() == '\\') // a caller that ends folders the other way
+            S.paths[i].back() = '/';
+    }
 }
 
 void dv_lib_exit() {

@@ -128,13 +128,17 @@ TEST(SaveLog, LeavingDuringTheTombstoneKeepsTheGameOver) {
     procs.win_request_command = quit_command;
     procs.win_yn_function = say_yes;
     procs.win_outrip = leave_at_tombstone;
-    const char *paths[PREFIX_COUNT] = {"", "", box.dir.path().c_str(), box.dir.path().c_str(), "", ""};
+    // folders as a caller may hand them, ending in a backslash
+    std::string folder = box.dir.path().string() + "\\";
+    const char *paths[PREFIX_COUNT] = {"", "", folder.c_str(), folder.c_str(), "", ""};
     dv_lib_init(&procs, paths);
     int fd = open(box.game().c_str(), O_RDWR);
     EXPECT_EQ(dv_play_game(fd, FM_PLAY), GAME_OVER);
     close(fd);
     dv_lib_exit();
     EXPECT_EQ(status_of(box.game()), LS_DONE);
+    EXPECT_TRUE(std::filesystem::exists(box.dir / "record"));
+    EXPECT_TRUE(std::filesystem::exists(box.dir / "record.lock"));
     EXPECT_NE(box.run("--load", "game.dvgame", "cmd search\n").find("GAME_ALREADY_OVER"), std::string::npos);
 }
 
