@@ -6,12 +6,19 @@
 #include "engine.h"
 #include "menulist.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
 namespace dv {
 
 namespace {
+
+// Piles and purses stop growing far below what an int holds, whatever a level file says.
+void add_capped(int &total, int more) {
+    constexpr int CAP = 1000000000;
+    total = static_cast<int>(std::min<long long>(CAP, static_cast<long long>(total) + more));
+}
 
 constexpr int CARRY_CAPACITY = 600;
 
@@ -134,7 +141,7 @@ void pick_up(Game &g, int id, int count) {
             lev.objs.erase(lev.objs.begin() + static_cast<long>(i));
         }
         if (o.kind == kind_gold) {
-            g.u.gold += o.quan;
+            add_capped(g.u.gold, o.quan);
             msg(msgc_actionok, "%s.", item_name(o).c_str());
             return;
         }
@@ -164,7 +171,7 @@ void place_obj(Level &lev, Obj o, int x, int y) {
     o.invlet = 0;
     for (Obj &other : lev.objs)
         if (other.x == x && other.y == y && stacks(other, o)) {
-            other.quan += o.quan;
+            add_capped(other.quan, o.quan);
             return;
         }
     lev.objs.push_back(o);
@@ -189,7 +196,7 @@ void add_to_inv(Game &g, Obj o) {
     o.worn = false;
     for (Obj &other : g.u.inv)
         if (stacks(other, o)) {
-            other.quan += o.quan;
+            add_capped(other.quan, o.quan);
             msg(msgc_actionok, "%c - %s.", other.invlet, item_name(other).c_str());
             return;
         }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -466,4 +467,47 @@ TEST(Play, BadArgumentsAndNamesAreAnsweredWithAMessage) {
         EXPECT_TRUE(contains(trace, c.expected)) << c.script << trace;
         EXPECT_TRUE(contains(trace, "play_game -> GAME_DETACHED")) << c.script;
     }
+}
+
+// Before every command request and every question the caller sees the turn in one order: a new
+// level first, then the map, the status, the messages, the inventory and the floor.
+TEST(Play, EachTurnReachesTheCallerInOrder) {
+    Sandbox box;
+    write_fixture_levels(box);
+    std::string trace = box.run("--new", "game.dvgame", fixture_game_script());
+    std::istringstream in(trace);
+    std::string line, turn; // one letter per display callback since the last request
+    int requests = 0;
+    auto kind = [](const std::string &l) -> char {
+        if (l.rfind("level_changed", 0) == 0)
+            return 'L';
+        if (l.rfind("screen", 0) == 0)
+            return l.find("effects:") != std::string::npos ? 0 : 'S';
+        if (l.rfind("status", 0) == 0)
+            return 'T';
+        if (l.rfind("message", 0) == 0)
+            return 'M';
+        if (l.rfind("list_items inventory", 0) == 0)
+            return 'I';
+        if (l.rfind("list_items floor", 0) == 0)
+            return 'F';
+        for (const char *asking : {"request_command", "query_key", "yn ", "getdir", "getpos", "getlin",
+                                   "menu", "objects", "outrip"})
+            if (l.rfind(asking, 0) == 0)
+                return 'R';
+        return 0;
+    };
+    const std::regex order("(L?S)+TM*IF");
+    while (std::getline(in, line)) {
+        char k = kind(line);
+        if (k == 'R') {
+            EXPECT_TRUE(std::regex_match(turn, order)) << "before request " << requests << ": " << turn;
+            turn.clear();
+            requests++;
+        } else if (k) {
+            turn += k;
+        }
+    }
+    EXPECT_GT(requests, 40);
+    EXPECT_NE(trace.find("level_changed"), std::string::npos);
 }
