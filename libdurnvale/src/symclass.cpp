@@ -21,10 +21,11 @@ const char def_monsyms[MAXMCLASSES] = {
     '@',  '\'', '&', ';', ':', '~', ']',
 };
 
-// A class without a symbol never matches, so the zero character finds no class either.
+// The first class whose table entry equals ch. The symbol-less monster class holds the zero
+// character, so the zero character finds that class.
 static int class_of_symbol(const char *symbols, int count, char ch) {
     for (int cls = 1; cls < count; cls++)
-        if (symbols[cls] && symbols[cls] == ch)
+        if (symbols[cls] == ch)
             return cls;
     return count;
 }

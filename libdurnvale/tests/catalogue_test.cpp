@@ -256,7 +256,10 @@ TEST(ClassLookups, SymbolsToClasses) {
         {'H', MAXOCLASSES, 34},
         {'\'', MAXOCLASSES, 54},
         {'0', IRON_BALL_CLASS, 60},
-        {'\0', MAXOCLASSES, MAXMCLASSES}, // classes without a symbol match nothing
+        // The zero character is the entry of the symbol-less monster class; object class 0 is
+        // never scanned.
+        {'\0', MAXOCLASSES, 35},
+        {static_cast<char>(-1), MAXOCLASSES, MAXMCLASSES},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(def_char_to_objclass(c.ch), c.objclass) << int(c.ch);
@@ -265,9 +268,7 @@ TEST(ClassLookups, SymbolsToClasses) {
     for (int cls = 1; cls < MAXOCLASSES; cls++)
         EXPECT_EQ(def_char_to_objclass(def_oc_syms[cls]), cls);
     for (int cls = 1; cls < MAXMCLASSES; cls++)
-        if (cls != 35) {
-            EXPECT_EQ(def_char_to_monclass(def_monsyms[cls]), cls);
-        }
+        EXPECT_EQ(def_char_to_monclass(def_monsyms[cls]), cls);
     EXPECT_STREQ(oc_class_names[ILLEGAL_CLASS], "illegal objects");
     EXPECT_STREQ(oc_class_names[WEAPON_CLASS], "weapons");
     EXPECT_STREQ(oc_class_names[VENOM_CLASS], "venoms");

@@ -378,6 +378,8 @@ unsigned long long substitution_from_name(const char **name) {
     static constexpr char clause[] = "sub ";
     static constexpr size_t clause_len = sizeof clause - 1;
     unsigned long long mask = 0;
+    if (!name || !*name)
+        return mask;
     while (std::strncmp(*name, clause, clause_len) == 0) {
         const char *rest = *name + clause_len;
         int bit = 0;

@@ -124,17 +124,26 @@ TEST(TileNames, NameToNumber) {
         {"warning   +4", TILENO_ANY, 906},
         {"warning 2 and more", TILENO_ANY, 904},
         {"warning", TILENO_ANY, -1},
+        {"warning\t\n2", TILENO_ANY, 904},
+        {"warning 0x5", TILENO_ANY, 902},
         {"zap 2 1", TILENO_ANY, 980},
         {"zap 8 3", TILENO_ZAP_FIRST, 1006},
         {"zap 9 0", TILENO_ANY, -1},
         {"zap 0 4", TILENO_ANY, -1},
         {"zap 1", TILENO_ANY, -1},
         {"zap 2 1", TILENO_EXPL_FIRST, -1},
+        {"zap-0\t+1 beam", TILENO_ANY, 972},
+        {"zap2 1", TILENO_ANY, 980},
+        {"zap -1 0", TILENO_ANY, -1},
         {"explosion fiery 4", TILENO_ANY, 957},
         {"explosion fiery 4", TILENO_EXPL_FIRST, 957},
         {"explosion fiery 9", TILENO_ANY, -1},
         {"explosion sparkly 1", TILENO_ANY, -1},
         {"explosion fiery", TILENO_ANY, -1},
+        {"explosion\tfiery\n+4 and more", TILENO_ANY, 957},
+        {"explosionfiery 4", TILENO_ANY, 957},
+        {"explosion fiery4", TILENO_ANY, -1}, // the word takes the digit
+        {"explosion fiery -1", TILENO_ANY, -1},
         {"dig beam", TILENO_EFFECT_FIRST, 1015},
         {"thrown boomerang, open right", TILENO_ANY, 1018},
         {"swallow middle right", TILENO_ANY, 1011},
@@ -156,6 +165,10 @@ TEST(TileNames, NameToNumber) {
     for (const auto &c : cases)
         EXPECT_EQ(tileno_from_name(c.name, c.offset), c.tileno) << c.name << " @ " << c.offset;
     EXPECT_EQ(tileno_from_name(nullptr, TILENO_ANY), -1);
+
+    // A kind word longer than any buffer is read in part and matches nothing.
+    std::string long_kind = "explosion " + std::string(300, 'f') + " 4";
+    EXPECT_EQ(tileno_from_name(long_kind.c_str(), TILENO_ANY), -1);
 }
 
 TEST(TileNames, ApiNameToNumber) {
@@ -254,6 +267,10 @@ TEST(Substitutions, FromName) {
         EXPECT_EQ(substitution_from_name(&p), c.mask) << c.text;
         EXPECT_STREQ(p, c.rest) << c.text;
     }
+    const char *none = nullptr;
+    EXPECT_EQ(substitution_from_name(&none), 0u);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(substitution_from_name(nullptr), 0u);
 }
 
 TEST(Substitutions, ToNameAndBack) {
