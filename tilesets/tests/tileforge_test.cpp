@@ -160,6 +160,46 @@ TEST_F(Tileforge, TextBasedRoundTripThroughCompiledTable) {
     EXPECT_EQ(bin.substr(92, 4), std::string("\0\0\0\0", 4));
 }
 
+// Text cells as a compiled table stores them, spelt out in words (or refused) by the writer.
+TEST_F(Tileforge, TextCellsSpeltOutFromTable) {
+    struct Case {
+        uint32_t value;
+        std::string words; // empty: the writing fails with `err`
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {0xA2000000, "invisible", ""},
+        {0xE2000000, "invisible", ""}, // underline mode 3 shows nothing either
+        {0x22000000, "regular", ""},
+        {0x00000041, "black bgblack regular 'A'", ""},
+        {0x4DE00027, "white bgbrown underlined '''", ""},
+        {0xA2200000, "disturb", ""},
+        {0xA2400000, "basefg", ""},
+        {0xA201F600, "'\xF0\x9F\x98\x80'", ""},
+        {0xA2000000 | 0x10FFFF, "'\xF4\x8F\xBF\xBF'", ""},
+        {0xA2600000, "", "Error: Illegal foreground color 19\n"},
+        {0xA6000000, "", "Error: Illegal background color 9\n"},
+        {0xA2110000, "", "Error: Non-unicode character 1114112\n"},
+    };
+    for (const Case &c : cases) {
+        put("c.bin", table("c", 0, 0, {{43, 0, c.value}}));
+        RunResult r = forge({"-t", "text", "-o", "t.txt", "c.bin"});
+        if (c.words.empty()) {
+            EXPECT_EQ(r.status, 1) << c.value;
+            EXPECT_EQ(r.err, c.err) << c.value;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(file("t.txt"), "# name c\n# width 0\n# height 0\nfountain: " + c.words + "\n") << c.value;
+        // The words read back to the same cell; the based-on modes (underline 3, foreground 18)
+        // have no based-on tile here.
+        if (c.value >> 30 == 3 || (c.value >> 21 & 31) == 18)
+            continue;
+        ASSERT_EQ(forge({"-t", "binary", "-o", "b.bin", "t.txt"}).status, 0) << c.words;
+        EXPECT_EQ(file("b.bin"), table("c", 0, 0, {{43, 0, c.value}})) << c.words;
+    }
+}
+
 TEST_F(Tileforge, CompiledTableLayoutAndOrder) {
     // walls 1 is tile 3, walls 8 tile 10; masks 8 and 2 are "mine" and "gehennom".
     put("a.txt", "# name order\nsub mine walls 8: 0x00000001\nwalls 1: 0x00000002\nsub gehennom walls 8: "
@@ -651,10 +691,41 @@ TEST_F(Tileforge, PaletteLockAndAdjustment) {
     EXPECT_EQ(file("t.txt"), "A = (16, 16, 16)\nB = (240, 240, 240)\n"
                              "# tile 0 (fountain)\n{\n  A\n}\n# tile 1 (sink)\n{\n  B\n}\n");
 
+    // Equally near entries: the later one in key order wins, whatever order the file lists them in.
+    put("tie.txt", "B = (10, 10, 10)\nA = (0, 0, 0)\n");
+    pngfix::write(dir / "g.png", pngfix::rgba(1, 1, {0x050505FF}));
+    put("g.map", "fountain\n");
+    r = forge({"-z", "1", "1", "-p", "-f", "-t", "text", "-o", "t.txt", "tie.txt", "g.png", "g.map"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("t.txt"), "A = (0, 0, 0)\nB = (10, 10, 10)\n# tile 0 (fountain)\n{\n  B\n}\n");
+
     put("pal2.txt", "A = (1, 1, 1)\n");
     r = forge({"-p", "-t", "palette", "-o", "p.txt", "pal.txt", "-p", "pal2.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error: attempt to lock the palette twice\n");
+}
+
+TEST_F(Tileforge, LockedChannelPalette) {
+    // Keys in file order differ from key order; a channel palette is written sorted by value.
+    put("pal.txt", "Z = (255)\nA = (0)\nB = (7)\n");
+    put("s.txt", "Z = (255)\nA = (0)\nB = (7)\nfountain\n{\n  ABAZ BBBZ\n  AAAZ ZZZZ\n}\n");
+    RunResult r = forge({"-p", "-t", "text", "-o", "t.txt", "pal.txt", "s.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("t.txt"),
+              "A = (0)\nB = (7)\nC = (255)\n# tile 0 (fountain)\n{\n  ABACBBBC\n  AAACCCCC\n}\n");
+
+    // A picture cannot hold a channel palette: it is written as RGBA.
+    r = forge({"-p", "-t", "image", "-o", "o.png", "pal.txt", "s.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    pngfix::decoded d = pngfix::read(dir / "o.png");
+    EXPECT_EQ(d.color_type, 6);
+    EXPECT_EQ(d.pixels, (std::vector<uint32_t>{0x000700FF, 0x070707FF, 0x000000FF, 0xFFFFFFFF}));
+
+    // Every channel of every pixel must be one of the values.
+    put("bad.txt", "A = (1)\nB = (255)\nfountain\n{\n  AAAB\n}\n");
+    r = forge({"-p", "-t", "text", "-o", "t.txt", "pal.txt", "bad.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: pixel (1, 1, 1, 255) not in palette\n");
 }
 
 TEST_F(Tileforge, TransparencyEdit) {
@@ -770,6 +841,28 @@ TEST_F(Tileforge, TransformationsMakeNewImages) {
     EXPECT_EQ(file("t.txt"), "A = (100, 50, 200)\nB = (50, 100, 255)\n"
                              "# tile 0 (fountain; sink)\n{\n  A\n}\n"
                              "# tile 1 (sub lit fountain; sub lit sink)\n{\n  B\n}\n");
+
+    // "sub *" entries are each based on the reference they come from; a result with alpha 0 is
+    // the one transparent colour. The first sink is overridden, so its image goes unused.
+    put("b.txt", "A = (100, 100, 100)\nB = (10, 10, 10)\n"
+                 "fountain\n{\n  AB\n}\nsink\n{\n  BB\n}\n"
+                 "sub lit fountain; sub lit sink; sink\n(\n"
+                 " 0.5, 0, 0, 0, 0\n 0, 0.5, 0, 0, 0\n 0, 0, 0.5, 0, 0\n 0, 0, 0, 0.5, 0\n)\n"
+                 "sub unlit sub * sink\n(\n 1, 0, 0, 0, 1\n 0, 1, 0, 0, 1\n 0, 0, 1, 0, 1\n)\n"
+                 "sub mine fountain\n(\n 1, 0, 0, 0, 0\n 0, 1, 0, 0, 0\n 0, 0, 1, 0, 0\n 0, 0, 0, 0, 0\n)\n");
+    r = forge({"-k", "-t", "text", "-o", "t.txt", "b.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Reading 'b.txt'...\nInfo: wrote 't.txt', 7 images (2 unused)\n");
+    EXPECT_EQ(file("t.txt"),
+              "A = (71, 108, 108)\nB = (5, 5, 5, 128)\nC = (6, 6, 6, 128)\nD = (50, 50, 50, 128)\n"
+              "E = (10, 10, 10)\nF = (11, 11, 11)\nG = (100, 100, 100)\n"
+              "# tile 0 (fountain)\n{\n  GE\n}\n"
+              "# tile 1 (unuseds 0)\n{\n  EE\n}\n"
+              "# tile 2 (sub lit fountain)\n{\n  DB\n}\n"
+              "# tile 3 (sub lit sink; sink)\n{\n  BB\n}\n"
+              "# tile 4 (unuseds 1)\n{\n  FF\n}\n"
+              "# tile 5 (sub unlit sink)\n{\n  CC\n}\n"
+              "# tile 6 (sub mine fountain)\n{\n  AA\n}\n");
 }
 
 } // namespace
