@@ -428,6 +428,22 @@ TEST_F(Tileforge, SheetOfTwoTilesToTextAndBack) {
     EXPECT_EQ(file("t2.txt"), file("t.txt"));
 }
 
+TEST_F(Tileforge, NamesOfOneImageInReadingOrderOrTableOrder) {
+    // The picture's table is written first and sorts the references by tile number and mask, so
+    // the text chunk written after it lists one image's names in that order; the other text
+    // forms keep the order in which the names were read.
+    put("a.txt", "A = (1, 2, 3)\n# tile 0 (sub lit sink; fountain; sink)\n{\n  A\n}\n");
+    ASSERT_EQ(forge({"-n", "o", "-t", "dv4ct", "-o", "o.dv4ct", "a.txt"}).status, 0);
+    pngfix::decoded d = pngfix::read(dir / "o.dv4ct");
+    ASSERT_GE(d.chunks.size(), 3u);
+    EXPECT_EQ(d.chunks[2].second, "# name o\n# width 1\n# height 1\nsink; sub lit sink; fountain\n");
+    ASSERT_EQ(forge({"-n", "o", "-t", "map", "-o", "o.map", "a.txt"}).status, 0);
+    EXPECT_EQ(file("o.map"), "# name o\n# width 1\n# height 1\nsub lit sink; fountain; sink\n");
+    ASSERT_EQ(forge({"-t", "hex", "-o", "h.txt", "a.txt"}).status, 0);
+    EXPECT_EQ(file("h.txt"),
+              "# width 1\n# height 1\nsub lit sink: 0x00000000\nfountain: 0x00000000\nsink: 0x00000000\n");
+}
+
 TEST_F(Tileforge, ChunkChoiceTextBeforeTable) {
     pngfix::picture p = pngfix::rgba(2, 1, {RED, GREEN});
     std::string bin = table("fromtable", 1, 1, {{42, 0, 1}});
