@@ -742,6 +742,14 @@ TEST_F(Tileforge, LockedChannelPalette) {
     r = forge({"-p", "-t", "text", "-o", "t.txt", "pal.txt", "bad.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error: pixel (1, 1, 1, 255) not in palette\n");
+    // Only the text format checks the pixels against it; the palette format writes the locked
+    // palette as given, in key order.
+    r = forge({"-p", "-t", "palette", "-o", "p.txt", "pal.txt", "bad.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("p.txt"), "A = (0)\nB = (7)\nC = (255)\n");
+    put("desc.txt", "B = (1)\nA = (9)\n");
+    ASSERT_EQ(forge({"-p", "-t", "palette", "-o", "p.txt", "desc.txt", "bad.txt"}).status, 0);
+    EXPECT_EQ(file("p.txt"), "A = (9)\nB = (1)\n");
 }
 
 TEST_F(Tileforge, TransparencyEdit) {
@@ -819,6 +827,10 @@ TEST_F(Tileforge, ManyColoursMakeAnRgbaPicture) {
     std::string t = file("t.txt");
     EXPECT_EQ(t.substr(0, 18), "__ = (0)\n_A = (1)\n") << t.substr(0, 40);
     EXPECT_NE(t.find("\n_$ = (63)\nA_ = (64)\n"), std::string::npos);
+    // The palette format gives the same channel palette, not the first channel of 256 colours.
+    r = forge({"-z", "1", "1", "-t", "palette", "-o", "p.txt", "c.png", "c.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("p.txt"), t.substr(0, t.find("# tile")));
     // With -l the text palette holds all 300 colours.
     r = forge({"-z", "1", "1", "-l", "-t", "text", "-o", "t.txt", "c.png", "c.txt"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -50,6 +50,13 @@ int nearest_value(const std::vector<pixel> &palette, uint8_t value) {
     return best;
 }
 
+// The formats whose palette is worked out channel by channel once it is full. A palette built for
+// the "palette" format is worked out as for "text", since a palette of the first channel of 256
+// colours describes no picture; a locked one is written as it was given.
+bool channel_palette_for_text(const merge_options &opts) {
+    return opts.format == FMT_TEXT || (opts.format == FMT_PALETTE && !ts.palette_locked);
+}
+
 // The palette work of one run: exact lookups through hash tables, so each pixel costs the same
 // however large the palette is (only the -f search for a missing colour scans it).
 class palette_builder {
@@ -62,7 +69,7 @@ class palette_builder {
     bool stopped() const { return stopped_; }
 
   private:
-    bool text_like() const { return opts_.format == FMT_TEXT || opts_.format == FMT_PALETTE; }
+    bool text_like() const { return channel_palette_for_text(opts_); }
     void index_existing();
     bool present(const pixel &p) const;
     bool adjust(pixel &p) const;
@@ -268,7 +275,7 @@ bool build_palette(const merge_options &opts) {
 void sort_palette(const merge_options &opts) {
     if (ts.palettechannels == 4)
         std::stable_sort(ts.palette.begin(), ts.palette.end(), compare_pixels_alpha_then_rgb);
-    else if (opts.format == FMT_TEXT || opts.format == FMT_PALETTE)
+    else if (channel_palette_for_text(opts))
         std::stable_sort(ts.palette.begin(), ts.palette.end(), compare_pixels_red);
 }
 
