@@ -1,6 +1,7 @@
 // Writes game logs of 25,000 to 100,000 commands, then times how fast the engine restores them.
 #include "common_options.h"
 #include "durnvale.h"
+#include "quiet_procs.h"
 
 #include <chrono>
 #include <cstdio>
@@ -15,13 +16,6 @@ namespace {
 long commands_left = 0;
 long step = 0;
 
-void quiet_status(dv_player_info *) {}
-void quiet_message(int, msg_channel, const char *) {}
-void quiet_items(dv_objlist *ol, dv_bool) {
-    std::free(ol->items);
-}
-void quiet_screen(dv_dbuf_entry[ROWNO][COLNO], int, int) {}
-void quiet_level(int) {}
 void quiet_menu(dv_menulist *ml, const char *, int, int, void *arg, dv_menu_callback cb) {
     std::free(ml->items);
     cb(nullptr, 0, arg);
@@ -39,11 +33,7 @@ char answer_no(const char *, const char *, char) {
 void no_text(const char *, void *arg, dv_getlin_callback cb) {
     cb("\033", arg);
 }
-void no_delay() {}
 void no_progress(int) {}
-void no_outrip(dv_menulist *ml, dv_bool, const char *, int, const char *, int, int) {
-    std::free(ml->items);
-}
 
 // Plays a mix of commands that keeps the hero alive: a warding word underfoot, then mostly rest.
 void next_command(dv_bool, dv_bool, dv_bool, void *arg, dv_cmd_callback cb) {
@@ -59,27 +49,17 @@ void next_command(dv_bool, dv_bool, dv_bool, void *arg, dv_cmd_callback cb) {
     cb(&ca, arg);
 }
 
-void exit_at_once(dv_bool, dv_bool, dv_bool, void *, dv_cmd_callback) {
-    dv_exit_game(EXIT_SAVE);
-}
-
+// The quiet table of the engine's tests, with answers for the questions the command mix asks.
 dv_window_procs make_procs(bool playing) {
-    dv_window_procs p;
-    std::memset(&p, 0, sizeof p);
-    p.win_update_status = quiet_status;
-    p.win_print_message = quiet_message;
-    p.win_request_command = playing ? next_command : exit_at_once;
+    dv_window_procs p = enginetest::quiet_procs();
+    if (playing)
+        p.win_request_command = next_command;
     p.win_display_menu = quiet_menu;
     p.win_display_objects = quiet_objects;
-    p.win_list_items = quiet_items;
-    p.win_update_screen = quiet_screen;
     p.win_getdir = east;
     p.win_yn_function = answer_no;
     p.win_getlin = no_text;
-    p.win_delay = no_delay;
     p.win_load_progress = no_progress;
-    p.win_level_changed = quiet_level;
-    p.win_outrip = no_outrip;
     return p;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace dv {
 
@@ -113,23 +114,8 @@ bool decode_payload(RecordType type, In &in, LogRecord &r) {
 
 } // namespace
 
-uint32_t crc32(const void *data, size_t len, uint32_t crc) {
-    static uint32_t table[256];
-    static bool ready = false;
-    if (!ready) {
-        for (uint32_t i = 0; i < 256; i++) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; k++)
-                c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
-        }
-        ready = true;
-    }
-    crc = ~crc;
-    const auto *p = static_cast<const unsigned char *>(data);
-    for (size_t i = 0; i < len; i++)
-        crc = table[(crc ^ p[i]) & 0xff] ^ (crc >> 8);
-    return ~crc;
+uint32_t log_checksum(const void *data, size_t len) {
+    return static_cast<uint32_t>(::crc32(0, static_cast<const Bytef *>(data), static_cast<uInt>(len)));
 }
 
 std::vector<unsigned char> encode_header(const LogHeader &h) {
@@ -150,13 +136,13 @@ std::vector<unsigned char> encode_header(const LogHeader &h) {
     put32(40, static_cast<uint32_t>(h.align));
     std::memcpy(&b[44], h.name.data(), std::min<size_t>(h.name.size(), PL_NSIZ - 1));
     std::memcpy(&b[76], h.game_state.data(), std::min<size_t>(h.game_state.size(), COLNO - 1));
-    put32(252, crc32(b.data(), 252));
+    put32(252, log_checksum(b.data(), 252));
     return b;
 }
 
 bool decode_header(const unsigned char *b, size_t len, LogHeader &h) {
     if (len < LOG_HEADER_SIZE || std::memcmp(b, LOG_MAGIC, 8) != 0 || get_u32(b + 8) != LOG_VERSION ||
-        get_u32(b + 252) != crc32(b, 252))
+        get_u32(b + 252) != log_checksum(b, 252))
         return false;
     uint32_t state = get_u32(b + 12);
     if (state > LOGSTATE_DONE)
@@ -205,7 +191,7 @@ std::vector<unsigned char> encode_record(const LogRecord &r) {
     Out framed;
     framed.u32(static_cast<uint32_t>(payload.bytes.size()));
     framed.bytes.insert(framed.bytes.end(), payload.bytes.begin(), payload.bytes.end());
-    framed.u32(crc32(payload.bytes.data(), payload.bytes.size()));
+    framed.u32(log_checksum(payload.bytes.data(), payload.bytes.size()));
     return framed.bytes;
 }
 
@@ -239,7 +225,7 @@ bool read_log(int fd, LogContents &out) {
         }
         uint32_t len = get_u32(&data[pos]);
         if (len < 1 || len > MAX_RECORD || data.size() - pos - 8 < len ||
-            get_u32(&data[pos + 4 + len]) != crc32(&data[pos + 4], len)) {
+            get_u32(&data[pos + 4 + len]) != log_checksum(&data[pos + 4], len)) {
             out.torn = true;
             break;
         }

@@ -39,7 +39,8 @@ struct LogContents {
     bool torn = false;
 };
 
-uint32_t crc32(const void *data, size_t len, uint32_t crc = 0);
+// CRC-32 of a header or a record payload.
+uint32_t log_checksum(const void *data, size_t len);
 std::vector<unsigned char> encode_header(const LogHeader &h);
 bool decode_header(const unsigned char *bytes, size_t len, LogHeader &h);
 std::vector<unsigned char> encode_record(const LogRecord &r);
