@@ -120,7 +120,7 @@ TEST(AtomicFile, ModeRules) {
     }
 }
 
-TEST(AtomicFile, LinksDevicesAndReadOnlyOutputs) {
+TEST(AtomicFile, LinksAreFollowedAndDevicesWrittenInPlace) {
     TempDir dir;
     write_file(dir / "real", "old");
     fs::create_symlink("real", dir / "link");
@@ -133,9 +133,12 @@ TEST(AtomicFile, LinksDevicesAndReadOnlyOutputs) {
     struct stat st;
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
 
+TEST(AtomicFile, ReadOnlyOutputIsRefused) {
     if (geteuid() == 0)
         GTEST_SKIP() << "root may write read-only files";
+    TempDir dir;
     write_file(dir / "readonly", "keep");
     chmod((dir / "readonly").c_str(), 0444);
     EXPECT_FALSE(write_file_atomically((dir / "readonly").string(), "x"));
