@@ -112,7 +112,7 @@ int inv_weight(Game &g);
 int player_ac(Game &g);
 int weapon_damage(Game &g);
 void autopickup(Game &g);
-bool do_pickup(Game &g);
+bool do_pickup(Game &g, const Command &c);
 bool do_drop(Game &g, const Command &c);
 bool do_wield(Game &g, const Command &c);
 bool do_wear(Game &g, const Command &c);

@@ -170,7 +170,7 @@ void cmd_cb(const dv_cmd_and_arg *ca, void *arg) {
     c->y = ca->arg.pos.y;
     c->invlet = ca->arg.invlet;
     c->limit = ca->arg.limit;
-    c->str = ca->arg.str && (ca->arg.argtype & 0x8) ? ca->arg.str : "";
+    c->str = ca->arg.str && (ca->arg.argtype & ARG_STR) ? ca->arg.str : "";
 }
 
 Command request_command(Game &g) {
@@ -243,7 +243,7 @@ dv_play_status play_live(Game &g, const LogContents &log) {
 }
 
 bool steps_back(const Command &c) {
-    return (c.argtype & 0x1) && (c.dir == DIR_W || c.dir == DIR_NW || c.dir == DIR_SW);
+    return (c.argtype & ARG_DIRECTION) && (c.dir == DIR_W || c.dir == DIR_NW || c.dir == DIR_SW);
 }
 
 dv_play_status play_replay(const LogContents &log, bool watch) {
