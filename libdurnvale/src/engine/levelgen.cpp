@@ -343,8 +343,6 @@ void join_unreached(Level &lev) {
     }
 }
 
-std::vector<std::string> shipped_level_files();
-
 // A new level is solid rock until something is carved into it: corridors are dug through stone.
 void fill_with_stone(Level &lev) {
     for (auto &row : lev.cells)
