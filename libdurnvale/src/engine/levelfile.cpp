@@ -347,8 +347,8 @@ bool read_part(Game &g, Level &lev, Reader &r, bool init_present, Placements &ou
         if (name_len > 0)
             r.skip(static_cast<size_t>(name_len));
         if (rtype == 0 || rtype == 1)
-            out.stair_regions.push_back({area_on_level(p, in, in_islev != 0), area_on_level(p, del, del_islev != 0),
-                                         rtype == 1});
+            out.stair_regions.push_back(
+                {area_on_level(p, in, in_islev != 0), area_on_level(p, del, del_islev != 0), rtype == 1});
     }
     r.skip(static_cast<size_t>(std::max<int8_t>(0, r.s8()))); // object registers
     int places = std::max<int8_t>(0, r.s8());

@@ -264,7 +264,8 @@ void flood_from_upstairs(const Level &lev, Grid &reached) {
         for (int dy = -1; dy <= 1; dy++)
             for (int dx = -1; dx <= 1; dx++) {
                 int nx = x + dx, ny = y + dy;
-                if (nx < 0 || nx >= COLNO || ny < 0 || ny >= ROWNO || reached[ny][nx] || !walkable(lev, nx, ny) ||
+                if (nx < 0 || nx >= COLNO || ny < 0 || ny >= ROWNO || reached[ny][nx] ||
+                    !walkable(lev, nx, ny) ||
                     (dx && dy && (doorway(lev.at(x, y).typ) || doorway(lev.at(nx, ny).typ))))
                     continue;
                 reached[ny][nx] = 1;
@@ -307,7 +308,8 @@ bool dig_to_nearest_unreached(Level &lev, const Grid &reached) {
         if (c > cost[y][x])
             continue;
         if (!reached[y][x] && walkable(lev, x, y)) {
-            for (int p = from[y][x]; p >= 0 && !reached[p / COLNO][p % COLNO]; p = from[p / COLNO][p % COLNO]) {
+            for (int p = from[y][x]; p >= 0 && !reached[p / COLNO][p % COLNO];
+                 p = from[p / COLNO][p % COLNO]) {
                 Cell &cell = lev.at(p % COLNO, p / COLNO);
                 cell.typ = static_cast<short>(is_wall(cell.typ) ? S_ndoor : S_corr);
             }
