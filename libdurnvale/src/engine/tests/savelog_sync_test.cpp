@@ -2,7 +2,7 @@
 // and notes the file's size at every call the engine makes.
 #include "durnvale.h"
 #include "engine_support.h"
-#include "quiet_procs.h"
+#include "enginetest/quiet_procs.h"
 
 #include <gtest/gtest.h>
 
