@@ -79,12 +79,15 @@ int ask_key(const char *query, dv_query_key_flags flags, int *count);
 // ---- levels ----
 
 void make_level(Game &g, int depth);
+void fill_with_stone(Level &lev);
 bool load_level_file(Game &g, Level &lev, const std::string &path);
 std::vector<std::string> shipped_level_files();
 bool is_passable(const Level &lev, int x, int y);
 bool is_door(int typ);
 bool is_closed_door(int typ);
 bool is_wall(int typ);
+bool is_raised_drawbridge(int typ);
+void join_unreached(Level &lev);
 bool random_floor(Game &g, Level &lev, int &x, int &y, bool need_free);
 
 // ---- the world ----
