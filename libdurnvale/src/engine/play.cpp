@@ -304,16 +304,6 @@ struct PlayGuard {
 
 } // namespace
 
-std::string option_line(Game &g, const char *name) {
-    dv_option_desc *list = make_option_list(&g);
-    dv_option_desc *o = dvlib_find_option(list, name);
-    char *text = o ? dvlib_optvalue_to_string(o) : nullptr;
-    std::string line = text ? std::string(name) + "=" + text : "";
-    std::free(text);
-    dvlib_free_optlist(list);
-    return line;
-}
-
 void record_option(Game &g, const std::string &line) {
     if (!live.writing || S.silent || S.replaying || !S.game || S.game != &g || line.empty())
         return;
@@ -326,8 +316,6 @@ void record_option(Game &g, const std::string &line) {
 } // namespace dv
 
 using namespace dv;
-
-void free_newgame_options();
 
 void dv_lib_init(const dv_window_procs *procs, const char *const *paths) {
     init_content();
