@@ -59,15 +59,23 @@ namespace {
 void announce_level_change(Game &g) {
     if (g.level_changed) {
         g.level_changed = false;
-        S.procs->win_level_changed(0);
+        S.procs->win_level_changed(g.lev().display_mode);
     }
 }
 } // namespace
+
+void report_engine_error(Game &g, const std::string &text) {
+    g.errors.push_back(text);
+}
 
 void present() {
     if (S.silent || !S.game || !S.procs)
         return;
     Game &g = *S.game;
+    std::vector<std::string> errors;
+    errors.swap(g.errors);
+    for (const std::string &e : errors)
+        S.procs->win_raw_print(e.c_str());
     announce_level_change(g);
     static dv_dbuf_entry dbuf[ROWNO][COLNO];
     build_dbuf(g, dbuf);
