@@ -31,7 +31,8 @@ void init_content();
 int monkind_named(const char *name);
 int itemkind_named(const char *name);
 std::string item_name(const Obj &o, bool with_count = true);
-std::string mon_name(const Mon &m); // "the jackal"
+std::string mon_name(const Mon &m);                            // "the jackal"
+std::string plural(long n, const char *one, const char *many); // "1 move", "2 moves"
 const char *mon_kind_name(const Mon &m);
 const char *rank_title(int role, int level, int female);
 int race_monnum(int race);
@@ -139,6 +140,7 @@ int weapon_damage(Game &g);
 void autopickup(Game &g);
 bool do_pickup(Game &g, const Command &c);
 bool do_drop(Game &g, const Command &c);
+bool do_multidrop(Game &g, const Command &c);
 bool do_wield(Game &g, const Command &c);
 bool do_wear(Game &g, const Command &c);
 bool do_takeoff(Game &g, const Command &c);

@@ -74,8 +74,8 @@ struct Level {
     std::vector<Mon> mons;
     std::vector<Engraving> engravings;
     int upx = -1, upy = -1, dnx = -1, dny = -1;
-    std::string message; // shown on arrival; lines split by line feeds
-    bool cave = false;   // drawn from a level file's INIT_MAP
+    std::string message;  // shown on arrival; lines split by line feeds
+    bool cave = false;    // drawn from a level file's INIT_MAP
     int display_mode = 0; // how the client is told to draw it (win_level_changed)
     Cell &at(int x, int y) { return cells[y][x]; }
     const Cell &at(int x, int y) const { return cells[y][x]; }

@@ -409,7 +409,7 @@ void make_level(Game &g, int depth) {
     }
     if (lev.from_file) // the generator joins its own rooms, as the tests show
         join_unreached(lev);
-    lev.display_mode = lev.from_file ? (lev.cave ? DISPLAY_CAVE : DISPLAY_FORTRESS)
+    lev.display_mode = lev.from_file          ? (lev.cave ? DISPLAY_CAVE : DISPLAY_FORTRESS)
                        : depth >= DEEP_LEVELS ? DISPLAY_DEEP
                                               : DISPLAY_DEFAULT;
     g.rng.reseed(saved_state);

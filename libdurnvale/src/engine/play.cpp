@@ -178,7 +178,8 @@ std::string state_text(const Game &g) {
     if (g.over)
         std::snprintf(buf, sizeof buf, "%s on dungeon level %d", g.killer.c_str(), g.u.z);
     else
-        std::snprintf(buf, sizeof buf, "on dungeon level %d after %ld moves", g.u.z, g.moves);
+        std::snprintf(buf, sizeof buf, "on dungeon level %d after %s", g.u.z,
+                      plural(g.moves, "move", "moves").c_str());
     return buf;
 }
 

@@ -2,6 +2,7 @@
 #include "engine.h"
 #include "menulist.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,10 @@ void msg(msg_channel channel, const char *fmt, ...) {
     va_start(ap, fmt);
     std::vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
+    // every sentence starts with a capital; "a - a dagger." names an inventory letter instead
+    bool names_a_letter = buf[0] && std::strncmp(buf + 1, " - ", 3) == 0;
+    if (!names_a_letter)
+        buf[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(buf[0])));
     S.pending.push_back({channel, buf});
 }
 
