@@ -79,12 +79,15 @@ int ask_key(const char *query, dv_query_key_flags flags, int *count);
 // ---- levels ----
 
 void make_level(Game &g, int depth);
+void fill_with_stone(Level &lev);
 bool load_level_file(Game &g, Level &lev, const std::string &path);
 std::vector<std::string> shipped_level_files();
 bool is_passable(const Level &lev, int x, int y);
 bool is_door(int typ);
 bool is_closed_door(int typ);
 bool is_wall(int typ);
+bool is_raised_drawbridge(int typ);
+void join_unreached(Level &lev);
 bool random_floor(Game &g, Level &lev, int &x, int &y, bool need_free);
 
 // ---- the world ----
@@ -112,7 +115,7 @@ int inv_weight(Game &g);
 int player_ac(Game &g);
 int weapon_damage(Game &g);
 void autopickup(Game &g);
-bool do_pickup(Game &g);
+bool do_pickup(Game &g, const Command &c);
 bool do_drop(Game &g, const Command &c);
 bool do_wield(Game &g, const Command &c);
 bool do_wear(Game &g, const Command &c);
@@ -138,9 +141,9 @@ bool apply_option(Game &g, const char *name, dv_optvalue value);
 void apply_creation_options(Game &g, const dv_option_desc *options);
 std::string options_to_text(const Game &g);
 bool text_to_options(Game &g, const std::string &text);
+void free_newgame_options();
 void write_score(Game &g);
-// The option as its log record tells it ("name=value"), and that record appended while playing.
-std::string option_line(Game &g, const char *name);
+// Appends an option's "name=value" record to the log of the game being played.
 void record_option(Game &g, const std::string &line);
 
 } // namespace dv

@@ -74,6 +74,7 @@ struct Level {
     std::vector<Mon> mons;
     std::vector<Engraving> engravings;
     int upx = -1, upy = -1, dnx = -1, dny = -1;
+    std::string message; // shown on arrival; lines split by line feeds
     Cell &at(int x, int y) { return cells[y][x]; }
     const Cell &at(int x, int y) const { return cells[y][x]; }
 };
