@@ -6,6 +6,7 @@
 #include "durnvale_client.h"
 #include "menulist.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -489,10 +490,11 @@ int main(int argc, char **argv) {
     const char *paths[PREFIX_COUNT] = {scores.c_str(), data.c_str(),   scores.c_str(),
                                        scores.c_str(), scores.c_str(), scores.c_str()};
     dv_lib_init(&procs, paths);
-    int flags = mode == "--new" ? O_RDWR | O_CREAT | O_TRUNC : O_RDWR;
+    // looking at a game never changes it; a new game never replaces a file
+    int flags = mode == "--new" ? O_RDWR | O_CREAT | O_EXCL : mode == "--load" ? O_RDWR : O_RDONLY;
     int fd = open(file.c_str(), flags | O_CLOEXEC, 0600);
     if (fd < 0) {
-        fprintf(stderr, "dvscript: cannot open '%s'\n", file.c_str());
+        fprintf(stderr, "dvscript: cannot open '%s': %s\n", file.c_str(), strerror(errno));
         return 1;
     }
     if (mode == "--status") {

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,13 +152,15 @@ struct Live {
 };
 Live live;
 
+// The records go to the disk before the header that tells of them.
 void save_header(Game &g, LogState state) {
     if (!live.writing)
         return;
+    sync_log(S.fd);
     live.header.state = state;
     live.header.game_state = state_text(g);
     write_header(S.fd, live.header);
-    fdatasync(S.fd);
+    sync_log(S.fd);
 }
 
 void cmd_cb(const dv_cmd_and_arg *ca, void *arg) {
@@ -205,6 +209,7 @@ dv_play_status play_live(Game &g, const LogContents &log) {
             continue;
         }
         S.answers_out.clear();
+        int depth = g.u.z;
         run_command(g, c);
         // a game that ended stays ended, even when the caller leaves during the tombstone
         if (exiting() && !g.over)
@@ -215,6 +220,8 @@ dv_play_status play_live(Game &g, const LogContents &log) {
             r.answers = S.answers_out;
             append_record(S.fd, r);
             newgame = false;
+            if (g.u.z != depth) // a whole level's play is worth a sync
+                sync_log(S.fd);
         }
         if (g.over) {
             LogRecord end;
@@ -289,6 +296,27 @@ dv_play_status play_replay(const LogContents &log, bool watch) {
     }
 }
 
+// An exclusive lock taken for the length of a call.
+struct FileLock {
+    explicit FileLock(int fd) : fd_(fd), held_(flock(fd, LOCK_EX | LOCK_NB) == 0) {}
+    ~FileLock() {
+        if (held_)
+            flock(fd_, LOCK_UN);
+    }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    bool held() const { return held_; }
+
+  private:
+    int fd_;
+    bool held_;
+};
+
+bool opened_for_writing(int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
 struct PlayGuard {
     ~PlayGuard() {
         S.game = nullptr;
@@ -347,8 +375,12 @@ const char *const *dv_get_copyright_banner() {
 
 int dv_create_game(int fd, dv_option_desc *options) {
     init_content();
+    if (fd < 0 || !options)
+        return DVCREATE_FAIL;
+    // a file that holds anything, or that someone holds, may be another game: never overwrite it
+    FileLock lock(fd);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !options)
+    if (!lock.held() || fstat(fd, &st) != 0 || st.st_size != 0)
         return DVCREATE_FAIL;
     const dv_roles_info *ri = dv_get_roles();
     auto find = [&](const char *name) { return dvlib_find_option(options, name); };
@@ -398,16 +430,18 @@ int dv_create_game(int fd, dv_option_desc *options) {
     LogRecord opts;
     opts.type = REC_OPTIONS;
     opts.text = options_to_text(g);
-    if (ftruncate(fd, 0) != 0 || !write_header(fd, h) || !append_record(fd, opts))
+    if (!write_new_log(fd, h, opts))
         return DVCREATE_FAIL;
-    fdatasync(fd);
+    sync_log(fd);
     return DVCREATE_OK;
 }
 
+// A file damaged before its last record is no game that can be loaded, so it reads LS_INVALID.
 dv_log_status dv_get_savegame_status(int fd, dv_game_info *info) {
-    LogHeader h;
-    if (fd < 0 || !read_header(fd, h))
+    LogContents log;
+    if (fd < 0 || read_log(fd, log) != LOG_GOOD)
         return LS_INVALID;
+    const LogHeader &h = log.header;
     if (info) {
         std::memset(info, 0, sizeof *info);
         const dv_roles_info *ri = dv_get_roles();
@@ -436,20 +470,22 @@ dv_play_status dv_play_game(int fd, dv_followmode followmode) {
     if (fstat(fd, &st) != 0)
         return ERR_BAD_ARGS;
     bool writes = followmode == FM_PLAY || followmode == FM_RECOVERQUIT;
-    if (writes && flock(fd, LOCK_EX | LOCK_NB) != 0)
+    if (writes && !opened_for_writing(fd)) { // the game would go on, and none of it be kept
+        S.procs->win_raw_print("The save file is open for reading only.");
+        return ERR_BAD_ARGS;
+    }
+    std::optional<FileLock> lock;
+    if (writes && !lock.emplace(fd).held())
         return ERR_IN_PROGRESS;
-    struct Unlock {
-        int fd;
-        bool held;
-        ~Unlock() {
-            if (held)
-                flock(fd, LOCK_UN);
-        }
-    } unlock{fd, writes};
     PlayGuard guard;
     LogContents log;
-    if (!read_log(fd, log))
+    LogCheck check = read_log(fd, log);
+    if (check == LOG_NO_GAME)
         return ERR_BAD_FILE;
+    if (check == LOG_DAMAGED) {
+        S.procs->win_raw_print("The save file is damaged before its last record; it was left as it is.");
+        return ERR_RESTORE_FAILED;
+    }
     S.fd = fd;
     if (followmode == FM_REPLAY || followmode == FM_WATCH)
         return play_replay(log, followmode == FM_WATCH);
