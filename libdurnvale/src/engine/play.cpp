@@ -25,18 +25,47 @@ Game::~Game() {
 
 namespace {
 
+enum Attribute { A_ST, A_DX, A_CO, A_IN, A_WI, A_CH, A_COUNT };
+
 struct StartKit {
     const char *items[3];
-    int st, dx, co, hp;
+    int attrs[A_COUNT]; // before the race and the dice
+    int hp;
 };
 
 const StartKit kits[] = {
-    {{"long sword", "ring mail", "food ration"}, 17, 12, 16, 14},
-    {{"dagger", "apple", "apple"}, 10, 14, 12, 10},
-    {{"short sword", "leather armor", "carrot"}, 13, 17, 13, 12},
-    {{"mace", "leather armor", "apple"}, 14, 13, 14, 12},
-    {{"long sword", "ring mail", "food ration"}, 16, 13, 16, 14},
+    {{"long sword", "ring mail", "food ration"}, {16, 12, 15, 7, 8, 9}, 14},
+    {{"dagger", "apple", "apple"}, {7, 11, 10, 16, 13, 10}, 10},
+    {{"short sword", "leather armor", "carrot"}, {11, 16, 12, 10, 12, 8}, 12},
+    {{"mace", "leather armor", "apple"}, {11, 13, 13, 15, 10, 10}, 12},
+    {{"long sword", "ring mail", "food ration"}, {15, 12, 15, 8, 10, 9}, 14},
 };
+
+// human, elf, dwarf, gnome
+const int race_attr_bonus[4][A_COUNT] = {
+    {0, 0, 0, 0, 0, 1}, {-1, 2, -1, 1, 0, 0}, {1, -1, 2, 0, 0, -2}, {-1, 1, 0, 1, 1, -1}};
+
+// Every attribute from the role's and race's values, one die of -1 to +1, and three more points
+// where the role is strongest; strength 18 of the strong has its fraction.
+void roll_attributes(Game &g, const StartKit &kit) {
+    int a[A_COUNT];
+    for (int i = 0; i < A_COUNT; i++)
+        a[i] = kit.attrs[i] + race_attr_bonus[g.u.race][i] + g.rng.rn(3) - 1;
+    int total_weight = 0;
+    for (int w : kit.attrs)
+        total_weight += w;
+    for (int point = 0; point < 3; point++) {
+        int pick = g.rng.rn(total_weight), i = 0;
+        while (pick >= kit.attrs[i])
+            pick -= kit.attrs[i++];
+        a[i]++;
+    }
+    for (int &v : a)
+        v = std::clamp(v, 3, 18);
+    g.u.st = a[A_ST], g.u.dx = a[A_DX], g.u.co = a[A_CO], g.u.in = a[A_IN], g.u.wi = a[A_WI],
+    g.u.ch = a[A_CH];
+    g.u.st_extra = g.u.st == 18 ? g.rng.rnd(100) : 0;
+}
 
 uint64_t seed_from_text(const std::string &text) {
     uint64_t h = 1469598103934665603ULL;
@@ -53,8 +82,8 @@ void start_game(Game &g, const LogHeader &h) {
     g.u.role = h.role, g.u.race = h.race, g.u.gend = h.gend, g.u.align = h.align;
     std::snprintf(g.u.name, sizeof g.u.name, "%s", h.name.c_str());
     const StartKit &kit = kits[h.role];
-    g.u.st = kit.st, g.u.dx = kit.dx, g.u.co = kit.co;
-    g.u.hp = g.u.hpmax = kit.hp + (h.race == 2 ? 2 : 0);
+    roll_attributes(g, kit);
+    g.u.hp = g.u.hpmax = kit.hp + (h.race == 2 ? 2 : 0) + (g.u.co >= 17 ? 1 : 0);
     for (const char *name : kit.items) {
         int kind = itemkind_named(name);
         if (kind < 0 || itemkinds[kind].otyp < 0)
