@@ -110,10 +110,9 @@ TEST(ClientLibrary, CommandListNamesWhatTheClientLooksUp) {
     for (int i = 0; i < n; i++) {
         EXPECT_LT(std::strlen(cmds[i].name), sizeof cmds[i].name);
         EXPECT_TRUE(names.insert(cmds[i].name).second) << cmds[i].name;
-        EXPECT_EQ(cmds[i].flags & 0xf0000000u, 0u) << cmds[i].name; // the client's own bits
+        EXPECT_EQ(cmds[i].flags & (CLIENT_CMD | CLIENT_CMD_MOVE | CLIENT_CMD_RUN | CLIENT_CMD_GO), 0u)
+            << cmds[i].name;
     }
-    const unsigned ARG_DIRECTION = 0x1, CMDPROP_MOVEMENT = 0x800, CMDPROP_DEBUG = 0x4000,
-                   CMDPROP_INTERNAL = 0x8000;
     for (const char *movement : {"move", "run", "go"}) {
         const dv_cmd_desc *c = command_named(cmds, n, movement);
         ASSERT_NE(c, nullptr) << movement;

@@ -213,6 +213,29 @@ struct dv_cmd_arg {
     int key;
 };
 
+// Bits of dv_cmd_arg.argtype and of dv_cmd_desc.flags. The low byte is shared: in flags it says
+// which arguments a command accepts, in argtype which of them are filled in.
+inline constexpr unsigned int ARG_DIRECTION = 0x1; // dir
+inline constexpr unsigned int ARG_POS = 0x2;       // pos
+inline constexpr unsigned int ARG_OBJECT = 0x4;    // invlet
+inline constexpr unsigned int ARG_STR = 0x8;       // str
+inline constexpr unsigned int ARG_LIMIT = 0x20;    // limit
+inline constexpr unsigned int ARG_KEY = 0x40;      // key
+
+// The rest of dv_cmd_desc.flags. Engine commands use the bits below CLIENT_CMD_MOVE; the high four
+// belong to the commands the client carries out itself.
+inline constexpr unsigned int CMDPROP_EXTENDED = 0x400; // offered at the extended-command prompt
+inline constexpr unsigned int CMDPROP_MOVEMENT = 0x800; // with ARG_DIRECTION: the client reads the direction
+inline constexpr unsigned int CMDPROP_HELP = 0x1000;    // listed in the help menu
+inline constexpr unsigned int CMDPROP_NO_TIME = 0x2000;
+inline constexpr unsigned int CMDPROP_DEBUG = 0x4000;
+inline constexpr unsigned int CMDPROP_INTERNAL = 0x8000; // not for users, not bindable
+inline constexpr unsigned int CMDPROP_MAIN_MENU = 0x10000;
+inline constexpr unsigned int CLIENT_CMD_MOVE = 0x10000000;
+inline constexpr unsigned int CLIENT_CMD_RUN = 0x20000000;
+inline constexpr unsigned int CLIENT_CMD_GO = 0x40000000;
+inline constexpr unsigned int CLIENT_CMD = 0x80000000; // the low 28 bits: a direction or internal command
+
 struct dv_cmd_and_arg {
     const char *cmd;
     dv_cmd_arg arg;

@@ -1,7 +1,7 @@
 // Writes game logs of 25,000 to 100,000 commands, then times how fast the engine restores them.
 #include "common_options.h"
 #include "durnvale.h"
-#include "quiet_procs.h"
+#include "enginetest/quiet_procs.h"
 
 #include <chrono>
 #include <cstdio>

@@ -228,21 +228,21 @@ void cb_request_command(dv_bool debug, dv_bool completed, dv_bool interrupted, v
         for (size_t i = 2; i < w.size(); i++) {
             const std::string &p = w[i];
             if (p.rfind("dir=", 0) == 0) {
-                ca.arg.argtype |= 0x1;
+                ca.arg.argtype |= ARG_DIRECTION;
                 ca.arg.dir = static_cast<dv_direction>(parse_dir(p.substr(4)));
             } else if (p.rfind("count=", 0) == 0) {
-                ca.arg.argtype |= 0x20;
+                ca.arg.argtype |= ARG_LIMIT;
                 ca.arg.limit = std::atoi(p.c_str() + 6);
             } else if (p.rfind("item=", 0) == 0 && p.size() > 5) {
-                ca.arg.argtype |= 0x4;
+                ca.arg.argtype |= ARG_OBJECT;
                 ca.arg.invlet = p[5];
             } else if (p.rfind("pos=", 0) == 0) {
-                ca.arg.argtype |= 0x2;
+                ca.arg.argtype |= ARG_POS;
                 int x = 0, y = 0;
                 std::sscanf(p.c_str() + 4, "%d,%d", &x, &y);
                 ca.arg.pos = {static_cast<short>(x), static_cast<short>(y)};
             } else if (p.rfind("text=", 0) == 0) {
-                ca.arg.argtype |= 0x8;
+                ca.arg.argtype |= ARG_STR;
                 str = p.substr(5) + (i + 1 < w.size() ? " " + tail(w, i + 1) : "");
                 break;
             }
@@ -251,11 +251,11 @@ void cb_request_command(dv_bool debug, dv_bool completed, dv_bool interrupted, v
     ca.cmd = name.c_str();
     ca.arg.str = str.empty() ? nullptr : str.c_str();
     fprintf(trace, " -> %s", name.c_str());
-    if (ca.arg.argtype & 0x1)
+    if (ca.arg.argtype & ARG_DIRECTION)
         fprintf(trace, " dir=%s", dir_name(ca.arg.dir));
-    if (ca.arg.argtype & 0x20)
+    if (ca.arg.argtype & ARG_LIMIT)
         fprintf(trace, " count=%d", ca.arg.limit);
-    if (ca.arg.argtype & 0x4)
+    if (ca.arg.argtype & ARG_OBJECT)
         fprintf(trace, " item=%c", ca.arg.invlet);
     fprintf(trace, "\n");
     cb(&ca, arg);

@@ -13,84 +13,6 @@ namespace dv {
 
 namespace {
 
-enum : unsigned {
-    ARG_DIRECTION = 0x1,
-    ARG_POS = 0x2,
-    ARG_OBJECT = 0x4,
-    ARG_STR = 0x8,
-    ARG_LIMIT = 0x20,
-    ARG_KEY = 0x40,
-    CMDPROP_EXTENDED = 0x400,
-    CMDPROP_MOVEMENT = 0x800,
-    CMDPROP_HELP = 0x1000,
-    CMDPROP_NO_TIME = 0x2000,
-    CMDPROP_DEBUG = 0x4000,
-    CMDPROP_INTERNAL = 0x8000,
-    CMDPROP_MAIN_MENU = 0x10000,
-};
-
-constexpr unsigned char ctrl(char c) {
-    return static_cast<unsigned char>(c & 0x1f);
-}
-
-const dv_cmd_desc command_table[] = {
-    {"welcome", "(internal) greet the player at the start of play", 0, 0, CMDPROP_INTERNAL | CMDPROP_NO_TIME},
-    {"repeat", "repeat the previous command", ctrl('A'), 0, CMDPROP_HELP},
-    {"interrupt", "(internal) stop what you are doing", 0, 0, CMDPROP_INTERNAL | CMDPROP_NO_TIME},
-    {"servercancel", "(internal) the command was answered elsewhere", 0, 0,
-     CMDPROP_INTERNAL | CMDPROP_NO_TIME},
-    {"redraw", "redraw the screen", ctrl('R'), 0, CMDPROP_NO_TIME | CMDPROP_HELP},
-    {"move", "move one step", 0, 0, ARG_DIRECTION | CMDPROP_MOVEMENT},
-    {"moveonly", "move without picking up objects or fighting", 'm', 0,
-     ARG_DIRECTION | CMDPROP_MOVEMENT | CMDPROP_EXTENDED},
-    {"fight", "fight a monster, even one you cannot see", 'F', 0,
-     ARG_DIRECTION | CMDPROP_MOVEMENT | CMDPROP_EXTENDED},
-    {"run", "run until you run into something", 0, 0, ARG_DIRECTION | CMDPROP_MOVEMENT},
-    {"go", "go until something interesting is seen", 0, 0, ARG_DIRECTION | CMDPROP_MOVEMENT},
-    {"wait", "rest one move", '.', 0, ARG_LIMIT | CMDPROP_HELP},
-    {"search", "search for traps around you", 's', 0, ARG_LIMIT | CMDPROP_HELP},
-    {"inventory", "show your inventory", 'i', 0, CMDPROP_NO_TIME | CMDPROP_HELP | CMDPROP_MAIN_MENU},
-    {"pickup", "pick up things here", ',', 0, CMDPROP_HELP},
-    {"drop", "drop an item", 'd', 0, ARG_OBJECT | CMDPROP_HELP},
-    {"wield", "wield a weapon", 'w', 0, ARG_OBJECT | CMDPROP_HELP},
-    {"wear", "put on a piece of armor", 'W', 0, ARG_OBJECT | CMDPROP_HELP},
-    {"takeoff", "take off the armor you wear", 'T', 0, ARG_OBJECT},
-    {"eat", "eat something", 'e', 0, ARG_OBJECT | CMDPROP_HELP},
-    {"open", "open a door", 'o', 0, ARG_DIRECTION | CMDPROP_HELP},
-    {"close", "close a door", 'c', 0, ARG_DIRECTION},
-    {"kick", "kick something", ctrl('D'), 0, ARG_DIRECTION | CMDPROP_EXTENDED},
-    {"look", "describe a square of the map", ';', 0, ARG_POS | CMDPROP_NO_TIME | CMDPROP_HELP},
-    {"lookhere", "describe what is here", ':', 0, CMDPROP_NO_TIME | CMDPROP_HELP},
-    {"travel", "travel to a square of the map", '_', 0, ARG_POS | CMDPROP_HELP},
-    {"engrave", "write something in the dust", 'E', 0, ARG_STR | CMDPROP_EXTENDED},
-    {"elbereth", "write the word of warding in the dust", 0, 0, CMDPROP_EXTENDED},
-    {"find", "tell where the way down lies", 0, 0, CMDPROP_NO_TIME | CMDPROP_EXTENDED},
-    {"attributes", "show your character", ctrl('X'), 0,
-     CMDPROP_NO_TIME | CMDPROP_EXTENDED | CMDPROP_MAIN_MENU},
-    {"overview", "list the levels you have seen", ctrl('O'), 0,
-     CMDPROP_NO_TIME | CMDPROP_EXTENDED | CMDPROP_MAIN_MENU},
-    {"quit", "end the game for good", 0, 0, CMDPROP_EXTENDED | CMDPROP_MAIN_MENU},
-    {"wizport", "(debug) teleport to a chosen square", ctrl('F'), 0, CMDPROP_DEBUG | CMDPROP_EXTENDED},
-    {"wizmap", "(debug) map the whole level", 0, 0, CMDPROP_DEBUG | CMDPROP_EXTENDED | CMDPROP_NO_TIME},
-    {"wizlevel", "(debug) go to another dungeon level", ctrl('V'), 0, CMDPROP_DEBUG | CMDPROP_EXTENDED},
-    {"drink", "drink from a fountain", 'q', 0, CMDPROP_HELP},
-    {"chat", "talk to someone", 'C', 0, ARG_DIRECTION | CMDPROP_EXTENDED},
-    {"sit", "sit down", 0, 0, CMDPROP_EXTENDED},
-    {"idtrap", "identify a trap next to you", '^', 0, ARG_DIRECTION | CMDPROP_NO_TIME},
-    {"untrap", "disarm a trap next to you", 0, 0, ARG_DIRECTION | CMDPROP_EXTENDED},
-    {"pray", "ask for help", 0, 0, CMDPROP_EXTENDED},
-    {"history", "tell the story of this game so far", 'V', 0,
-     CMDPROP_NO_TIME | CMDPROP_EXTENDED | CMDPROP_MAIN_MENU},
-};
-constexpr int NCOMMANDS = sizeof command_table / sizeof command_table[0];
-
-const dv_cmd_desc *find_desc(const std::string &name) {
-    for (const dv_cmd_desc &d : command_table)
-        if (name == d.name)
-            return &d;
-    return nullptr;
-}
-
 const int xdir[] = {-1, -1, 0, 1, 1, 1, 0, -1}, ydir[] = {0, -1, -1, -1, 0, 1, 1, 1};
 const char *const dir_words[] = {"west", "north-west", "north", "north-east",
                                  "east", "south-east", "south", "south-west"};
@@ -488,20 +410,21 @@ bool do_kick(Game &g, const Command &c) {
     return true;
 }
 
-void do_look(Game &g, const Command &c) {
+bool do_look(Game &g, const Command &c) {
     int x = g.u.x, y = g.u.y;
     if (c.argtype & ARG_POS)
         x = c.x, y = c.y;
     else if (!ask_pos(x, y, "the thing you want to look at"))
-        return;
+        return false;
     if (!in_map(x, y)) {
         msg(msgc_cancelled, "That place is not on the map.");
-        return;
+        return false;
     }
     msg(msgc_info, "%s", describe_square_text(g, x, y).c_str());
+    return false;
 }
 
-void do_lookhere(Game &g) {
+bool do_lookhere(Game &g, const Command &) {
     Level &lev = g.lev();
     for (const Engraving &e : lev.engravings)
         if (e.x == g.u.x && e.y == g.u.y)
@@ -519,6 +442,7 @@ void do_lookhere(Game &g) {
         std::vector<int> unused;
         ask_menu(&ml, "Things that are here:", PICK_NONE, PLHINT_CONTAINER, unused);
     }
+    return false;
 }
 
 bool do_travel(Game &g, const Command &c) {
@@ -537,7 +461,7 @@ bool do_travel(Game &g, const Command &c) {
     return g.took_time;
 }
 
-bool do_engrave(Game &g, const Command &c, const char *fixed) {
+bool engrave(Game &g, const Command &c, const char *fixed) {
     std::string text = fixed ? fixed : "";
     if (!fixed) {
         if (c.argtype & ARG_STR)
@@ -558,19 +482,20 @@ bool do_engrave(Game &g, const Command &c, const char *fixed) {
     return true;
 }
 
-void do_find(Game &g) {
+bool do_find(Game &g, const Command &) {
     Level &lev = g.lev();
     if (lev.dnx < 0 || !(lev.at(lev.dnx, lev.dny).flags & CF_SEEN)) {
         msg(msgc_info, "You have not found a way down on this level.");
-        return;
+        return false;
     }
     int dx = (lev.dnx > g.u.x) - (lev.dnx < g.u.x), dy = (lev.dny > g.u.y) - (lev.dny < g.u.y);
     for (int d = 0; d < 8; d++)
         if (xdir[d] == dx && ydir[d] == dy) {
             msg(msgc_info, "The staircase down lies to the %s.", dir_words[d]);
-            return;
+            return false;
         }
     msg(msgc_info, "You are standing on the staircase down.");
+    return false;
 }
 
 void show_lines(const char *title, const std::vector<std::string> &lines) {
@@ -582,7 +507,7 @@ void show_lines(const char *title, const std::vector<std::string> &lines) {
     ask_menu(&ml, title, PICK_NONE, PLHINT_ANYWHERE, unused);
 }
 
-void do_attributes(Game &g) {
+bool do_attributes(Game &g, const Command &) {
     const dv_roles_info *ri = dv_get_roles();
     char line[BUFSZ];
     std::vector<std::string> lines;
@@ -596,9 +521,10 @@ void do_attributes(Game &g) {
     std::snprintf(line, sizeof line, "Deepest level reached: %d.", g.u.maxz);
     lines.push_back(line);
     show_lines("Your character", lines);
+    return false;
 }
 
-void do_overview(Game &g) {
+bool do_overview(Game &g, const Command &) {
     std::vector<std::string> lines;
     for (int d = 1; d <= MAXDEPTH; d++)
         if (g.levels[d].made) {
@@ -609,6 +535,7 @@ void do_overview(Game &g) {
             lines.push_back(line);
         }
     show_lines("Dungeon overview", lines);
+    return false;
 }
 
 bool do_wizport(Game &g, const Command &c) {
@@ -644,15 +571,16 @@ bool do_chat(Game &g, const Command &c) {
     return true;
 }
 
-void do_idtrap(Game &g, const Command &c) {
+bool do_idtrap(Game &g, const Command &c) {
     int x, y;
     if (!adjacent_square(g, c, x, y))
-        return;
+        return false;
     const Cell &cell = g.lev().at(x, y);
     if (cell.trap && (cell.flags & CF_TRAP_SEEN))
         msg(msgc_info, "That is %s.", trap_name(cell.trap).c_str());
     else
         msg(msgc_cancelled, "I can't see a trap there.");
+    return false;
 }
 
 bool do_untrap(Game &g, const Command &c) {
@@ -674,7 +602,7 @@ bool do_untrap(Game &g, const Command &c) {
     return true;
 }
 
-void do_pray(Game &g) {
+bool do_pray(Game &g, const Command &) {
     bool in_trouble = g.u.hp * 7 < g.u.hpmax || g.u.nutrition < 50;
     if (in_trouble && g.moves - g.last_prayer > 300) {
         g.u.hp = g.u.hpmax;
@@ -685,6 +613,7 @@ void do_pray(Game &g) {
         msg(msgc_failrandom, "You feel that nobody is listening.");
     }
     g.last_prayer = g.moves;
+    return true;
 }
 
 void end_turn(Game &g) {
@@ -711,140 +640,256 @@ void end_turn(Game &g) {
     g.moves++;
 }
 
-// Carries out a command that can take time; true when it did.
-bool perform(Game &g, const Command &c, const dv_cmd_desc &d) {
-    const std::string &n = c.name;
-    if (n == "move" || n == "moveonly" || n == "fight") {
-        int dir = c.argtype & ARG_DIRECTION ? c.dir : ask_dir("In what direction?");
-        return step(g, dir, n == "fight", n == "moveonly");
-    }
-    if (n == "run" || n == "go") {
-        int dir = c.argtype & ARG_DIRECTION ? c.dir : ask_dir("In what direction?");
-        if (dir < 0 || dir > 7)
-            return dir >= 0 && step(g, dir, false, false);
-        g.occ = n == "run" ? Occupation::Run : Occupation::Go;
-        g.occ_dir = dir;
-        continue_run(g);
-        return g.took_time;
-    }
-    if (n == "wait" || n == "search") {
-        g.occ = n == "wait" ? Occupation::Wait : Occupation::Search;
-        g.occ_left = c.argtype & ARG_LIMIT && c.limit > 0 ? c.limit : 1;
-        continue_search(g);
-        return true;
-    }
-    if (n == "pickup")
-        return do_pickup(g);
-    if (n == "drop")
-        return do_drop(g, c);
-    if (n == "wield")
-        return do_wield(g, c);
-    if (n == "wear")
-        return do_wear(g, c);
-    if (n == "takeoff")
-        return do_takeoff(g, c);
-    if (n == "eat")
-        return do_eat(g, c);
-    if (n == "open")
-        return do_open(g, c);
-    if (n == "close")
-        return do_close(g, c);
-    if (n == "kick")
-        return do_kick(g, c);
-    if (n == "travel")
-        return do_travel(g, c);
-    if (n == "chat")
-        return do_chat(g, c);
-    if (n == "untrap")
-        return do_untrap(g, c);
-    if (n == "pray") {
-        do_pray(g);
-        return true;
-    }
-    if (n == "sit") {
-        if (g.lev().at(g.u.x, g.u.y).trap)
-            trigger_trap(g);
-        else
-            msg(msgc_actionboring, "Having fun sitting on the floor?");
-        return true;
-    }
-    if (n == "engrave")
-        return do_engrave(g, c, nullptr);
-    if (n == "elbereth")
-        return do_engrave(g, c, "Elbereth");
-    if (n == "quit") {
-        if (ask_yn("Really quit?", "yn", 'n') == 'y')
-            done(g, END_QUIT);
-        return false;
-    }
-    if (n == "wizport")
-        return do_wizport(g, c);
-    if (n == "wizlevel") {
-        std::string text;
-        if (!ask_line("To what level do you want to teleport?", text))
-            return false;
-        int depth = std::atoi(text.c_str());
-        if (depth < 1 || depth > MAXDEPTH || depth == g.u.z) {
-            msg(msgc_cancelled, "You stay where you are.");
-            return false;
-        }
-        change_level(g, depth, false);
-        return true;
-    }
-    if (n == "drink") {
-        if (g.lev().at(g.u.x, g.u.y).typ != S_fountain) {
-            msg(msgc_cancelled, "There is no fountain here to drink from.");
-            return false;
-        }
-        if (g.rng.rn(3) == 0 && g.u.hp < g.u.hpmax) {
-            g.u.hp = std::min(g.u.hpmax, g.u.hp + g.rng.rnd(4));
-            msg(msgc_statusheal, "The cool draught refreshes you.");
-        } else {
-            msg(msgc_actionboring, "The water is cool and clear.");
-        }
-        return true;
-    }
-    if (n == "wizmap") {
-        for (auto &row : g.lev().cells)
-            for (Cell &cell : row)
-                if (cell.typ != S_stone) {
-                    cell.flags |= CF_SEEN;
-                    cell.mem_bg = cell.typ;
-                }
-        if (!S.silent) {
-            present();
-            S.procs->win_pause(P_MAP);
-        }
-        return false;
-    }
-    if (n == "inventory")
-        show_inventory(g);
-    else if (n == "look")
-        do_look(g, c);
-    else if (n == "lookhere")
-        do_lookhere(g);
-    else if (n == "find")
-        do_find(g);
-    else if (n == "idtrap")
-        do_idtrap(g, c);
-    else if (n == "attributes")
-        do_attributes(g);
-    else if (n == "overview")
-        do_overview(g);
-    else if (n == "history" && !S.silent) {
-        std::string text;
-        for (const std::string &line : g.history)
-            text += line + "\n";
-        S.procs->win_display_buffer(text.c_str(), 0);
-    }
-    (void)d;
+// ---- the handlers of the command table: each says whether the command took time ----
+
+bool do_move(Game &g, const Command &c) {
+    return step(g, command_dir(c, "In what direction?"), false, false);
+}
+
+bool do_moveonly(Game &g, const Command &c) {
+    return step(g, command_dir(c, "In what direction?"), false, true);
+}
+
+bool do_fight(Game &g, const Command &c) {
+    return step(g, command_dir(c, "In what direction?"), true, false);
+}
+
+bool start_run(Game &g, const Command &c, Occupation how) {
+    int dir = command_dir(c, "In what direction?");
+    if (dir < 0 || dir > 7)
+        return dir >= 0 && step(g, dir, false, false);
+    g.occ = how;
+    g.occ_dir = dir;
+    continue_run(g);
+    return g.took_time;
+}
+
+bool do_run(Game &g, const Command &c) {
+    return start_run(g, c, Occupation::Run);
+}
+
+bool do_go(Game &g, const Command &c) {
+    return start_run(g, c, Occupation::Go);
+}
+
+bool start_rest(Game &g, const Command &c, Occupation how) {
+    g.occ = how;
+    g.occ_left = c.argtype & ARG_LIMIT && c.limit > 0 ? c.limit : 1;
+    continue_search(g);
+    return true;
+}
+
+bool do_wait(Game &g, const Command &c) {
+    return start_rest(g, c, Occupation::Wait);
+}
+
+bool do_search(Game &g, const Command &c) {
+    return start_rest(g, c, Occupation::Search);
+}
+
+bool do_inventory(Game &g, const Command &) {
+    show_inventory(g);
     return false;
+}
+
+bool do_sit(Game &g, const Command &) {
+    if (g.lev().at(g.u.x, g.u.y).trap)
+        trigger_trap(g);
+    else
+        msg(msgc_actionboring, "Having fun sitting on the floor?");
+    return true;
+}
+
+bool do_engrave(Game &g, const Command &c) {
+    return engrave(g, c, nullptr);
+}
+
+bool do_elbereth(Game &g, const Command &c) {
+    return engrave(g, c, "Elbereth");
+}
+
+bool do_quit(Game &g, const Command &) {
+    if (ask_yn("Really quit?", "yn", 'n') == 'y')
+        done(g, END_QUIT);
+    return false;
+}
+
+bool do_wizlevel(Game &g, const Command &) {
+    std::string text;
+    if (!ask_line("To what level do you want to teleport?", text))
+        return false;
+    int depth = std::atoi(text.c_str());
+    if (depth < 1 || depth > MAXDEPTH || depth == g.u.z) {
+        msg(msgc_cancelled, "You stay where you are.");
+        return false;
+    }
+    change_level(g, depth, false);
+    return true;
+}
+
+bool do_drink(Game &g, const Command &) {
+    if (g.lev().at(g.u.x, g.u.y).typ != S_fountain) {
+        msg(msgc_cancelled, "There is no fountain here to drink from.");
+        return false;
+    }
+    if (g.rng.rn(3) == 0 && g.u.hp < g.u.hpmax) {
+        g.u.hp = std::min(g.u.hpmax, g.u.hp + g.rng.rnd(4));
+        msg(msgc_statusheal, "The cool draught refreshes you.");
+    } else {
+        msg(msgc_actionboring, "The water is cool and clear.");
+    }
+    return true;
+}
+
+bool do_wizmap(Game &g, const Command &) {
+    for (auto &row : g.lev().cells)
+        for (Cell &cell : row)
+            if (cell.typ != S_stone) {
+                cell.flags |= CF_SEEN;
+                cell.mem_bg = cell.typ;
+            }
+    if (!S.silent) {
+        present();
+        S.procs->win_pause(P_MAP);
+    }
+    return false;
+}
+
+bool do_history(Game &g, const Command &) {
+    if (S.silent)
+        return false;
+    std::string text;
+    for (const std::string &line : g.history)
+        text += line + "\n";
+    S.procs->win_display_buffer(text.c_str(), 0);
+    return false;
+}
+
+bool do_interrupt(Game &g, const Command &) {
+    g.occ = Occupation::None;
+    return false;
+}
+
+bool do_nothing(Game &, const Command &) {
+    return false;
+}
+
+// The engine greets by itself; a caller asking for the greeting gets what any unknown name gets.
+bool refuse(Game &, const Command &c) {
+    msg(msgc_cancelled, "Unknown command '%s'.", c.name.c_str());
+    return false;
+}
+
+bool do_repeat(Game &g, const Command &c);
+
+using Handler = bool (*)(Game &g, const Command &c);
+
+// What run_command does around a command's handler.
+enum class Flow {
+    Turn,   // ends any occupation, is remembered for "repeat"; a turn follows when it took time
+    Repeat, // keeps the occupation going; a turn follows when it took time
+    Signal, // the handler alone: no turn, no new look around
+};
+
+struct CommandRow {
+    dv_cmd_desc desc;
+    Handler handler;
+    Flow flow = Flow::Turn;
+};
+
+constexpr unsigned char ctrl(char c) {
+    return static_cast<unsigned char>(c & 0x1f);
+}
+
+const CommandRow command_table[] = {
+    {{"welcome", "(internal) greet the player at the start of play", 0, 0,
+      CMDPROP_INTERNAL | CMDPROP_NO_TIME},
+     refuse,
+     Flow::Signal},
+    {{"repeat", "repeat the previous command", ctrl('A'), 0, CMDPROP_HELP}, do_repeat, Flow::Repeat},
+    {{"interrupt", "(internal) stop what you are doing", 0, 0, CMDPROP_INTERNAL | CMDPROP_NO_TIME},
+     do_interrupt,
+     Flow::Signal},
+    {{"servercancel", "(internal) the command was answered elsewhere", 0, 0,
+      CMDPROP_INTERNAL | CMDPROP_NO_TIME},
+     do_nothing,
+     Flow::Signal},
+    {{"redraw", "redraw the screen", ctrl('R'), 0, CMDPROP_NO_TIME | CMDPROP_HELP}, do_nothing, Flow::Signal},
+    {{"move", "move one step", 0, 0, ARG_DIRECTION | CMDPROP_MOVEMENT}, do_move},
+    {{"moveonly", "move without picking up objects or fighting", 'm', 0,
+      ARG_DIRECTION | CMDPROP_MOVEMENT | CMDPROP_EXTENDED},
+     do_moveonly},
+    {{"fight", "fight a monster, even one you cannot see", 'F', 0,
+      ARG_DIRECTION | CMDPROP_MOVEMENT | CMDPROP_EXTENDED},
+     do_fight},
+    {{"run", "run until you run into something", 0, 0, ARG_DIRECTION | CMDPROP_MOVEMENT}, do_run},
+    {{"go", "go until something interesting is seen", 0, 0, ARG_DIRECTION | CMDPROP_MOVEMENT}, do_go},
+    {{"wait", "rest one move", '.', 0, ARG_LIMIT | CMDPROP_HELP}, do_wait},
+    {{"search", "search for traps around you", 's', 0, ARG_LIMIT | CMDPROP_HELP}, do_search},
+    {{"inventory", "show your inventory", 'i', 0, CMDPROP_NO_TIME | CMDPROP_HELP | CMDPROP_MAIN_MENU},
+     do_inventory},
+    {{"pickup", "pick up things here", ',', 0, CMDPROP_HELP}, do_pickup},
+    {{"drop", "drop an item", 'd', 0, ARG_OBJECT | CMDPROP_HELP}, do_drop},
+    {{"wield", "wield a weapon", 'w', 0, ARG_OBJECT | CMDPROP_HELP}, do_wield},
+    {{"wear", "put on a piece of armor", 'W', 0, ARG_OBJECT | CMDPROP_HELP}, do_wear},
+    {{"takeoff", "take off the armor you wear", 'T', 0, ARG_OBJECT}, do_takeoff},
+    {{"eat", "eat something", 'e', 0, ARG_OBJECT | CMDPROP_HELP}, do_eat},
+    {{"open", "open a door", 'o', 0, ARG_DIRECTION | CMDPROP_HELP}, do_open},
+    {{"close", "close a door", 'c', 0, ARG_DIRECTION}, do_close},
+    {{"kick", "kick something", ctrl('D'), 0, ARG_DIRECTION | CMDPROP_EXTENDED}, do_kick},
+    {{"look", "describe a square of the map", ';', 0, ARG_POS | CMDPROP_NO_TIME | CMDPROP_HELP}, do_look},
+    {{"lookhere", "describe what is here", ':', 0, CMDPROP_NO_TIME | CMDPROP_HELP}, do_lookhere},
+    {{"travel", "travel to a square of the map", '_', 0, ARG_POS | CMDPROP_HELP}, do_travel},
+    {{"engrave", "write something in the dust", 'E', 0, ARG_STR | CMDPROP_EXTENDED}, do_engrave},
+    {{"elbereth", "write the word of warding in the dust", 0, 0, CMDPROP_EXTENDED}, do_elbereth},
+    {{"find", "tell where the way down lies", 0, 0, CMDPROP_NO_TIME | CMDPROP_EXTENDED}, do_find},
+    {{"attributes", "show your character", ctrl('X'), 0,
+      CMDPROP_NO_TIME | CMDPROP_EXTENDED | CMDPROP_MAIN_MENU},
+     do_attributes},
+    {{"overview", "list the levels you have seen", ctrl('O'), 0,
+      CMDPROP_NO_TIME | CMDPROP_EXTENDED | CMDPROP_MAIN_MENU},
+     do_overview},
+    {{"quit", "end the game for good", 0, 0, CMDPROP_EXTENDED | CMDPROP_MAIN_MENU}, do_quit},
+    {{"wizport", "(debug) teleport to a chosen square", ctrl('F'), 0, CMDPROP_DEBUG | CMDPROP_EXTENDED},
+     do_wizport},
+    {{"wizmap", "(debug) map the whole level", 0, 0, CMDPROP_DEBUG | CMDPROP_EXTENDED | CMDPROP_NO_TIME},
+     do_wizmap},
+    {{"wizlevel", "(debug) go to another dungeon level", ctrl('V'), 0, CMDPROP_DEBUG | CMDPROP_EXTENDED},
+     do_wizlevel},
+    {{"drink", "drink from a fountain", 'q', 0, CMDPROP_HELP}, do_drink},
+    {{"chat", "talk to someone", 'C', 0, ARG_DIRECTION | CMDPROP_EXTENDED}, do_chat},
+    {{"sit", "sit down", 0, 0, CMDPROP_EXTENDED}, do_sit},
+    {{"idtrap", "identify a trap next to you", '^', 0, ARG_DIRECTION | CMDPROP_NO_TIME}, do_idtrap},
+    {{"untrap", "disarm a trap next to you", 0, 0, ARG_DIRECTION | CMDPROP_EXTENDED}, do_untrap},
+    {{"pray", "ask for help", 0, 0, CMDPROP_EXTENDED}, do_pray},
+    {{"history", "tell the story of this game so far", 'V', 0,
+      CMDPROP_NO_TIME | CMDPROP_EXTENDED | CMDPROP_MAIN_MENU},
+     do_history},
+};
+constexpr int NCOMMANDS = sizeof command_table / sizeof command_table[0];
+
+const CommandRow *find_row(const std::string &name) {
+    for (const CommandRow &row : command_table)
+        if (name == row.desc.name)
+            return &row;
+    return nullptr;
+}
+
+// Only commands that ran with Flow::Turn are remembered, so the last one always has a handler.
+bool do_repeat(Game &g, const Command &) {
+    if (g.occ != Occupation::None) {
+        continue_occupation(g);
+        return false;
+    }
+    if (g.last_cmd.name.empty())
+        return false;
+    return find_row(g.last_cmd.name)->handler(g, g.last_cmd);
 }
 
 } // namespace
 
 bool command_known(const std::string &name) {
-    return find_desc(name) != nullptr;
+    return find_row(name) != nullptr;
 }
 
 bool wants_repeat(Game &g) {
@@ -854,31 +899,24 @@ bool wants_repeat(Game &g) {
 void run_command(Game &g, const Command &c) {
     g.took_time = false;
     g.interrupted = false;
-    const dv_cmd_desc *d = find_desc(c.name);
-    if (!d || c.name == "welcome") {
-        msg(msgc_cancelled, "Unknown command '%s'.", c.name.c_str());
+    const CommandRow *row = find_row(c.name);
+    if (!row) {
+        refuse(g, c);
         return;
     }
-    if ((d->flags & CMDPROP_DEBUG) && g.mode != MODE_WIZARD) {
+    if ((row->desc.flags & CMDPROP_DEBUG) && g.mode != MODE_WIZARD) {
         msg(msgc_cancelled, "That command is only available in debug mode.");
         return;
     }
-    if (c.name == "servercancel" || c.name == "redraw")
-        return;
-    if (c.name == "interrupt") {
-        g.occ = Occupation::None;
+    if (row->flow == Flow::Signal) {
+        row->handler(g, c);
         return;
     }
-    if (c.name == "repeat") {
-        if (g.occ != Occupation::None)
-            continue_occupation(g);
-        else if (!g.last_cmd.name.empty())
-            g.took_time = perform(g, g.last_cmd, *find_desc(g.last_cmd.name)) || g.took_time;
-    } else {
+    if (row->flow == Flow::Turn) {
         g.occ = Occupation::None;
         g.last_cmd = c;
-        g.took_time = perform(g, c, *d) || g.took_time;
     }
+    g.took_time = row->handler(g, c) || g.took_time;
     if (exiting())
         return;
     if (g.took_time && !g.over)
@@ -906,7 +944,8 @@ using namespace dv;
 
 dv_cmd_desc *dv_get_commands(int *count) {
     static dv_cmd_desc copy[NCOMMANDS];
-    std::memcpy(copy, command_table, sizeof copy);
+    for (int i = 0; i < NCOMMANDS; i++)
+        copy[i] = command_table[i].desc;
     if (count)
         *count = NCOMMANDS;
     return copy;
@@ -916,8 +955,8 @@ dv_cmd_desc *dv_get_object_commands(int *count, char invlet) {
     static dv_cmd_desc out[NCOMMANDS];
     int n = 0;
     auto add = [&](const char *name) {
-        if (const dv_cmd_desc *d = find_desc(name))
-            out[n++] = *d;
+        if (const CommandRow *row = find_row(name))
+            out[n++] = row->desc;
     };
     Obj *o = S.game ? inv_letter(*S.game, invlet) : nullptr;
     if (o) {

@@ -112,7 +112,7 @@ int inv_weight(Game &g);
 int player_ac(Game &g);
 int weapon_damage(Game &g);
 void autopickup(Game &g);
-bool do_pickup(Game &g);
+bool do_pickup(Game &g, const Command &c);
 bool do_drop(Game &g, const Command &c);
 bool do_wield(Game &g, const Command &c);
 bool do_wear(Game &g, const Command &c);
@@ -138,9 +138,9 @@ bool apply_option(Game &g, const char *name, dv_optvalue value);
 void apply_creation_options(Game &g, const dv_option_desc *options);
 std::string options_to_text(const Game &g);
 bool text_to_options(Game &g, const std::string &text);
+void free_newgame_options();
 void write_score(Game &g);
-// The option as its log record tells it ("name=value"), and that record appended while playing.
-std::string option_line(Game &g, const char *name);
+// Appends an option's "name=value" record to the log of the game being played.
 void record_option(Game &g, const std::string &line);
 
 } // namespace dv

@@ -236,8 +236,6 @@ void furnish(Game &g, Level &lev, int depth) {
 
 } // namespace
 
-std::vector<std::string> shipped_level_files();
-
 void make_level(Game &g, int depth) {
     Level &lev = g.levels[depth];
     if (lev.made)

@@ -77,7 +77,7 @@ void add_gold_item(Game &g, dv_objlist *ol) {
 
 // The inventory item a command names, asking when the argument carries none.
 Obj *choose_item(Game &g, const Command &c, const char *verb, bool (*fits)(const Obj &)) {
-    char letter = c.argtype & 0x4 ? c.invlet : 0;
+    char letter = c.argtype & ARG_OBJECT ? c.invlet : 0;
     if (!letter) {
         std::string letters;
         for (const Obj &o : g.u.inv)
@@ -244,7 +244,7 @@ void autopickup(Game &g) {
         pick_up(g, id, 0);
 }
 
-bool do_pickup(Game &g) {
+bool do_pickup(Game &g, const Command &) {
     std::vector<Obj *> here = objs_at(g.lev(), g.u.x, g.u.y);
     if (here.empty()) {
         msg(msgc_cancelled, "There is nothing here to pick up.");
@@ -338,7 +338,7 @@ bool do_takeoff(Game &g, const Command &c) {
 }
 
 bool do_eat(Game &g, const Command &c) {
-    if (!(c.argtype & 0x4))
+    if (!(c.argtype & ARG_OBJECT))
         for (Obj *o : objs_at(g.lev(), g.u.x, g.u.y)) {
             if (!is_food(*o))
                 continue;

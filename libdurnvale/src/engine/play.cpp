@@ -170,7 +170,7 @@ void cmd_cb(const dv_cmd_and_arg *ca, void *arg) {
     c->y = ca->arg.pos.y;
     c->invlet = ca->arg.invlet;
     c->limit = ca->arg.limit;
-    c->str = ca->arg.str && (ca->arg.argtype & 0x8) ? ca->arg.str : "";
+    c->str = ca->arg.str && (ca->arg.argtype & ARG_STR) ? ca->arg.str : "";
 }
 
 Command request_command(Game &g) {
@@ -243,7 +243,7 @@ dv_play_status play_live(Game &g, const LogContents &log) {
 }
 
 bool steps_back(const Command &c) {
-    return (c.argtype & 0x1) && (c.dir == DIR_W || c.dir == DIR_NW || c.dir == DIR_SW);
+    return (c.argtype & ARG_DIRECTION) && (c.dir == DIR_W || c.dir == DIR_NW || c.dir == DIR_SW);
 }
 
 dv_play_status play_replay(const LogContents &log, bool watch) {
@@ -304,16 +304,6 @@ struct PlayGuard {
 
 } // namespace
 
-std::string option_line(Game &g, const char *name) {
-    dv_option_desc *list = make_option_list(&g);
-    dv_option_desc *o = dvlib_find_option(list, name);
-    char *text = o ? dvlib_optvalue_to_string(o) : nullptr;
-    std::string line = text ? std::string(name) + "=" + text : "";
-    std::free(text);
-    dvlib_free_optlist(list);
-    return line;
-}
-
 void record_option(Game &g, const std::string &line) {
     if (!live.writing || S.silent || S.replaying || !S.game || S.game != &g || line.empty())
         return;
@@ -326,8 +316,6 @@ void record_option(Game &g, const std::string &line) {
 } // namespace dv
 
 using namespace dv;
-
-void free_newgame_options();
 
 void dv_lib_init(const dv_window_procs *procs, const char *const *paths) {
     init_content();

@@ -278,7 +278,7 @@ struct Viewer {
             static std::string name;
             name = word.substr(0, colon);
             ca.cmd = name.c_str();
-            ca.arg.argtype = 0x1;
+            ca.arg.argtype = ARG_DIRECTION;
             ca.arg.dir = static_cast<dv_direction>(std::atoi(word.c_str() + colon + 1));
         }
         cb(&ca, arg);

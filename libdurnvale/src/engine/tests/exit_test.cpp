@@ -2,7 +2,7 @@
 // replay is only ever left, never ended.
 #include "durnvale.h"
 #include "engine_support.h"
-#include "quiet_procs.h"
+#include "enginetest/quiet_procs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Inputs with which the fuzz target once crashed the engine, fed to it again the same way.
-#include "fuzz_inputs.h"
+#include "enginetest/fuzz_inputs.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 TEST(FuzzFindings, KeptInputsRunCleanly) {
-    std::filesystem::path dir = std::filesystem::path(ENGINE_TEST_DATA) / "fuzz";
+    std::filesystem::path dir = std::filesystem::path(ENGINE_FUZZ_REGRESSIONS);
     int fed = 0;
     for (const auto &entry : std::filesystem::directory_iterator(dir)) {
         std::ifstream in(entry.path(), std::ios::binary);

@@ -1,7 +1,7 @@
 #include "common_options.h"
 #include "durnvale.h"
 #include "engine_support.h"
-#include "quiet_procs.h"
+#include "enginetest/quiet_procs.h"
 
 #include <gtest/gtest.h>
 

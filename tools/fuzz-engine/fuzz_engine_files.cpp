@@ -1,5 +1,5 @@
 // Arbitrary bytes as a save file, a level file and a game's commands: never a crash.
-#include "fuzz_inputs.h"
+#include "enginetest/fuzz_inputs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     enginetest::feed_engine(data, size);

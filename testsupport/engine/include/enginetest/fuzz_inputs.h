@@ -2,10 +2,10 @@
 // answers of a game's log; shared by the fuzz target and the test that replays its findings.
 #pragma once
 
-#include "../engine.h"
-#include "../savelog.h"
 #include "common_options.h"
-#include "quiet_procs.h"
+#include "engine.h"
+#include "enginetest/quiet_procs.h"
+#include "savelog.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,0 +1,13 @@
+// The pieces of start-up that tests drive one by one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The engine's six folders, indexed by dv_path_prefix, each ending in '/'.
+std::vector<std::string> init_game_paths(const char *argv0);
+std::string home_folder();
+// Creates the folder and its parents (mode 0700); true when it exists and is writable afterwards.
+bool make_folders(const std::string &path);
+void set_program_name(const char *argv0);
+int velmoor_main(int argc, char **argv);

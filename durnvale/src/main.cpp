@@ -1,0 +1,298 @@
+// Start-up: the command line, the engine's folders and the per-user folders, the start screen
+// with the main menu, and the way out.
+#include "dvcurses/main.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "datadir.h"
+#include "durnvale.h"
+#include "durnvale_client.h"
+#include "dvcurses/color.h"
+#include "dvcurses/procs.h"
+#include "dvcurses/startup.h"
+#include "dvcurses/windows.h"
+
+std::string cmdline_name;
+int cmdline_role = -1, cmdline_race = -1, cmdline_gend = -1, cmdline_align = -1;
+dv_bool random_player;
+const char *override_playdir;
+const char *override_userdir;
+dv_bool game_is_running;
+
+namespace {
+
+constexpr int version_major = 4, version_minor = 3, version_patchlevel = 0;
+
+std::string program_name = "velmoor";
+
+// An absolute path from the environment, or empty: relative values are ignored.
+std::string absolute_env(const char *name) {
+    const char *value = std::getenv(name);
+    return value && value[0] == '/' ? value : "";
+}
+
+std::string with_slash(std::string path) {
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+// The first prefix of the text that names a role, compared without case over the text's length.
+int match_name(const char *text, const char *name) {
+    std::size_t len = std::strlen(text);
+    return len > 0 && name && strncasecmp(name, text, len) == 0;
+}
+
+void print_usage() {
+    std::printf("Usage: %s [--interface PLUGIN] [OPTIONS]\n", program_name.c_str());
+    static const char *const lines[] = {"",
+                                        "-k          connection-only mode",
+                                        "-D          start games in wizard mode",
+                                        "-X          start games in explore mode",
+                                        "-u name     specify player name",
+                                        "-p role     specify role",
+                                        "-r race     specify race",
+                                        "-@          specify a random character",
+                                        "-H dir      override the playfield location",
+                                        "-U dir      override the user directory",
+                                        "-Z          disable suspending the process",
+                                        "",
+                                        "PLUGIN can be any libtermweave plugin that is installed",
+                                        "on your system; examples may include 'tty' and 'sdl'."};
+    for (const char *line : lines)
+        std::puts(line);
+}
+
+} // namespace
+
+std::string home_folder() {
+    std::string home = absolute_env("HOME");
+    if (!home.empty())
+        return home;
+    if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return pw->pw_dir;
+    return "";
+}
+
+bool make_folders(const std::string &path) {
+    if (path.empty())
+        return false;
+    std::string partial;
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        std::size_t next = path.find('/', pos);
+        if (next == std::string::npos)
+            next = path.size();
+        partial = path.substr(0, next);
+        pos = next + 1;
+        if (partial.empty())
+            continue;
+        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string user_base_folder(bool config) {
+    if (override_userdir)
+        return override_userdir;
+    std::string base = absolute_env(config ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME");
+    if (base.empty()) {
+        std::string home = home_folder();
+        if (home.empty())
+            return "";
+        base = home + (config ? "/.config" : "/.local/share");
+    }
+    return base + "/velmoor";
+}
+
+dv_bool get_gamedir(game_dirs dirtype, std::string &path) {
+    static const char *const subfolders[] = {"", "save", "log", "dumps", "tilesets"};
+    if (dirtype < CONFIG_DIR || dirtype > TILESET_DIR)
+        return false;
+    std::string base = user_base_folder(dirtype == CONFIG_DIR);
+    if (base.empty())
+        return false;
+    std::string folder = with_slash(base) + subfolders[dirtype];
+    if (!make_folders(folder))
+        return false;
+    path = with_slash(folder);
+    return true;
+}
+
+int str2role(const dv_roles_info *roles, const char *text) {
+    for (int i = 0; roles && i < roles->num_roles; i++)
+        if (match_name(text, roles->rolenames_m[i]) ||
+            (roles->rolenames_f && match_name(text, roles->rolenames_f[i])))
+            return i;
+    return -1;
+}
+
+int str2race(const dv_roles_info *roles, const char *text) {
+    for (int i = 0; roles && i < roles->num_races; i++)
+        if (match_name(text, roles->racenames[i]))
+            return i;
+    return -1;
+}
+
+void process_args(int argc, char **argv) {
+    static bool name_warning_shown = false;
+    const dv_roles_info *roles = dvnet_get_roles();
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (arg[0] != '-')
+            break;
+        // The option's value: the text after its letter, or else the next argument.
+        auto value = [&]() -> const char * {
+            if (arg[1] && arg[2])
+                return arg + 2;
+            if (i + 1 < argc)
+                return argv[++i];
+            return nullptr;
+        };
+        switch (arg[1]) {
+        case 'u': {
+            const char *name = value();
+            if (!name) {
+                if (!name_warning_shown)
+                    std::fputs("Player name expected after -u", stdout);
+                name_warning_shown = true;
+                return;
+            }
+            cmdline_name.assign(name, strnlen(name, 255));
+            break;
+        }
+        case 'p':
+        case 'r': {
+            const char *text = value();
+            if (!text)
+                return;
+            if (arg[1] == 'p') {
+                if (int role = str2role(roles, text); role >= 0)
+                    cmdline_role = role;
+            } else if (int race = str2race(roles, text); race >= 0) {
+                cmdline_race = race;
+            }
+            break;
+        }
+        case 'H':
+        case 'U': {
+            const char *dir = value();
+            if (!dir)
+                return;
+            (arg[1] == 'H' ? override_playdir : override_userdir) = dir;
+            break;
+        }
+        case 'k':
+            ui_flags.connection_only = 1;
+            break;
+        case 'Z':
+            ui_flags.no_stop = 1;
+            break;
+        case 'X':
+            ui_flags.playmode = MODE_EXPLORE;
+            break;
+        case 'D':
+            ui_flags.playmode = MODE_WIZARD;
+            break;
+        case '@':
+            random_player = true;
+            break;
+        case '-':
+            if (std::strcmp(arg, "--help") == 0) {
+                print_usage();
+                std::exit(0);
+            }
+            if (std::strcmp(arg, "--version") == 0) {
+                std::printf("Velmoor version %d.%d.%d\n", version_major, version_minor, version_patchlevel);
+                std::exit(0);
+            }
+            break;
+        default:
+            if (int role = str2role(roles, arg); role >= 0)
+                cmdline_role = role;
+            break;
+        }
+    }
+}
+
+std::string data_folder(const char *argv0) {
+    if (const char *env = std::getenv("DURNVALEDIR"); env && *env)
+        return with_slash(env);
+    if (std::string beside = velmoor_data_dir(); !beside.empty())
+        return with_slash(beside);
+    std::string path = argv0 ? argv0 : "";
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return "./";
+    return path.substr(0, slash + 1);
+}
+
+std::vector<std::string> init_game_paths(const char *argv0) {
+    std::vector<std::string> paths(PREFIX_COUNT);
+    std::string data = data_folder(argv0);
+    paths[DATAPREFIX] = data;
+    // The engine writes scores, locks, bones and reports: never into the shipped data folder.
+    std::string state = user_base_folder(false);
+    static const std::pair<dv_path_prefix, const char *> writable[] = {
+        {BONESPREFIX, "bones"}, {SCOREPREFIX, "score"}, {LOCKPREFIX, "lock"}, {TROUBLEPREFIX, "trouble"}};
+    for (auto [prefix, name] : writable) {
+        std::string folder = state.empty() ? "" : with_slash(state) + name;
+        paths[prefix] = !folder.empty() && make_folders(folder) ? with_slash(folder) : "./";
+    }
+    std::string dumps;
+    if (!get_gamedir(DUMP_DIR, dumps)) {
+        dumps = absolute_env("XDG_DOCUMENTS_DIR");
+        if (dumps.empty())
+            dumps = home_folder();
+        dumps = dumps.empty() ? "./" : with_slash(dumps);
+    }
+    paths[DUMPPREFIX] = dumps;
+    if (override_playdir)
+        for (dv_path_prefix p : {BONESPREFIX, DATAPREFIX, SCOREPREFIX, LOCKPREFIX, TROUBLEPREFIX})
+            paths[p] = with_slash(override_playdir);
+    if (override_userdir)
+        paths[DUMPPREFIX] = with_slash(override_userdir);
+    return paths;
+}
+
+void curses_impossible(const char *msg) {
+    std::fprintf(stderr, "Impossible state detected in the client.\n%s\n", msg);
+}
+
+void set_program_name(const char *argv0) {
+    std::string name = argv0 ? argv0 : "";
+    std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (!name.empty())
+        program_name = name;
+}
+
+int velmoor_main(int argc, char **argv) {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    set_program_name(argc > 0 ? argv[0] : nullptr);
+    initialize_termweave(&argc, argv);
+    process_args(argc, argv);
+    std::vector<std::string> paths = init_game_paths(argc > 0 ? argv[0] : nullptr);
+    const char *engine_paths[PREFIX_COUNT];
+    for (int i = 0; i < PREFIX_COUNT; i++)
+        engine_paths[i] = paths[i].c_str();
+    dv_lib_init(&curses_windowprocs, engine_paths);
+    init_curses_ui(paths[DATAPREFIX].c_str());
+    paths.clear();
+    process_args(argc, argv);
+    wgetch(basewin);
+    exit_curses_ui();
+    dv_lib_exit();
+    return 0;
+}

@@ -1,0 +1,246 @@
+#include "safefile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "testsupport/process.h"
+
+namespace fs = std::filesystem;
+using testsupport::read_file;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+namespace {
+
+std::vector<std::string> folder_entries(const fs::path &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t mode_of(const fs::path &path) {
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+class ScopedUmask {
+  public:
+    explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
+    ~ScopedUmask() { umask(old_); }
+
+  private:
+    mode_t old_;
+};
+
+} // namespace
+
+TEST(AtomicFile, OutputAppearsOnlyAtCommitFromATempFileBesideIt) {
+    TempDir dir;
+    write_file(dir / "out.bin", "old");
+    atomic_file file;
+    ASSERT_TRUE(file.open((dir / "out.bin").string()));
+    fputs("new contents", file.stream());
+    std::vector<std::string> during = folder_entries(dir.path());
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_EQ(during[0].rfind(".out.bin.", 0), 0u) << during[0];
+    EXPECT_EQ(during[0].size(), std::string(".out.bin.XXXXXX").size());
+    EXPECT_EQ(read_file(dir / "out.bin"), "old");
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(file.stream(), nullptr);
+    EXPECT_EQ(read_file(dir / "out.bin"), "new contents");
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"out.bin"});
+}
+
+TEST(AtomicFile, FailuresLeaveTheOutputAsItWasAndNoTempFile) {
+    TempDir dir;
+    fs::path out = dir / "good.dv4ct";
+    write_file(out, "good");
+    {
+        atomic_file dropped;
+        ASSERT_TRUE(dropped.open(out.string()));
+        fputs("half", dropped.stream());
+    }
+    EXPECT_EQ(read_file(out), "good");
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"good.dv4ct"});
+
+    atomic_file failing;
+    ASSERT_TRUE(failing.open(out.string()));
+    fputs("lost in the buffer", failing.stream());
+    close(fileno(failing.stream())); // the flush at commit now fails
+    EXPECT_FALSE(failing.commit());
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(read_file(out), "good");
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"good.dv4ct"});
+
+    atomic_file nowhere;
+    EXPECT_FALSE(nowhere.open((dir / "missing" / "x").string()));
+    EXPECT_EQ(errno, ENOENT);
+    fs::create_directory(dir / "folder");
+    EXPECT_FALSE(write_file_atomically((dir / "folder").string(), "x"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"folder", "good.dv4ct"}));
+}
+
+TEST(AtomicFile, ModeRules) {
+    ScopedUmask mask(027);
+    struct mode_case {
+        const char *what;
+        file_mode_rule rule;
+        mode_t existing; // 0: no file before
+        mode_t expected;
+    } cases[] = {
+        {"plain new file follows the umask", plain_file_mode, 0, 0640},
+        {"exact new file ignores the umask", new_file_exactly(0660), 0, 0660},
+        {"existing file keeps its mode", new_file_exactly(0660), 0604, 0604},
+        {"plain write keeps the mode too", plain_file_mode, 0755, 0755},
+        {"private file is always exact", always_exactly(0600), 0644, 0600},
+    };
+    for (const mode_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::path out = dir / "file";
+        if (c.existing) {
+            write_file(out, "before");
+            chmod(out.c_str(), c.existing);
+        }
+        ASSERT_TRUE(write_file_atomically(out.string(), "after", c.rule));
+        EXPECT_EQ(read_file(out), "after");
+        EXPECT_EQ(mode_of(out), c.expected);
+    }
+}
+
+TEST(AtomicFile, LinksAreFollowedAndDevicesWrittenInPlace) {
+    TempDir dir;
+    write_file(dir / "real", "old");
+    fs::create_symlink("real", dir / "link");
+    ASSERT_TRUE(write_file_atomically((dir / "link").string(), "through the link"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(read_file(dir / "real"), "through the link");
+
+    // A device is written in place, never replaced by a regular file.
+    ASSERT_TRUE(write_file_atomically("/dev/null", "gone"));
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(AtomicFile, ReadOnlyOutputIsRefused) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write read-only files";
+    TempDir dir;
+    write_file(dir / "readonly", "keep");
+    chmod((dir / "readonly").c_str(), 0444);
+    EXPECT_FALSE(write_file_atomically((dir / "readonly").string(), "x"));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(read_file(dir / "readonly"), "keep");
+}
+
+namespace {
+
+using read_step = std::pair<line_status, std::string>;
+
+// Every line the reader gives, through a stdio stream and through a descriptor alike.
+std::vector<read_step> read_all(const std::string &input, size_t cap, bool drop_cr, bool use_fd) {
+    TempDir dir;
+    write_file(dir / "in", input);
+    std::vector<read_step> steps;
+    auto collect = [&](capped_line_reader &reader) {
+        std::string line;
+        for (;;) {
+            line_status s = reader.next(line);
+            steps.emplace_back(s, s == line_status::line ? line : "");
+            if (s != line_status::line)
+                break;
+        }
+    };
+    if (use_fd) {
+        int fd = open((dir / "in").c_str(), O_RDONLY);
+        capped_line_reader reader(fd, cap, drop_cr);
+        collect(reader);
+        close(fd);
+    } else {
+        FILE *in = fopen((dir / "in").c_str(), "rb");
+        capped_line_reader reader(in, cap, drop_cr);
+        collect(reader);
+        fclose(in);
+    }
+    return steps;
+}
+
+} // namespace
+
+TEST(CappedLineReader, LinesEndsAndTheCap) {
+    const auto L = line_status::line, E = line_status::end, T = line_status::too_long;
+    struct line_case {
+        const char *input;
+        size_t cap;
+        bool drop_cr;
+        std::vector<read_step> expected;
+    } cases[] = {
+        {"ab\ncd\n", 10, true, {{L, "ab"}, {L, "cd"}, {E, ""}}},
+        {"ab\ncd", 10, true, {{L, "ab"}, {L, "cd"}, {E, ""}}},
+        {"", 10, true, {{E, ""}}},
+        {"\n\n", 10, true, {{L, ""}, {L, ""}, {E, ""}}},
+        {"ab\r\ncd\r\n", 10, true, {{L, "ab"}, {L, "cd"}, {E, ""}}},
+        {"ab\r\n", 10, false, {{L, "ab\r"}, {E, ""}}},
+        {"a\rb\n", 10, true, {{L, "a\rb"}, {E, ""}}},
+        {"abc\n", 3, true, {{L, "abc"}, {E, ""}}},
+        {"abc\r\n", 3, true, {{L, "abc"}, {E, ""}}},
+        {"abc", 3, true, {{L, "abc"}, {E, ""}}},
+        {"abcd\nx\n", 3, true, {{T, ""}}},
+        {"abc\r", 3, true, {{T, ""}}},
+        {"abc\r\n", 3, false, {{T, ""}}},
+        {"ok\nabcd", 3, true, {{L, "ok"}, {T, ""}}},
+    };
+    for (const line_case &c : cases)
+        for (bool use_fd : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << '"' << c.input << "\" cap " << c.cap << (use_fd ? " fd" : " FILE"));
+            EXPECT_EQ(read_all(c.input, c.cap, c.drop_cr, use_fd), c.expected);
+        }
+}
+
+TEST(CappedLineReader, NulBytesNumbersAndUnterminatedLastLine) {
+    TempDir dir;
+    write_file(dir / "in", std::string("a\0b\nlast", 8));
+    FILE *in = fopen((dir / "in").c_str(), "rb");
+    capped_line_reader reader(in, 100);
+    std::string line;
+    ASSERT_EQ(reader.next(line), line_status::line);
+    EXPECT_EQ(line, std::string("a\0b", 3));
+    EXPECT_FALSE(reader.last_line_unterminated());
+    ASSERT_EQ(reader.next(line), line_status::line);
+    EXPECT_EQ(line, "last");
+    EXPECT_TRUE(reader.last_line_unterminated());
+    EXPECT_EQ(reader.line_number(), 2);
+    EXPECT_EQ(reader.next(line), line_status::end);
+    fclose(in);
+}
+
+TEST(CappedLineReader, EndlessInputAndReadErrors) {
+    FILE *zero = fopen("/dev/zero", "rb");
+    ASSERT_NE(zero, nullptr);
+    capped_line_reader endless(zero, 1 << 20);
+    std::string line;
+    EXPECT_EQ(endless.next(line), line_status::too_long);
+    EXPECT_EQ(endless.line_number(), 1);
+    EXPECT_LE(line.size(), size_t(1 << 20) + 1);
+    fclose(zero);
+
+    int folder = open(".", O_RDONLY | O_DIRECTORY);
+    capped_line_reader unreadable(folder, 10);
+    EXPECT_EQ(unreadable.next(line), line_status::error);
+    EXPECT_EQ(errno, EISDIR);
+    close(folder);
+}
