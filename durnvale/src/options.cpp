@@ -23,16 +23,22 @@ namespace {
 
 dv_listitem menu_headings_list[] = {{0, "none"}, {512, "inverse"}, {1024, "bold"}, {256, "underline"}};
 dv_listitem palette_list[] = {
-    {PALETTE_NONE, "terminal default"},       {PALETTE_DEFAULT, "termweave default"},
-    {PALETTE_SATURATED, "saturated bold"},    {PALETTE_TERTIARY, "tertiary colors"},
-    {PALETTE_EQUILUM, "equiluminous"},        {PALETTE_DKPASTELS, "dark pastels"},
-    {PALETTE_TTERMINAL, "typical X11 terminal"}, {PALETTE_LCONSOLE, "Linux console"},
-    {PALETTE_REDMOND, "Windows console"},     {PALETTE_ALT1, "alternative 1"},
-    {PALETTE_ALT2, "alternative 2"},          {PALETTE_ALT3, "alternative 3"},
+    {PALETTE_NONE, "terminal default"},
+    {PALETTE_DEFAULT, "termweave default"},
+    {PALETTE_SATURATED, "saturated bold"},
+    {PALETTE_TERTIARY, "tertiary colors"},
+    {PALETTE_EQUILUM, "equiluminous"},
+    {PALETTE_DKPASTELS, "dark pastels"},
+    {PALETTE_TTERMINAL, "typical X11 terminal"},
+    {PALETTE_LCONSOLE, "Linux console"},
+    {PALETTE_REDMOND, "Windows console"},
+    {PALETTE_ALT1, "alternative 1"},
+    {PALETTE_ALT2, "alternative 2"},
+    {PALETTE_ALT3, "alternative 3"},
 };
 dv_listitem animation_list[] = {{0, "instant"}, {1, "interruptible"}, {2, "everything"}, {3, "slow"}};
-dv_listitem colorbuc_list[] = {{0, "cyan/gray/red"},   {1, "cyan/green/red"},  {2, "green/gray/red"},
-                               {3, "green/cyan/red"},  {4, "green/brown/red"}, {5, "no colors"}};
+dv_listitem colorbuc_list[] = {{0, "cyan/gray/red"},  {1, "cyan/green/red"},  {2, "green/gray/red"},
+                               {3, "green/cyan/red"}, {4, "green/brown/red"}, {5, "no colors"}};
 dv_listitem extrawin_list[] = {{1, "controls"}, {0, "disabled"}};
 dv_listitem menupaging_list[] = {{0, "by lines"}, {1, "by pages"}};
 dv_listitem msgcolor_list[] = {{0, "full"}, {1, "gray"}, {2, "white"}};
@@ -70,7 +76,15 @@ const client_option client_table[] = {
     {"classic_status", LAYOUT, "use classic Durnvale layout for status lines", BOOL, 0, nullptr, {}, 0, 0},
     {"colorbuc", LAYOUT, "blessed/uncursed/cursed colors in inventory", ENUM, 0, nullptr,
      choices(colorbuc_list), 0, 0},
-    {"comment", ONLINE, "no game effect, used to prove your ID in tournaments", STRING, 0, nullptr, {}, 0, 256},
+    {"comment",
+     ONLINE,
+     "no game effect, used to prove your ID in tournaments",
+     STRING,
+     0,
+     nullptr,
+     {},
+     0,
+     256},
     {"darkgray", TERM, "try to show 'black' as dark gray instead of dark blue", BOOL, 1, nullptr, {}, 0, 0},
     {"draw_branch", MAP, "use different renderings for different branches", BOOL, 1, nullptr, {}, 0, 0},
     {"draw_detected", MAP, "mark detected monsters", BOOL, 0, nullptr, {}, 0, 0},
@@ -80,14 +94,16 @@ const client_option client_table[] = {
     {"draw_tame", MAP, "mark tame and peaceful monsters", BOOL, 1, nullptr, {}, 0, 0},
     {"draw_terrain", MAP, "mark concealed traps and stairs", BOOL, 1, nullptr, {}, 0, 0},
     {"extmenu", CMDS, "use a menu for selecting extended commands (#)", BOOL, 0, nullptr, {}, 0, 0},
-    {"extrawin", LAYOUT, "what to display on the extra window", ENUM, 1, nullptr, choices(extrawin_list), 0, 0},
+    {"extrawin", LAYOUT, "what to display on the extra window", ENUM, 1, nullptr, choices(extrawin_list), 0,
+     0},
     {"invweight", MSGS, "show item weights in the inventory", BOOL, 1, nullptr, {}, 0, 0},
     {"keymap", CMDS, "alter the key to command mapping", OPTTYPE_KEYMAP, 0, nullptr, {}, 0, 0},
-    {"menu_headings", MSGS, "display style for menu headings", ENUM, 512, nullptr, choices(menu_headings_list),
-     0, 0},
+    {"menu_headings", MSGS, "display style for menu headings", ENUM, 512, nullptr,
+     choices(menu_headings_list), 0, 0},
     {"mouse", TERM, "accept mouse input (where supported)", BOOL, 0, nullptr, {}, 0, 0},
     {"menupaging", MSGS, "scrolling behaviour of menus", ENUM, 0, nullptr, choices(menupaging_list), 0, 0},
-    {"msgcolor", LAYOUT, "color messages depending on context", ENUM, 0, nullptr, choices(msgcolor_list), 0, 0},
+    {"msgcolor", LAYOUT, "color messages depending on context", ENUM, 0, nullptr, choices(msgcolor_list), 0,
+     0},
     {"msgfading", LAYOUT, "how to display old messages", ENUM, 0, nullptr, choices(msgfading_list), 0, 0},
     {"msgheight", LAYOUT, "message window height", INT, 8, nullptr, {}, 1, 40},
     {"msghistory", MSGS, "number of messages lines viewable via prevmsg", INT, 256, nullptr, {}, 20, 20000},
@@ -103,8 +119,8 @@ const client_option client_table[] = {
     {"scores_around", ENDGAME, "the number of scores shown around your score", INT, 2, nullptr, {}, 0, 100},
     {"show_ac", LAYOUT, "show armor value as AC instead of Def", BOOL, 0, nullptr, {}, 0, 0},
     {"show_uncursed", MSGS, "always show uncursed status", BOOL, 1, nullptr, {}, 0, 0},
-    {"sidebar", LAYOUT, "when to draw the inventory sidebar", ENUM, 2, nullptr, choices(autoable_boolean_list),
-     0, 0},
+    {"sidebar", LAYOUT, "when to draw the inventory sidebar", ENUM, 2, nullptr,
+     choices(autoable_boolean_list), 0, 0},
     {"status3", LAYOUT, "3 line status display", BOOL, 1, nullptr, {}, 0, 0},
     {"tileset", TERM, "text or graphics for map drawing", STRING, 0, "textunicode", {}, 0, 256},
 };
@@ -190,30 +206,31 @@ bool apply_client_option(const dv_option_desc &o) {
     dv_optvalue v = o.value;
     if (o.type == OPTTYPE_BOOL)
         return apply_boolean(name, v.b);
-    struct enum_field {
+    // the fields that take the value as it is, and whether the layout depends on them
+    struct plain_field {
         const char *name;
-        int *field;
+        void (*set)(int value);
         bool rebuild;
     } const fields[] = {
-        {"border", reinterpret_cast<int *>(&settings.whichframes), true},
-        {"menu_headings", &settings.menu_headings, false},
-        {"animation", reinterpret_cast<int *>(&settings.animation), false},
-        {"sidebar", reinterpret_cast<int *>(&settings.sidebar), true},
-        {"scores_top", &settings.end_top, false},
-        {"scores_around", &settings.end_around, false},
-        {"colorbuc", &settings.colorbuc, true},
-        {"extrawin", reinterpret_cast<int *>(&settings.extrawin), true},
-        {"networkmotd", reinterpret_cast<int *>(&settings.show_motd), false},
-        {"menupaging", reinterpret_cast<int *>(&settings.menupaging), false},
-        {"msgcolor", reinterpret_cast<int *>(&settings.msgcolor), false},
-        {"msgfading", reinterpret_cast<int *>(&settings.msgfading), false},
-        {"msg_window", reinterpret_cast<int *>(&settings.msg_window), false},
-        {"optstyle", &settings.optstyle, false},
-        {"msgheight", &settings.msgheight, true},
+        {"border", [](int v) { settings.whichframes = static_cast<dv_frame>(v); }, true},
+        {"menu_headings", [](int v) { settings.menu_headings = v; }, false},
+        {"animation", [](int v) { settings.animation = static_cast<dv_animation>(v); }, false},
+        {"sidebar", [](int v) { settings.sidebar = static_cast<autoable_boolean>(v); }, true},
+        {"scores_top", [](int v) { settings.end_top = v; }, false},
+        {"scores_around", [](int v) { settings.end_around = v; }, false},
+        {"colorbuc", [](int v) { settings.colorbuc = v; }, true},
+        {"extrawin", [](int v) { settings.extrawin = static_cast<dv_extrawin>(v); }, true},
+        {"networkmotd", [](int v) { settings.show_motd = static_cast<dv_motd_setting>(v); }, false},
+        {"menupaging", [](int v) { settings.menupaging = static_cast<dv_menupaging>(v); }, false},
+        {"msgcolor", [](int v) { settings.msgcolor = static_cast<dv_msgcolor>(v); }, false},
+        {"msgfading", [](int v) { settings.msgfading = static_cast<dv_msgfading>(v); }, false},
+        {"msg_window", [](int v) { settings.msg_window = static_cast<prevmsg_style>(v); }, false},
+        {"optstyle", [](int v) { settings.optstyle = v; }, false},
+        {"msgheight", [](int v) { settings.msgheight = v; }, true},
     };
-    for (const enum_field &f : fields)
+    for (const plain_field &f : fields)
         if (!std::strcmp(name, f.name)) {
-            *f.field = v.i;
+            f.set(v.i);
             if (f.rebuild)
                 rebuild_if_open();
             return true;

@@ -232,19 +232,19 @@ TEST(AutopickupRules, PiecesThatDoNotMatchAndFullLengthPatterns) {
         const char *first_pattern;
         int first_class;
     } cases[] = {
-        {"(\"gold\",1);", 0, "", 0},                       // too few fields: dropped, not an empty pattern
-        {"(\"a,b\",1,4,0);", 1, "a,b", 1},                  // the pattern runs to its closing quote
-        {"(\"#1\",1,4,0);", 1, "#1", 1},                    //
+        {"(\"gold\",1);", 0, "", 0},                         // too few fields: dropped, not an empty pattern
+        {"(\"a,b\",1,4,0);", 1, "a,b", 1},                   // the pattern runs to its closing quote
+        {"(\"#1\",1,4,0);", 1, "#1", 1},                     //
         {"(\"\",97,4,0);", 1, "", 97},                       // the empty pattern written as one is a pattern
-        {"(\"x\",5,2,1);trailing", 1, "x", 5},              // text after the last ';' is no rule
-        {";;", 0, "", 0},                                   //
+        {"(\"x\",5,2,1);trailing", 1, "x", 5},               // text after the last ';' is no rule
+        {";;", 0, "", 0},                                    //
         {"(\"dart\",2,1,0)(\"gem\",3,2,0);", 0, "", 0},      // text after the ')' damages the piece
         {"(\"junk;(\"ok\",3,2,0);", 1, "ok", 3},             // only the damaged piece goes
         {"(\"x\",1,5,0);(\"y\",2,4,0);", 1, "y", 2},         // no such blessed/cursed state
-        {"(\"x\",1,4,2);", 0, "", 0},                       // no such action
-        {"(\"x\",99999999999,4,0);", 0, "", 0},             // the class overflows an int
-        {"(\"x\",-3,4,0);", 1, "x", -3},                    //
-        {"(\"x\",1,4,-0x1);", 0, "", 0},                    //
+        {"(\"x\",1,4,2);", 0, "", 0},                        // no such action
+        {"(\"x\",99999999999,4,0);", 0, "", 0},              // the class overflows an int
+        {"(\"x\",-3,4,0);", 1, "x", -3},                     //
+        {"(\"x\",1,4,-0x1);", 0, "", 0},                     //
         {"( \"a\" , 1 ,4, 0 ) ; (\"b\",2,3,1);", 2, "a", 1}, // blanks between the fields
     };
     for (const Case &c : cases) {
@@ -291,11 +291,21 @@ TEST(OptionText, ParsingReportsSuccessApartFromTheValue) {
         bool ok;
         int value;
     } ints[] = {
-        {"42", true, 42},           {"-99999", true, -99999},     {"+7", true, 7},
-        {"2147483647", true, INT_MAX}, {"-2147483648", true, INT_MIN}, {"junk", false, 0},
-        {"42abc", false, 0},        {" 4", false, 0},             {"4 ", false, 0},
-        {"", false, 0},             {"-", false, 0},              {"2147483648", false, 0},
-        {"-2147483649", false, 0},  {"99999999999999999999", false, 0}, {"0x10", false, 0},
+        {"42", true, 42},
+        {"-99999", true, -99999},
+        {"+7", true, 7},
+        {"2147483647", true, INT_MAX},
+        {"-2147483648", true, INT_MIN},
+        {"junk", false, 0},
+        {"42abc", false, 0},
+        {" 4", false, 0},
+        {"4 ", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"99999999999999999999", false, 0},
+        {"0x10", false, 0},
     };
     for (const Case &c : ints) {
         dv_optvalue v{};

@@ -61,13 +61,15 @@ dv_bool get_config_name(std::string &path, dv_bool ui);
 void read_config_file(const std::string &filename);
 // Applies every option line of an open stream; false (and nothing applied) when reading failed.
 bool read_config_stream(FILE *in);
-// Writes the list through a temporary file; on failure the old file stays and the user is told.
+// Writes the list through a temporary file (mode 0600); on failure the old file stays and the
+// user is told.
 bool write_config_file(const std::string &filename, const dv_option_desc *options);
 void read_ui_config();
 dv_bool read_dv_config();
 void write_ui_config();
 void write_dv_config();
 
-// The one place file contents are stored, so tests can make it fail.
-using config_writer_fn = bool (*)(const std::string &path, std::string_view contents);
+// The one place file contents are stored, so tests can make it fail; errno tells why it did.
+enum class config_store { written, open_failed, write_failed };
+using config_writer_fn = config_store (*)(const std::string &path, std::string_view contents);
 extern config_writer_fn config_writer;

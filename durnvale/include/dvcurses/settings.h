@@ -21,7 +21,12 @@ enum dv_motd_setting : int { MOTD_TRUE = 0, MOTD_FALSE = 1, MOTD_ASK = 2 };
 enum dv_menupaging : int { MP_LINES = 0, MP_PAGES = 1 };
 enum dv_msgcolor : int { MC_FULL = 0, MC_GRAY = 1, MC_WHITE = 2 };
 enum dv_msgfading : int { MF_FADE = 0, MF_BLANK = 1, MF_DONTCHANGE = 2 };
-enum prevmsg_style : int { PREVMSG_SINGLE = 0, PREVMSG_COMBINATION = 1, PREVMSG_FULL = 2, PREVMSG_REVERSE = 3 };
+enum prevmsg_style : int {
+    PREVMSG_SINGLE = 0,
+    PREVMSG_COMBINATION = 1,
+    PREVMSG_FULL = 2,
+    PREVMSG_REVERSE = 3
+};
 enum dv_frame : int { FRAME_ALL = 0, FRAME_MENUS = 1, FRAME_NONE = 2 };
 enum optstyles : int { OPTSTYLE_DESC = 0, OPTSTYLE_NAME = 1, OPTSTYLE_FULL = 2 };
 
