@@ -291,17 +291,17 @@ chance          : %empty { $$ = 100; }
 
 monster_class   : CHAR
                 | M_REGISTER '[' INTEGER ']' { $$ = register_value($3, 9); }
-                | RANDOM_TYPE { $$ = RANDOM_PLACE; }
+                | RANDOM_TYPE { $$ = LEVEL_RANDOM; }
                 ;
 
 object_class    : CHAR
                 | O_REGISTER '[' INTEGER ']' { $$ = register_value($3, 9); }
-                | RANDOM_TYPE { $$ = RANDOM_PLACE; }
+                | RANDOM_TYPE { $$ = LEVEL_RANDOM; }
                 ;
 
 alignment       : ALIGNMENT
                 | A_REGISTER '[' INTEGER ']' { $$ = register_value($3, 2); }
-                | RANDOM_TYPE { $$ = RANDOM_PLACE; }
+                | RANDOM_TYPE { $$ = LEVEL_RANDOM; }
                 ;
 
 monster_name    : STRING
@@ -419,7 +419,7 @@ region_fill     : %empty { $$ = 0; }
 
 place           : '(' INTEGER ',' INTEGER ')' { set_place($2, $4); }
                 | P_REGISTER '[' INTEGER ']' { set_place_value(register_value($3, 9)); }
-                | RANDOM_TYPE { set_place_value(RANDOM_PLACE); }
+                | RANDOM_TYPE { set_place_value(LEVEL_RANDOM); }
                 ;
 
 %%
