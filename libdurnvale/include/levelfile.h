@@ -61,6 +61,17 @@ enum level_terrain : int {
 // A door's state (`mask` of a door record).
 enum level_door : int { DOOR_NONE = 0, DOOR_BROKEN = 1, DOOR_OPEN = 2, DOOR_CLOSED = 4, DOOR_LOCKED = 8 };
 
+// What a level region is for (`rtype` of a level region). A stair region's kind is its up flag.
+enum level_region_kind : int {
+    REGION_DOWN_STAIR = 0,
+    REGION_UP_STAIR = 1,
+    REGION_PORTAL = 2,
+    REGION_BRANCH = 3,
+    REGION_TELEPORT = 4,
+    REGION_TELEPORT_UP = 5,
+    REGION_TELEPORT_DOWN = 6,
+};
+
 // Where a map part sits: `halign` left to right, `valign` top (1) to bottom (5).
 enum level_align : int {
     ALIGN_LEFT = 1,

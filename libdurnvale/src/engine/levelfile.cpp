@@ -136,6 +136,110 @@ struct Part {
     int x0 = 0, y0 = 0, w = 0, h = 0;
 };
 
+struct Area {
+    int x1, y1, x2, y2;
+    bool holds(int x, int y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
+};
+
+// Where a level region's stairs may go: inside `in`, outside `avoid`.
+struct StairRegion {
+    Area in, avoid;
+    bool up;
+};
+
+struct Placements {
+    std::vector<Placed> ups, downs;
+    std::vector<StairRegion> stair_regions;
+};
+
+// An area in level coordinates; map coordinates count from the part's map.
+Area area_on_level(const Part &p, const int8_t v[4], bool level_coords) {
+    int dx = level_coords ? 0 : p.x0, dy = level_coords ? 0 : p.y0;
+    return {v[0] + dx, v[1] + dy, v[2] + dx, v[3] + dy};
+}
+
+// A drawbridge lies over the moat; the wall behind it, in its direction, is its gateway.
+void place_drawbridge(Level &lev, const Placed &at, int dir, bool open) {
+    static const int gate_dx[] = {0, 0, 1, -1}, gate_dy[] = {-1, 1, 0, 0};
+    if (dir < 0 || dir > 3)
+        return;
+    bool vertical = dir < 2;
+    lev.at(at.x, at.y).typ = static_cast<short>(vertical ? (open ? S_vodbridge : S_vcdbridge)
+                                                         : (open ? S_hodbridge : S_hcdbridge));
+    int gx = at.x + gate_dx[dir], gy = at.y + gate_dy[dir];
+    if (gx > 0 && gx < COLNO - 1 && gy > 0 && gy < ROWNO - 1 && is_wall(lev.at(gx, gy).typ))
+        lev.at(gx, gy).typ = S_ndoor;
+}
+
+// A stair square within its region: a free floor square, or, when the region holds none, a
+// square of rock cleared for it (the joining pass then digs a way to it).
+bool stair_in_region(Game &g, Level &lev, const StairRegion &sr, Placed &out) {
+    Area in{std::max(1, sr.in.x1), std::max(1, sr.in.y1), std::min(COLNO - 2, sr.in.x2),
+            std::min(ROWNO - 2, sr.in.y2)};
+    std::vector<Placed> floor, rock;
+    for (int y = in.y1; y <= in.y2; y++)
+        for (int x = in.x1; x <= in.x2; x++) {
+            if (sr.avoid.holds(x, y) || mon_at(lev, x, y) || (x == lev.upx && y == lev.upy))
+                continue;
+            int t = lev.at(x, y).typ;
+            if (t == S_room || t == S_corr)
+                floor.push_back({x, y});
+            else if (t == S_stone)
+                rock.push_back({x, y});
+        }
+    std::vector<Placed> &pool = floor.empty() ? rock : floor;
+    if (pool.empty())
+        return false;
+    out = pool[static_cast<size_t>(g.rng.rn(static_cast<int>(pool.size())))];
+    lev.at(out.x, out.y).typ = S_room;
+    return true;
+}
+
+// The whole level as a cave: random rock and floor, smoothed into caverns, walled, maybe lit.
+void draw_cave(Game &g, Level &lev, int fg, int bg, bool smoothed, int lit, bool walled) {
+    int floor = terrain_to_feature(fg), rock = terrain_to_feature(bg);
+    bool open[ROWNO][COLNO] = {};
+    for (int y = 1; y < ROWNO - 1; y++)
+        for (int x = 1; x < COLNO - 1; x++)
+            open[y][x] = g.rng.rn(100) < 45;
+    for (int pass = 0; smoothed && pass < 3; pass++) {
+        bool next[ROWNO][COLNO] = {};
+        for (int y = 1; y < ROWNO - 1; y++)
+            for (int x = 1; x < COLNO - 1; x++) {
+                int around = 0;
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++)
+                        around += (dx || dy) && open[y + dy][x + dx];
+                next[y][x] = around >= 5 || (open[y][x] && around >= 4);
+            }
+        std::memcpy(open, next, sizeof open);
+    }
+    bool lit_cave = lit < 0 ? g.rng.rn(2) == 0 : lit != 0;
+    for (int y = 0; y < ROWNO; y++)
+        for (int x = 0; x < COLNO; x++) {
+            Cell &c = lev.at(x, y);
+            c.typ = static_cast<short>(open[y][x] ? floor : rock);
+            if (open[y][x] && lit_cave)
+                c.flags |= CF_LIT;
+        }
+    if (!walled)
+        return;
+    for (int y = 0; y < ROWNO; y++)
+        for (int x = 0; x < COLNO; x++) {
+            if (open[y][x])
+                continue;
+            bool beside_floor = false, same_row = false;
+            for (int dy = -1; dy <= 1 && !beside_floor; dy++)
+                for (int dx = -1; dx <= 1 && !beside_floor; dx++) {
+                    int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && nx < COLNO && ny >= 0 && ny < ROWNO && open[ny][nx])
+                        beside_floor = true, same_row = dy == 0;
+                }
+            if (beside_floor)
+                lev.at(x, y).typ = static_cast<short>(same_row ? S_vwall : S_hwall);
+        }
+}
+
 // A place inside the part, or a random floor square for LEVEL_RANDOM, register and outside
 // coordinates.
 bool resolve(Game &g, Level &lev, const Part &p, int8_t x, int8_t y, Placed &out) {
@@ -205,8 +309,7 @@ void read_objects(Game &g, Level &lev, Reader &r, const Part &p) {
     }
 }
 
-bool read_part(Game &g, Level &lev, Reader &r, bool init_present, std::vector<Placed> &ups,
-               std::vector<Placed> &downs) {
+bool read_part(Game &g, Level &lev, Reader &r, bool init_present, Placements &out) {
     Part p;
     int halign = r.s8(), valign = r.s8();
     p.w = r.u8();
@@ -227,13 +330,22 @@ bool read_part(Game &g, Level &lev, Reader &r, bool init_present, std::vector<Pl
                 }
             }
     }
-    int nregions = r.s8(); // level regions
-    for (int i = 0; i < nregions && r.ok(); i++) {
-        r.skip(16);
+    int nlevregions = r.s8();
+    for (int i = 0; i < nlevregions && r.ok(); i++) {
+        int8_t in[4], del[4];
+        for (int8_t &v : in)
+            v = r.s8();
+        for (int8_t &v : del)
+            v = r.s8();
+        int in_islev = r.s8(), del_islev = r.s8(), rtype = r.s8();
+        r.skip(5);
         int name_len = r.s32();
         r.skip(4);
         if (name_len > 0)
             r.skip(static_cast<size_t>(name_len));
+        if (rtype == REGION_DOWN_STAIR || rtype == REGION_UP_STAIR)
+            out.stair_regions.push_back({area_on_level(p, in, in_islev != 0),
+                                         area_on_level(p, del, del_islev != 0), rtype == REGION_UP_STAIR});
     }
     r.skip(static_cast<size_t>(std::max<int8_t>(0, r.s8()))); // object registers
     int places = std::max<int8_t>(0, r.s8());
@@ -267,7 +379,14 @@ bool read_part(Game &g, Level &lev, Reader &r, bool init_present, std::vector<Pl
                 c.flags |= CF_LOCKED;
         }
     }
-    r.skip(static_cast<size_t>(std::max<int8_t>(0, r.s8())) * 4); // drawbridges
+    int nbridges = r.s8();
+    for (int i = 0; i < nbridges && r.ok(); i++) {
+        int8_t x = r.s8(), y = r.s8();
+        int dir = r.s8(), open = r.s8();
+        Placed at;
+        if (x >= 0 && y >= 0 && resolve(g, lev, p, x, y, at))
+            place_drawbridge(lev, at, dir, open == 1);
+    }
     r.skip(static_cast<size_t>(std::max<int8_t>(0, r.s8())) * 3); // walks
     r.skip(static_cast<size_t>(std::max<int8_t>(0, r.s8())) * 4); // non-diggable
     r.skip(static_cast<size_t>(std::max<int8_t>(0, r.s8())) * 4); // non-passwall
@@ -278,7 +397,7 @@ bool read_part(Game &g, Level &lev, Reader &r, bool init_present, std::vector<Pl
             int up = r.s8();
             Placed at;
             if (resolve(g, lev, p, x, y, at))
-                (up ? ups : downs).push_back(at);
+                (up ? out.ups : out.downs).push_back(at);
         }
     }
     int naltars = r.s8();
@@ -344,6 +463,23 @@ void orient_doors(Level &lev) {
         }
 }
 
+// A staircase where the level says: its own place, else its region, else any free floor.
+bool place_stair(Game &g, Level &lev, const Placements &placed, bool up) {
+    const std::vector<Placed> &given = up ? placed.ups : placed.downs;
+    Placed at{-1, -1};
+    if (!given.empty())
+        at = given[0];
+    for (const StairRegion &sr : placed.stair_regions)
+        if (at.x < 0 && sr.up == up && !stair_in_region(g, lev, sr, at))
+            at = {-1, -1};
+    if (at.x < 0 && !random_floor(g, lev, at.x, at.y, true))
+        return false;
+    (up ? lev.upx : lev.dnx) = at.x;
+    (up ? lev.upy : lev.dny) = at.y;
+    lev.at(at.x, at.y).typ = up ? S_upstair : S_dnstair;
+    return true;
+}
+
 } // namespace
 
 std::vector<std::string> shipped_level_files() {
@@ -375,35 +511,31 @@ bool load_level_file(Game &g, Level &lev, const std::string &path) {
     r.skip(8);
     int kind = r.s8();
     int init_present = r.s8();
-    r.skip(7);
+    r.skip(1);
+    int fg = r.s8(), bg = r.s8(), smoothed = r.s8();
+    r.skip(1); // joined: every level is joined anyway
+    int lit = r.s8(), walled = r.s8();
     r.skip(4);
-    r.skip(static_cast<size_t>(r.u8()));
+    lev.message = r.text(r.u8());
     r.skip(static_cast<size_t>(r.u8()));
     if (!r.ok() || kind != LEVEL_MAZE)
         return false;
-    r.skip(1); // filling
+    int filling = r.s8();
+    if (init_present)
+        draw_cave(g, lev, fg, bg, smoothed != 0, lit, walled != 0);
+    else
+        for (auto &row : lev.cells)
+            for (Cell &c : row)
+                c.typ = static_cast<short>(terrain_to_feature(filling));
     int nparts = r.s8();
     if (nparts < 1 || nparts > LEVEL_MAX_PARTS)
         return false;
-    std::vector<Placed> ups, downs;
+    Placements placed;
     for (int i = 0; i < nparts; i++)
-        if (!read_part(g, lev, r, init_present != 0, ups, downs))
+        if (!read_part(g, lev, r, init_present != 0, placed))
             return false;
     orient_doors(lev);
-    int x, y;
-    if (!ups.empty())
-        x = ups[0].x, y = ups[0].y;
-    else if (!random_floor(g, lev, x, y, true))
-        return false;
-    lev.upx = x, lev.upy = y;
-    lev.at(x, y).typ = S_upstair;
-    if (!downs.empty())
-        x = downs[0].x, y = downs[0].y;
-    else if (!random_floor(g, lev, x, y, true))
-        return false;
-    lev.dnx = x, lev.dny = y;
-    lev.at(x, y).typ = S_dnstair;
-    return true;
+    return place_stair(g, lev, placed, true) && place_stair(g, lev, placed, false);
 }
 
 } // namespace dv
