@@ -607,6 +607,7 @@ void set_room_name(char *name) {
     lc.room.name = std::move(text);
 }
 
+// A statement that fails a check takes no effect, so a later CHANCE is judged on its own.
 void set_room_chance(int chance) {
     if (lc.room.chance != 0)
         yyerror("This room already assigned a chance!");
@@ -614,7 +615,8 @@ void set_room_chance(int chance) {
         yyerror("Only typed rooms can have a chance!");
     else if (chance < 1 || chance > 99)
         yyerror("The chance is supposed to be percentile.");
-    lc.room.chance = i8(chance);
+    else
+        lc.room.chance = i8(chance);
 }
 
 corpos_rec corridor_end(int room, int wall, int door) {

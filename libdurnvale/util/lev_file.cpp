@@ -2,12 +2,9 @@
 #include "lev_build.h"
 #include "lev_records.h"
 #include "levelfile.h"
+#include "safefile.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -234,29 +231,10 @@ void write_room(byte_writer &w, const room_rec &room) {
     write_engravings(w, l.engravings);
 }
 
-bool write_all(int fd, const std::string &bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
+// A new level file gets exactly 0660 whatever the umask; one that exists keeps its mode. The
+// file is replaced whole, so a failed write leaves the old level as it was.
 bool write_to_disk(const std::string &path, const std::string &bytes) {
-    bool existed = access(path.c_str(), F_OK) == 0;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0660);
-    if (fd < 0)
-        return false;
-    // The umask must not narrow a new level file below its documented mode.
-    if (!existed)
-        fchmod(fd, 0660);
-    bool ok = write_all(fd, bytes);
-    return close(fd) == 0 && ok;
+    return write_file_atomically(path, bytes, new_file_exactly(0660));
 }
 
 } // namespace
