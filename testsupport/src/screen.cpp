@@ -139,6 +139,11 @@ bool Screen::tmux_available() {
     return !find_tmux().empty();
 }
 
+bool Screen::required() {
+    const char *ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
 Screen::Screen(const std::vector<std::string> &argv, const ScreenOptions &options)
     : socket_(dir_ / "sock"), home_(dir_ / "home") {
     if (argv.empty())

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -72,6 +73,23 @@ TEST(ScreenHarness, ReadsCellsWithTheirLooks) {
     EXPECT_EQ(cells[1][0].text, "\xc3\xa9");
     EXPECT_TRUE(cells[1][0].reverse);
     EXPECT_FALSE(cells[1][1].reverse) << "looks carry over rows only until reset";
+}
+
+// A machine without tmux: this program run again with a PATH that has no tmux, once as a developer
+// runs it and once under CI.
+TEST(ScreenHarness, WithoutTmuxSkipsButFailsUnderCi) {
+    testsupport::TempDir empty;
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    auto run_without_tmux = [&](const std::string &ci) {
+        return testsupport::run({"/usr/bin/env", "-i", "PATH=" + empty.path().string(), "CI=" + ci, self,
+                                 "--gtest_filter=ScreenHarness.PassesArgumentsAndTextUnchanged"});
+    };
+    testsupport::RunResult skipped = run_without_tmux("false");
+    EXPECT_EQ(skipped.status, 0) << skipped.out;
+    EXPECT_NE(skipped.out.find("[  SKIPPED ] 1 test"), std::string::npos) << skipped.out;
+    testsupport::RunResult failed = run_without_tmux("true");
+    EXPECT_NE(failed.status, 0) << failed.out;
+    EXPECT_NE(failed.out.find("under CI the screen tests must run"), std::string::npos) << failed.out;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "png_fixture.h"
 #include "testsupport/process.h"
+#include "tilesequence.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ TEST_F(Tileforge, TextCellsSpeltOutFromTable) {
         EXPECT_EQ(file("t.txt"), "# name c\n# width 0\n# height 0\nfountain: " + c.words + "\n") << c.value;
         // The words read back to the same cell; the based-on modes (underline 3, foreground 18)
         // have no based-on tile here.
-        if (c.value >> 30 == 3 || (c.value >> 21 & 31) == 18)
+        if (CCHAR_UNDERLINE.get(c.value) == CCHAR_UL_BASE || CCHAR_FG.get(c.value) == CCHAR_FG_BASE)
             continue;
         ASSERT_EQ(forge({"-t", "binary", "-o", "b.bin", "t.txt"}).status, 0) << c.words;
         EXPECT_EQ(file("b.bin"), table("c", 0, 0, {{43, 0, c.value}})) << c.words;
@@ -1019,7 +1020,7 @@ TEST_F(Tileforge, ShippedTextTilesetsAreComplete) {
             continue;
         for (size_t pos = hex.find(": 0x"); pos != std::string::npos; pos = hex.find(": 0x", pos + 1)) {
             unsigned long cell = std::stoul(hex.substr(pos + 4, 8), nullptr, 16);
-            unsigned long ch = cell & 0x1FFFFF;
+            unsigned long ch = CCHAR_CHAR.get(static_cast<uint32_t>(cell));
             EXPECT_TRUE(ch == 0 || (ch >= 0x20 && ch < 0x7F)) << hex.substr(hex.rfind('\n', pos) + 1, 60);
         }
     }

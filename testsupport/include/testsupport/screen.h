@@ -33,10 +33,16 @@
 
 #include <gtest/gtest.h>
 
+// Skipped on a machine without tmux, but failed under CI (CI=true), where a missing install step
+// must not pass as green.
 #define SKIP_WITHOUT_TMUX()                                                                                  \
     do {                                                                                                     \
-        if (!testsupport::Screen::tmux_available())                                                          \
+        if (!testsupport::Screen::tmux_available()) {                                                        \
+            if (testsupport::Screen::required())                                                             \
+                FAIL() << "tmux is not installed (scripts/setup installs it); under CI the screen tests "    \
+                          "must run";                                                                        \
             GTEST_SKIP() << "tmux is not installed (scripts/setup installs it); screen tests need it";       \
+        }                                                                                                    \
     } while (0)
 
 namespace testsupport {
@@ -68,6 +74,8 @@ class Screen {
     Screen &operator=(const Screen &) = delete;
 
     static bool tmux_available();
+    // Whether screen tests must run rather than skip: under CI (the environment's CI is "true").
+    static bool required();
 
     // Keys by tmux name, one key each ("a", "Enter", "Up", "C-Left", "S-F5", "M-x", "KP5").
     void send_keys(std::initializer_list<std::string> keys);

@@ -354,5 +354,5 @@ TEST(SaveLog, OptionChangedDuringPlayGoesOnAsItsLogRecordReadsBack) {
         EXPECT_EQ(enginetest::play_file(box.game(), procs), GAME_DETACHED);
     }
     EXPECT_EQ(pattern_seen_in_play, pattern_seen_after_load);
-    EXPECT_EQ(pattern_seen_after_load, ""); // the comma's rule is written without a usable pattern
+    EXPECT_EQ(pattern_seen_after_load, "a,b"); // a pattern reads up to its closing quote
 }
