@@ -50,6 +50,20 @@ TEST(ScreenHarness, ReportsExitStatusAndSignals) {
     EXPECT_EQ(missing.wait_for_exit(), 127);
 }
 
+TEST(ScreenHarness, RecordsTheProgramsBytesFromTheFirstOne) {
+    SKIP_WITHOUT_TMUX();
+    ScreenOptions options;
+    options.record_output = true;
+    // Written at once: a recorder attached late would miss it.
+    Screen screen({"/bin/sh", "-c", "printf 'first\\033[?1036h'; exit 3"}, options);
+    EXPECT_EQ(screen.wait_for_exit(), 3);
+    ASSERT_TRUE(screen.wait_for_output("\x1b[?1036h")) << screen.output();
+    EXPECT_EQ(screen.output(), "first\x1b[?1036h");
+    Screen unrecorded({"/bin/sh", "-c", "printf 'x'; exit 0"});
+    EXPECT_EQ(unrecorded.wait_for_exit(), 0);
+    EXPECT_EQ(unrecorded.output(), "");
+}
+
 TEST(ScreenHarness, ReadsCellsWithTheirLooks) {
     SKIP_WITHOUT_TMUX();
     Screen screen({"/bin/sh", "-c",

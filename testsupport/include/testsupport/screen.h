@@ -60,6 +60,8 @@ struct ScreenOptions {
     int rows = 24;
     std::string term = "xterm-256color";
     std::vector<std::pair<std::string, std::string>> env; // added to the clean environment
+    // Keep every byte the program writes to its terminal, for modes tmux does not report.
+    bool record_output = false;
 };
 
 class Screen {
@@ -107,6 +109,10 @@ class Screen {
                     Duration timeout = default_timeout) const;
     // The program's exit status (128 + signal when a signal ended it), or -1 on timeout.
     int wait_for_exit(Duration timeout = default_timeout) const;
+    // The bytes the program wrote to its terminal so far (with record_output), escape sequences
+    // and all; waits until `needle` is among them.
+    std::string output() const;
+    bool wait_for_output(const std::string &needle, Duration timeout = default_timeout) const;
     // The terminal modes (stty -g) before the program started and after it ended.
     std::string tty_modes_before() const;
     std::string tty_modes_after() const;
