@@ -2,6 +2,7 @@
 #include "common_options.h"
 #include "durnvale.h"
 #include "engine_support.h"
+#include "enginetest/new_game.h"
 
 #include <gtest/gtest.h>
 
@@ -45,16 +46,13 @@ bool contains(const std::string &text, const std::string &part) {
 }
 
 int create_with(const char *path, int role, int race, int gend, int align) {
+    using enginetest::choice;
     dv_lib_init(&no_procs, nullptr);
-    dv_option_desc *opts = dv_get_options();
-    dvlib_find_option(opts, "role")->value.e = role;
-    dvlib_find_option(opts, "race")->value.e = race;
-    dvlib_find_option(opts, "gender")->value.e = gend;
-    dvlib_find_option(opts, "align")->value.e = align;
     int fd = open(path, O_RDWR | O_CREAT | O_TRUNC, 0600);
-    int result = dv_create_game(fd, opts);
+    int result = enginetest::create_game(
+        fd,
+        {{"role", choice(role)}, {"race", choice(race)}, {"gender", choice(gend)}, {"align", choice(align)}});
     close(fd);
-    dvlib_free_optlist(opts);
     return result;
 }
 

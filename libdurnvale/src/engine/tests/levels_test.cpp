@@ -2,7 +2,7 @@
 // levels of many seeds and on the shipped level files, and a hero plays each shipped level down.
 #include "../engine.h"
 #include "catalogue.h"
-#include "common_options.h"
+#include "enginetest/new_game.h"
 #include "enginetest/quiet_procs.h"
 #include "testsupport/process.h"
 
@@ -201,16 +201,12 @@ TEST(Levels, AHeroWalksEveryShippedLevelToItsStairsAndGoesDown) {
         std::string folder = dir.path().string();
         const char *paths[PREFIX_COUNT] = {"", folder.c_str(), folder.c_str(), folder.c_str(), "", ""};
         dv_lib_init(&procs, paths);
-        dv_option_desc *opts = dv_get_options();
-        dv_optvalue v;
-        v.s = const_cast<char *>("stairs");
-        dvlib_copy_option_value(dvlib_find_option(opts, "seed"), v);
-        v.b = 0;
-        dvlib_copy_option_value(dvlib_find_option(opts, "pet"), v);
-        dvlib_find_option(opts, "role")->value.e = 0; // a Sellsword, who lives through a few fights
         int fd = open((dir / "game.dvgame").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        ASSERT_EQ(dv_create_game(fd, opts), DVCREATE_OK);
-        dvlib_free_optlist(opts);
+        // a Sellsword, who lives through a few fights, alone
+        ASSERT_EQ(enginetest::create_game(fd, {{"seed", enginetest::text("stairs")},
+                                               {"pet", enginetest::flag(false)},
+                                               {"role", enginetest::choice(0)}}),
+                  DVCREATE_OK);
         Walker::commands = 0;
         Walker::depth = 0;
         Walker::stuck.clear();
