@@ -367,11 +367,14 @@ void draw_menu_row(win_menu *mdat, WINDOW *win2, int row) {
     int width = getmaxx(win2);
     int indent = std::min(2 * static_cast<int>(std::min(item->level, 60u)), std::max(width - 1, 0));
 
-    wmove(win2, row, 0);
-    wclrtoeol(win2);
     if (item->role == MI_HEADING)
         wattron(win2, static_cast<attr_t>(settings.menu_headings));
+    // Blanks across the row first, so the wheel works over all of it and a shorter text than
+    // before leaves nothing behind.
     bind_wheel(win2);
+    wmove(win2, row, 0);
+    for (int x = 0; x < width; x++)
+        waddch(win2, ' ');
     wmove(win2, row, indent);
     if (mdat->how != PICK_NONE && item->role == MI_NORMAL && item->accel) {
         wset_mouse_event(win2, MOUSE_LEFT, static_cast<unsigned char>(item->accel), OK);
@@ -392,11 +395,6 @@ void draw_menu_row(win_menu *mdat, WINDOW *win2, int row) {
             draw_column(win2, columns[c], mdat->colpos[c + 1] - mdat->colpos[c] - 1);
         }
     }
-    // Blanks to the edge, so the wheel works over the whole row.
-    int y = getcury(win2), x = getcurx(win2);
-    if (y == row)
-        for (; x < width; x++)
-            waddch(win2, ' ');
     if (item->role == MI_HEADING)
         wattroff(win2, static_cast<attr_t>(settings.menu_headings));
     wset_mouse_event(win2, MOUSE_LEFT, 0, ERR);

@@ -4,7 +4,8 @@
 //
 //     velmoor-popups [--pages] [--noframes] [--ascii] KIND [ARGS]
 //
-// KIND: menu HOW COUNT (HOW one of none, one, letter, any; items "item N", every fifth a heading),
+// KIND: menu HOW COUNT (HOW one of none, one, letter, any; items "item N", every fifth a heading,
+// then a text line and an item without an id),
 // columns, notice TEXT, tall, yn QUERY RESP DEF, key (a key query with a count), getline, password,
 // extcmd, extmenu.
 #include "dvcurses/dialog.h"
@@ -68,6 +69,7 @@ void run_menu(const char *how, int count) {
             add_menu_item(&ml, i, caption.c_str(), 0, false);
     }
     add_menu_txt(&ml, "a text line without an id", MI_TEXT);
+    add_menu_item(&ml, 0, "an item without an id", 0, false);
     curses_display_menu(&ml, "Pick something", pick_mode(how), PLHINT_ANYWHERE, nullptr, store_menu);
 }
 
