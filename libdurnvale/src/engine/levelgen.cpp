@@ -52,6 +52,7 @@ bool random_floor(Game &g, Level &lev, int &x, int &y, bool need_free) {
 namespace {
 
 constexpr int SECTOR_W = 19, SECTOR_H = 10;
+constexpr short generated_traps[] = {1, 4, MAGIC_TRAP}; // arrow trap, squeaky board, magic trap
 
 void carve_room(Level &lev, const Room &r, int index) {
     for (int y = r.ly - 1; y <= r.hy + 1; y++)
@@ -235,7 +236,7 @@ void furnish(Game &g, Level &lev, int depth) {
         if (depth > 1 && g.rng.rn(3) == 0) {
             room_spot(g, r, x, y);
             if (lev.at(x, y).typ == S_room)
-                lev.at(x, y).trap = static_cast<short>(g.rng.rn(2) ? 1 : 4); // arrow trap, squeaky board
+                lev.at(x, y).trap = generated_traps[g.rng.rn(3)];
         }
     }
 }
@@ -331,6 +332,18 @@ bool dig_to_nearest_unreached(Level &lev, const Grid &reached) {
 }
 
 } // namespace
+
+void tell_level_message(const Level &lev) {
+    size_t start = 0;
+    while (start < lev.message.size()) {
+        size_t end = lev.message.find('\n', start);
+        if (end == std::string::npos)
+            end = lev.message.size();
+        if (end > start)
+            msg(msgc_levelsound, "%s", lev.message.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+}
 
 // Whatever a level's rooms, caves and map parts left apart is joined to the up staircase by
 // corridors, so that every level can be walked from one staircase to the other.

@@ -247,7 +247,7 @@ bool set_option_in_play(Game &g, const char *name, dv_optvalue value) {
     dv_option_desc *known = dvlib_find_option(defaults, name);
     if (!known || known->birth_option != dv_birth_ingame || !apply_option(g, name, value))
         return false;
-    // the game goes on with the value its log gives back (a pattern's comma, for one, does not
+    // the game goes on with the value its log gives back (a pattern's quote or ';', for one, does not
     // survive the text), so that restoring the log replays the same game
     std::string line = option_line(g, name);
     text_to_options(g, line);
