@@ -88,6 +88,7 @@ bool draw_utf8_cells(WINDOW *win, std::string_view text, int maxcells) {
         wide.push_back(c < 0x20 || c == 0x7f ? L' ' : static_cast<wchar_t>(c));
     }
     int n = std::min(static_cast<int>(wide.size()), maxcells);
+    wide.push_back(L'\0');
     if (n > 0)
         waddnwstr(win, wide.data(), n);
     return true;
