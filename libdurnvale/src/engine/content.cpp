@@ -146,9 +146,17 @@ std::string item_name(const Obj &o, bool with_count) {
         return std::to_string(o.quan) + (o.quan == 1 ? " gold piece" : " gold pieces");
     if (!with_count)
         return base;
+    // armour is counted in suits: "a suit of ring mail", never "a ring mail"
+    bool suit = itemkinds[o.kind].ac > 0;
     if (o.quan > 1)
-        return std::to_string(o.quan) + " " + base + "s";
+        return std::to_string(o.quan) + (suit ? " suits of " + base : " " + base + "s");
+    if (suit)
+        return "a suit of " + base;
     return std::string(an(base.c_str())) + " " + base;
+}
+
+std::string plural(long n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 const char *mon_kind_name(const Mon &m) {
