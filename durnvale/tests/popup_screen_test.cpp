@@ -15,7 +15,7 @@ using testsupport::Screen;
 using testsupport::ScreenOptions;
 
 std::vector<std::string> popup_args(std::vector<std::string> args) {
-    args.insert(args.begin(), testsupport::build_program("velmoor-popups").string());
+    args.insert(args.begin(), testsupport::test_program("velmoor-popups").string());
     return args;
 }
 
