@@ -531,9 +531,8 @@ bool do_attributes(Game &g, const Command &) {
     std::vector<std::string> lines;
     const char *role =
         g.u.gend == 1 && ri->rolenames_f[g.u.role] ? ri->rolenames_f[g.u.role] : ri->rolenames_m[g.u.role];
-    std::snprintf(line, sizeof line, "%s the %s, a %s %s %s", g.u.name,
-                  rank_title(g.u.role, g.u.level, g.u.gend), ri->alignnames[g.u.align],
-                  ri->racenames[g.u.race], role);
+    std::snprintf(line, sizeof line, "%s the %s, a %s %s %s", g.u.name, rank_title(g.u.role, g.u.level),
+                  ri->alignnames[g.u.align], ri->racenames[g.u.race], role);
     lines.push_back(line);
     std::snprintf(line, sizeof line, "Experience level %d with %s; %s so far.", g.u.level,
                   plural(g.u.xp, "point", "points").c_str(), plural(g.moves, "move", "moves").c_str());

@@ -34,8 +34,7 @@ std::string item_name(const Obj &o, bool with_count = true);
 std::string mon_name(const Mon &m);                            // "the jackal"
 std::string plural(long n, const char *one, const char *many); // "1 move", "2 moves"
 const char *mon_kind_name(const Mon &m);
-const char *rank_title(int role, int level, int female);
-int race_monnum(int race);
+const char *rank_title(int role, int level);
 int role_monnum(int role);
 
 // ---- the running session ----

@@ -652,8 +652,7 @@ void done(Game &g, EndHow how) {
     dv_menulist ml;
     init_menulist(&ml);
     char line[BUFSZ];
-    std::snprintf(line, sizeof line, "Goodbye %s the %s...", g.u.name,
-                  rank_title(g.u.role, g.u.level, g.u.gend));
+    std::snprintf(line, sizeof line, "Goodbye %s the %s...", g.u.name, rank_title(g.u.role, g.u.level));
     add_menu_txt(&ml, line, MI_TEXT);
     add_menu_txt(&ml, "", MI_TEXT);
     std::snprintf(line, sizeof line, "You %s on dungeon level %d with %d gold pieces.",
