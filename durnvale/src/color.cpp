@@ -22,10 +22,13 @@ color_caps terminal_caps() {
 }
 
 const unsigned char palettes[11][16][3] = {
-#define RGB(v) {((v) >> 16) & 0xff, ((v) >> 8) & 0xff, (v) & 0xff}
+#define RGB(v)                                                                                               \
+    { ((v) >> 16) & 0xff, ((v) >> 8) & 0xff, (v)&0xff }
 #define ROW(a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p)                                                  \
-    {RGB(a), RGB(b), RGB(c), RGB(d), RGB(e), RGB(f), RGB(g), RGB(h),                                         \
-     RGB(i), RGB(j), RGB(k), RGB(l), RGB(m), RGB(n), RGB(o), RGB(p)}
+    {                                                                                                        \
+        RGB(a), RGB(b), RGB(c), RGB(d), RGB(e), RGB(f), RGB(g), RGB(h), RGB(i), RGB(j), RGB(k), RGB(l),      \
+            RGB(m), RGB(n), RGB(o), RGB(p)                                                                   \
+    }
     ROW(0x000000, 0xaf0000, 0x008700, 0xaf5f00, 0x0000af, 0x870087, 0x00af87, 0xafafaf, 0x5f5f5f, 0xff5f00,
         0x00ff00, 0xffff00, 0x875fff, 0xff5faf, 0x00d7ff, 0xffffff),
     ROW(0x000000, 0xcc0000, 0x4e9a06, 0xc4a000, 0x3465a4, 0x75507b, 0x06989a, 0xd3d7cf, 0x555753, 0xef2929,

@@ -156,7 +156,8 @@ void curses_raw_print(const char *str) {
     curses_msgwin(text.c_str(), krc_notification);
 }
 
-void curses_format(const char *formatstring, int fmt_type, int param, void *res, dv_getlin_callback callback) {
+void curses_format(const char *formatstring, int fmt_type, int param, void *res,
+                   dv_getlin_callback callback) {
     std::string word;
     int number = param;
     if (fmt_type == 1) {

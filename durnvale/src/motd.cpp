@@ -45,14 +45,16 @@ int network_motd() {
     init_menulist(&menu);
     add_motd_lines(&menu);
     if (settings.show_motd == MOTD_TRUE) {
-        curses_display_menu(&menu, "Message of the Day", PICK_NONE, PLHINT_ANYWHERE, nullptr, null_menu_callback);
+        curses_display_menu(&menu, "Message of the Day", PICK_NONE, PLHINT_ANYWHERE, nullptr,
+                            null_menu_callback);
         return 0;
     }
     add_menu_txt(&menu, "", MI_TEXT);
     add_menu_item(&menu, 1, "Yes, I'd like announcements and gameplay tips", 'y', false);
     add_menu_item(&menu, 2, "No, please don't connect to the MotD server", 'n', false);
     int results[4] = {CURSES_MENU_CANCELLED};
-    curses_display_menu(&menu, "Message of the Day", PICK_ONE, PLHINT_ANYWHERE, results, curses_menu_callback);
+    curses_display_menu(&menu, "Message of the Day", PICK_ONE, PLHINT_ANYWHERE, results,
+                        curses_menu_callback);
     // A hang-up is not an answer: the question stays for the next start.
     if (ui_flags.done_hup)
         return 0;

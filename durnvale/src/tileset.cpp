@@ -310,9 +310,10 @@ std::vector<tileset_description> get_tileset_descriptions() {
         }
         closedir(dir);
     }
-    std::stable_sort(list.begin(), list.end(), [](const tileset_description &a, const tileset_description &b) {
-        return compare_tileset_descriptions(a, b) < 0;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const tileset_description &a, const tileset_description &b) {
+                         return compare_tileset_descriptions(a, b) < 0;
+                     });
     list.erase(std::unique(list.begin(), list.end(),
                            [](const tileset_description &a, const tileset_description &b) {
                                return a.basename == b.basename;

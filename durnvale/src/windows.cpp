@@ -107,10 +107,10 @@ bool is_prompt_context(keyreq_context context) {
 
 // Keys a prompt always gets, whatever the key table binds them to.
 bool prompt_key(int key) {
-    static const int editing_keys[] = {8,           10,       13,        27,        KEY_HOME,     KEY_DC,
-                                       KEY_END,     KEY_PPAGE, KEY_NPAGE, KEY_BACKSPACE, KEY_ESCAPE, KEY_UP,
-                                       KEY_DOWN,    KEY_RIGHT, KEY_LEFT, KEY_ENTER, KEY_SIGNAL, KEY_OTHERFD,
-                                       KEY_UNHOVER, KEY_RESIZE};
+    static const int editing_keys[] = {8,          10,         13,          27,          KEY_HOME,
+                                       KEY_DC,     KEY_END,    KEY_PPAGE,   KEY_NPAGE,   KEY_BACKSPACE,
+                                       KEY_ESCAPE, KEY_UP,     KEY_DOWN,    KEY_RIGHT,   KEY_LEFT,
+                                       KEY_ENTER,  KEY_SIGNAL, KEY_OTHERFD, KEY_UNHOVER, KEY_RESIZE};
     if ((key >= 0x20 && key <= 0x7e) || key > KEY_MOUSE_BINDINGS)
         return true;
     if (ui_hooks.classify_key && ui_hooks.classify_key(key) == 1)
@@ -332,8 +332,9 @@ void create_or_resize_game_windows(window_wrapper wrapper) {
                     ? derwin(basewin, ui_flags.statusheight, ui_flags.mapwidth, statusrow, O)
                     : nullptr;
     int extrarow = statusrow + ui_flags.statusheight + hl;
-    extrawin = ui_flags.extraheight > 0 ? derwin(basewin, ui_flags.extraheight, ui_flags.mapwidth, extrarow, O)
-                                        : nullptr;
+    extrawin = ui_flags.extraheight > 0
+                   ? derwin(basewin, ui_flags.extraheight, ui_flags.mapwidth, extrarow, O)
+                   : nullptr;
     if (ui_flags.sidebarwidth > 0) {
         int x = O + ui_flags.mapwidth + (ui_flags.draw_vertical_frame_lines ? 1 : 0);
         sidebar = derwin(basewin, LINES - 2 * O, COLS - O - x, O, x);
@@ -466,8 +467,8 @@ void set_frame_cchar(cchar_t *cchar, int which, dv_bool mainframe) {
         pair = 6;
     if (!has_colors())
         pair = 0;
-    wchar_t text[2] = {ui_flags.asciiborders ? static_cast<wchar_t>(ascii_borders[which]) : lines[which]->chars[0],
-                       0};
+    wchar_t text[2] = {
+        ui_flags.asciiborders ? static_cast<wchar_t>(ascii_borders[which]) : lines[which]->chars[0], 0};
     setcchar(cchar, text, 0, static_cast<short>(pair), nullptr);
 }
 
@@ -540,7 +541,8 @@ void draw_frame() {
 
 void dv_window_border(WINDOW *win, int dismissable) {
     cchar_t c[8];
-    const int parts[8] = {FC_VLINE, FC_VLINE, FC_HLINE, FC_HLINE, FC_ULCORNER, FC_URCORNER, FC_LLCORNER, FC_LRCORNER};
+    const int parts[8] = {FC_VLINE,    FC_VLINE,    FC_HLINE,    FC_HLINE,
+                          FC_ULCORNER, FC_URCORNER, FC_LLCORNER, FC_LRCORNER};
     for (int i = 0; i < 8; i++)
         set_frame_cchar(&c[i], parts[i], is_mainframe(win));
     wborder_set(win, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]);

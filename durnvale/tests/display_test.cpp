@@ -52,8 +52,8 @@ TEST(TextBlock, TabsExpandWithinTheBufferOnCharacterBoundaries) {
         {"\t", 100, "        "},
         {"abcdefgh\tx", 100, "abcdefgh        x"},
         {"\xc3\xa9\tx", 100, "\xc3\xa9       x"}, // a two-byte character is one column
-        {"ab\tcd", 5, "ab   "},                  // the buffer ends inside the tab's spaces
-        {"\t\xc3\xa9", 9, "        "},           // never half a character
+        {"ab\tcd", 5, "ab   "},                   // the buffer ends inside the tab's spaces
+        {"\t\xc3\xa9", 9, "        "},            // never half a character
         {"\t\xe2\x94\x82z", 10, "        "},
     };
     for (const Case &c : cases)

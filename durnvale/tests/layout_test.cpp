@@ -69,8 +69,9 @@ TEST(Layout, EverySizeAndOptionFitsTheScreen) {
                             std::string what = std::to_string(cols) + "x" + std::to_string(lines) +
                                                " sidebar " + std::to_string(sidebar) + " msg " +
                                                std::to_string(msgheight);
-                            if (lines > 1)
+                            if (lines > 1) {
                                 EXPECT_EQ(rows, lines) << what;
+                            }
                             EXPECT_EQ(width, cols) << what;
                             EXPECT_GE(r.mapheight, 1) << what;
                             EXPECT_GE(r.msgheight, 1) << what;
@@ -85,7 +86,7 @@ TEST(Colours, PairsFollowWhatTheTerminalHas) {
         color_caps caps;
         bool darkgray;
         size_t pairs;
-        pair_def first;     // pair 1: black, shown as dark gray or blue
+        pair_def first; // pair 1: black, shown as dark gray or blue
         int frame_pair;
     };
     const Case cases[] = {
@@ -124,11 +125,15 @@ TEST(Colours, Attributes) {
         attr_t expected;
     };
     const Case cases[] = {
-        {many, 11, 0, COLOR_PAIR(4) | A_BOLD},  {many, 9, 1, COLOR_PAIR(65)},
-        {many, 2, 3, COLOR_PAIR(1 + 2 + 24)},   {many, 8, 0, COLOR_PAIR(1)},
+        {many, 11, 0, COLOR_PAIR(4) | A_BOLD},
+        {many, 9, 1, COLOR_PAIR(65)},
+        {many, 2, 3, COLOR_PAIR(1 + 2 + 24)},
+        {many, 8, 0, COLOR_PAIR(1)},
         {many, 12, 2, COLOR_PAIR(5 + 16) | A_BOLD},
-        {eight, 9, 1, COLOR_PAIR(2) | A_BOLD},  {eight, 2, 3, COLOR_PAIR(3)},
-        {eight, 15, 0, COLOR_PAIR(8) | A_BOLD}, {none, 11, 0, A_BOLD},
+        {eight, 9, 1, COLOR_PAIR(2) | A_BOLD},
+        {eight, 2, 3, COLOR_PAIR(3)},
+        {eight, 15, 0, COLOR_PAIR(8) | A_BOLD},
+        {none, 11, 0, A_BOLD},
         {none, 2, 0, 0},
     };
     for (const Case &c : cases)

@@ -40,9 +40,12 @@ void reset_command_line_state() {
     ui_flags = interface_flags{};
 }
 
+using Vars = std::vector<std::pair<std::string, const char *>>;
+
+// Sets (or, with null, removes) environment variables for one scope.
 class Environment {
   public:
-    explicit Environment(std::vector<std::pair<std::string, const char *>> values) {
+    explicit Environment(const Vars &values) {
         for (auto &[name, value] : values) {
             const char *old = std::getenv(name.c_str());
             saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
@@ -136,8 +139,8 @@ TEST(CommandLine, RolesAndRacesMatchByPrefixWithoutCase) {
         int role, race;
     };
     const Case cases[] = {
-        {"val", 0, -1}, {"VAL", 0, -1}, {"priestess", 1, -1}, {"wiz", 2, -1},
-        {"valkyries", -1, -1}, {"", -1, -1}, // an empty text names nothing
+        {"val", 0, -1}, {"VAL", 0, -1},        {"priestess", 1, -1},
+        {"wiz", 2, -1}, {"valkyries", -1, -1}, {"", -1, -1}, // an empty text names nothing
         {"E", -1, 1},   {"hu", -1, 0},
     };
     for (const Case &c : cases) {
@@ -153,15 +156,17 @@ class Folders : public testing::Test {
 };
 
 TEST_F(Folders, PerUserFoldersFollowTheXdgVariables) {
-    std::string home = (dir / "home").string(), data = (dir / "data").string(), config = (dir / "cfg").string();
-    Environment env({{"HOME", home.c_str()}, {"XDG_DATA_HOME", data.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}});
+    std::string home = (dir / "home").string(), data = (dir / "data").string(),
+                config = (dir / "cfg").string();
+    Environment env(
+        Vars{{"HOME", home.c_str()}, {"XDG_DATA_HOME", data.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}});
     struct Case {
         game_dirs kind;
         std::string expected;
     };
     const Case cases[] = {
-        {CONFIG_DIR, config + "/velmoor/"},      {SAVE_DIR, data + "/velmoor/save/"},
-        {LOG_DIR, data + "/velmoor/log/"},       {DUMP_DIR, data + "/velmoor/dumps/"},
+        {CONFIG_DIR, config + "/velmoor/"},         {SAVE_DIR, data + "/velmoor/save/"},
+        {LOG_DIR, data + "/velmoor/log/"},          {DUMP_DIR, data + "/velmoor/dumps/"},
         {TILESET_DIR, data + "/velmoor/tilesets/"},
     };
     for (const Case &c : cases) {
@@ -179,14 +184,15 @@ TEST_F(Folders, PerUserFoldersFollowTheXdgVariables) {
 TEST_F(Folders, RelativeOrEmptyXdgValuesAndAnEmptyHomeAreIgnored) {
     std::string home = (dir / "home").string();
     {
-        Environment env({{"HOME", home.c_str()}, {"XDG_DATA_HOME", "relative/data"}, {"XDG_CONFIG_HOME", ""}});
+        Environment env(
+            Vars{{"HOME", home.c_str()}, {"XDG_DATA_HOME", "relative/data"}, {"XDG_CONFIG_HOME", ""}});
         std::string save, config;
         ASSERT_TRUE(get_gamedir(SAVE_DIR, save));
         ASSERT_TRUE(get_gamedir(CONFIG_DIR, config));
         EXPECT_EQ(save, home + "/.local/share/velmoor/save/");
         EXPECT_EQ(config, home + "/.config/velmoor/");
     }
-    Environment env({{"HOME", ""}, {"XDG_DATA_HOME", nullptr}});
+    Environment env(Vars{{"HOME", ""}, {"XDG_DATA_HOME", nullptr}});
     EXPECT_FALSE(home_folder().empty()) << "the password database answers for an empty HOME";
     EXPECT_EQ(home_folder()[0], '/');
 }
@@ -222,13 +228,13 @@ TEST_F(Folders, LongPathsAreKeptWhole) {
     EXPECT_EQ(save, user + "/save/");
     EXPECT_GT(save.size(), 700u);
     std::string argv0 = user + "/bin/velmoor";
-    Environment env({{"DURNVALEDIR", nullptr}, {"VELMOOR_DATA_DIR", nullptr}});
+    Environment env(Vars{{"DURNVALEDIR", nullptr}, {"VELMOOR_DATA_DIR", nullptr}});
     EXPECT_EQ(init_game_paths(argv0.c_str())[DUMPPREFIX], user + "/");
 }
 
 TEST_F(Folders, EngineFoldersKeepWritableStateOutOfTheDataFolder) {
     std::string data = (dir / "share").string(), state = (dir / "state").string();
-    Environment env({{"DURNVALEDIR", data.c_str()}, {"XDG_DATA_HOME", state.c_str()}});
+    Environment env(Vars{{"DURNVALEDIR", data.c_str()}, {"XDG_DATA_HOME", state.c_str()}});
     std::vector<std::string> paths = init_game_paths("/usr/bin/velmoor");
     ASSERT_EQ(paths.size(), static_cast<size_t>(PREFIX_COUNT));
     EXPECT_EQ(paths[DATAPREFIX], data + "/");
@@ -243,7 +249,7 @@ TEST_F(Folders, EngineFoldersKeepWritableStateOutOfTheDataFolder) {
 
 TEST_F(Folders, PlayfieldOverrideReplacesAllButTheDumps) {
     std::string state = (dir / "state").string();
-    Environment env({{"XDG_DATA_HOME", state.c_str()}});
+    Environment env(Vars{{"XDG_DATA_HOME", state.c_str()}});
     for (std::string play : {std::string("/srv/play"), std::string("/srv/play/")}) {
         override_playdir = play.c_str();
         std::vector<std::string> paths = init_game_paths("velmoor");
@@ -255,10 +261,10 @@ TEST_F(Folders, PlayfieldOverrideReplacesAllButTheDumps) {
 
 TEST_F(Folders, DataFolderComesFromTheEnvironmentOrBesideTheProgram) {
     {
-        Environment env({{"DURNVALEDIR", "/opt/velmoor/data"}});
+        Environment env(Vars{{"DURNVALEDIR", "/opt/velmoor/data"}});
         EXPECT_EQ(init_game_paths("x")[DATAPREFIX], "/opt/velmoor/data/");
     }
-    Environment env({{"DURNVALEDIR", ""}, {"VELMOOR_DATA_DIR", nullptr}});
+    Environment env(Vars{{"DURNVALEDIR", ""}, {"VELMOOR_DATA_DIR", nullptr}});
     std::string data = init_game_paths("x")[DATAPREFIX];
     EXPECT_NE(data.find("share/velmoor/"), std::string::npos) << data;
 }

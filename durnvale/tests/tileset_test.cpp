@@ -202,8 +202,8 @@ TEST_F(TilesetFiles, MissingFilesAndUnsafeNames) {
     load_tile_file("absent", nullptr);
     load_tile_file("../etc", nullptr);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Warning: could not open tileset file '" + user_sets + "absent.dv4ct' or '" + tileprefix +
-                       "absent.dv4ct'\n"),
+    EXPECT_NE(err.find("Warning: could not open tileset file '" + user_sets + "absent.dv4ct' or '" +
+                       tileprefix + "absent.dv4ct'\n"),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("No such file or directory"), std::string::npos) << err;
@@ -231,7 +231,8 @@ TEST_F(TilesetFiles, AnEmptyTableLoadsAndTextSetsChooseFrames) {
 TEST(ShippedTilesets, LoadAndListFromTheDataFolder) {
     ui_flags = interface_flags{};
     ui_flags.connection_only = 1; // the data folder alone
-    tileprefix = testsupport::build_program("velmoor").parent_path().parent_path().string() + "/share/velmoor/";
+    tileprefix =
+        testsupport::build_program("velmoor").parent_path().parent_path().string() + "/share/velmoor/";
     auto list = get_tileset_descriptions();
     std::vector<std::string> names;
     for (const auto &d : list)

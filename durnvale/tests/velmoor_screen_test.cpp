@@ -122,10 +122,10 @@ TEST_P(StartScreen, ShowsBannerVersionAndMenu) {
         lines.resize(static_cast<size_t>(c.rows));
         int width = c.large ? 83 : 69;
         int column = (c.cols - width) / 2;
-        int first = c.large ? 2 : 0;  // the large banner has two blank rows above its letters
+        int first = c.large ? 2 : 0; // the large banner has two blank rows above its letters
         int tag = c.large ? 13 : 10;
-        EXPECT_EQ(lines[first].substr(0, static_cast<size_t>(column) + 6), std::string(column, ' ') +
-                                                                               (c.large ? "  888 " : " 888  "))
+        EXPECT_EQ(lines[first].substr(0, static_cast<size_t>(column) + 6),
+                  std::string(column, ' ') + (c.large ? "  888 " : " 888  "))
             << screen.text();
         EXPECT_NE(lines[tag].find("a Durnvale4 variant"), std::string::npos) << screen.text();
         size_t tag_col = lines[tag].find("a Durnvale4 variant");
@@ -147,7 +147,8 @@ TEST_P(StartScreen, ShowsBannerVersionAndMenu) {
             }
         // The banner is bright yellow.
         auto cells = screen.cells();
-        const testsupport::Cell &letter = cells.at(static_cast<size_t>(first)).at(static_cast<size_t>(column) + (c.large ? 2 : 1));
+        const testsupport::Cell &letter =
+            cells.at(static_cast<size_t>(first)).at(static_cast<size_t>(column) + (c.large ? 2 : 1));
         EXPECT_EQ(letter.text, "8");
         EXPECT_TRUE(letter.bold);
         EXPECT_EQ(letter.fg, 3);
@@ -178,7 +179,8 @@ TEST(Velmoor, MainMenuChoicesComeBackToTheMenu) {
     screen.send_keys({"o"});
     ASSERT_TRUE(screen.wait_for_text("The options menu is not built yet.")) << screen.text();
     screen.send_keys({"Escape"});
-    ASSERT_TRUE(screen.wait_until([](const std::string &s) { return s.find("not built") == std::string::npos; }));
+    ASSERT_TRUE(
+        screen.wait_until([](const std::string &s) { return s.find("not built") == std::string::npos; }));
     screen.send_keys({"x"}); // quit's group key
     EXPECT_EQ(screen.wait_for_exit(), 0);
     EXPECT_EQ(screen.tty_modes_after(), screen.tty_modes_before());

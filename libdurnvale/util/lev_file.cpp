@@ -1,19 +1,12 @@
 // The level file: header, maze and room level bodies, and writing it out.
 #include "lev_build.h"
 #include "lev_records.h"
+#include "levelfile.h"
+#include "safefile.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-constexpr uint32_t INCARNATION = 0x04030000;
-constexpr uint32_t ENTITY_COUNT = 0x211B617F;
-constexpr int ROOM_LEVEL_KIND = 1;
-constexpr int MAZE_LEVEL_KIND = 2;
 
 class byte_writer {
   public:
@@ -47,9 +40,9 @@ class byte_writer {
 };
 
 void write_common_data(byte_writer &w, int kind) {
-    w.i32(INCARNATION);
-    w.i32(0);
-    w.i32(ENTITY_COUNT);
+    w.i32(LEVEL_INCARNATION);
+    w.i32(LEVEL_FEATURE_SET);
+    w.i32(LEVEL_ENTITY_COUNT);
     w.u8(kind);
     const lev_init &init = lc.init_lev;
     for (int8_t v :
@@ -238,36 +231,17 @@ void write_room(byte_writer &w, const room_rec &room) {
     write_engravings(w, l.engravings);
 }
 
-bool write_all(int fd, const std::string &bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
+// A new level file gets exactly 0660 whatever the umask; one that exists keeps its mode. The
+// file is replaced whole, so a failed write leaves the old level as it was.
 bool write_to_disk(const std::string &path, const std::string &bytes) {
-    bool existed = access(path.c_str(), F_OK) == 0;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0660);
-    if (fd < 0)
-        return false;
-    // The umask must not narrow a new level file below its documented mode.
-    if (!existed)
-        fchmod(fd, 0660);
-    bool ok = write_all(fd, bytes);
-    return close(fd) == 0 && ok;
+    return write_file_atomically(path, bytes, new_file_exactly(0660));
 }
 
 } // namespace
 
 std::string level_file_bytes(bool room_level) {
     byte_writer w;
-    write_common_data(w, room_level ? ROOM_LEVEL_KIND : MAZE_LEVEL_KIND);
+    write_common_data(w, room_level ? LEVEL_ROOMS : LEVEL_MAZE);
     if (room_level) {
         w.u8(static_cast<int>(lc.level_robjects.size()));
         w.bytes(lc.level_robjects);

@@ -81,6 +81,8 @@ class capped_line_reader {
     capped_line_reader(const capped_line_reader &) = delete;
     capped_line_reader &operator=(const capped_line_reader &) = delete;
 
+    // Bytes already taken from the input (a file-type check, say) are read again first.
+    void put_back(std::string_view bytes) { pending_.insert(0, bytes); }
     line_status next(std::string &line);
     // Lines read so far: after next() answers line or too_long, the number of that line.
     long line_number() const { return line_number_; }
@@ -96,6 +98,7 @@ class capped_line_reader {
     bool drop_cr_;
     long line_number_ = 0;
     bool unterminated_ = false;
+    std::string pending_;
     char buffer_[65536];
     size_t buffered_ = 0, used_ = 0;
 };

@@ -1,9 +1,12 @@
 #include "common_options.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,22 +60,83 @@ std::string rules_to_text(const dv_autopickup_rules *ar) {
     return out;
 }
 
-// One rule's text ("pattern",class,state,action). The pattern field takes up to 39 characters
-// and then the closing quote, so that a pattern of full length written out reads back whole.
+// Reading rule text by hand: a pattern runs to its closing quote (so commas in it survive), the
+// numbers must be whole and in range, and anything else makes the piece damaged.
+struct rule_cursor {
+    const char *p;
+
+    void skip_blanks() {
+        while (*p == ' ' || *p == '\t')
+            p++;
+    }
+    bool take(char c) {
+        skip_blanks();
+        if (*p != c)
+            return false;
+        p++;
+        return true;
+    }
+    bool number(long lowest, long highest, long &out) {
+        skip_blanks();
+        const char *start = p;
+        if (*p == '-' || *p == '+')
+            p++;
+        if (*p < '0' || *p > '9')
+            return false;
+        while (*p >= '0' && *p <= '9')
+            p++;
+        errno = 0;
+        out = std::strtol(start, nullptr, 10);
+        return errno != ERANGE && lowest <= out && out <= highest;
+    }
+};
+
 bool read_rule(const char *piece, dv_autopickup_rule &r) {
-    char pattern[41] = {};
-    unsigned buc = 0, action = 0;
-    if (std::sscanf(piece, "(\"%40[^,],%d,%u,%u)", pattern, &r.oclass, &buc, &action) != 4)
+    rule_cursor in{piece};
+    if (!in.take('(') || !in.take('"'))
         return false;
-    size_t len = std::strlen(pattern);
-    if (len > 0 && pattern[len - 1] == '"')
-        pattern[--len] = '\0';
-    if (len >= sizeof r.pattern)
+    const char *close = std::strchr(in.p, '"');
+    if (!close || close - in.p >= static_cast<long>(sizeof r.pattern))
         return false;
-    std::memcpy(r.pattern, pattern, len + 1);
+    std::string pattern(in.p, close);
+    in.p = close + 1;
+    long oclass, buc, action;
+    if (!in.take(',') || !in.number(INT_MIN, INT_MAX, oclass) || !in.take(',') ||
+        !in.number(B_UNKNOWN, B_DONT_CARE, buc) || !in.take(',') || !in.number(AP_GRAB, AP_LEAVE, action) ||
+        !in.take(')'))
+        return false;
+    in.skip_blanks();
+    if (*in.p)
+        return false;
+    std::memset(r.pattern, 0, sizeof r.pattern);
+    std::memcpy(r.pattern, pattern.data(), pattern.size());
+    r.oclass = static_cast<int>(oclass);
     r.buc = static_cast<dv_bucstatus>(buc);
     r.action = static_cast<autopickup_action>(action);
     return true;
+}
+
+// A whole decimal number in the range of int; no blanks, no trailing text.
+bool read_int(const char *text, int &out) {
+    const char *digits = text + (*text == '-' || *text == '+');
+    if (!*digits)
+        return false;
+    for (const char *p = digits; *p; p++)
+        if (*p < '0' || *p > '9')
+            return false;
+    errno = 0;
+    long value = std::strtol(text, nullptr, 10);
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+bool has_control_character(const char *text) {
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
+        if (*p < 0x20 || *p == 0x7f)
+            return true;
+    return false;
 }
 
 void free_option_value(dv_option_desc *option) {
@@ -105,49 +169,62 @@ dv_bool *dvlib_find_boolopt(const dvlib_boolopt_map *map, const char *name) {
     return nullptr;
 }
 
-dv_optvalue dvlib_string_to_optvalue(const dv_option_desc *option, const char *str) {
+dv_bool dvlib_parse_optvalue(const dv_option_desc *option, const char *str, dv_optvalue *out) {
     dv_optvalue v = invalid_value();
-    if (!option)
-        return v;
-    switch (option->type) {
-    case OPTTYPE_BOOL:
-        if (!str)
-            v.b = 2;
-        else if (!std::strcmp(str, "TRUE") || !std::strcmp(str, "true") || !std::strcmp(str, "1"))
-            v.b = 1;
-        else if (!std::strcmp(str, "FALSE") || !std::strcmp(str, "false") || !std::strcmp(str, "0"))
-            v.b = 0;
-        else
-            v.b = 2;
-        break;
-    case OPTTYPE_INT:
-        if (str)
-            std::sscanf(str, "%d", &v.i);
-        break;
-    case OPTTYPE_ENUM:
-        for (int i = 0; str && option->e.choices && i < option->e.numchoices; i++)
-            if (option->e.choices[i].caption && !std::strcmp(option->e.choices[i].caption, str))
-                v.e = option->e.choices[i].id;
-        break;
-    case OPTTYPE_STRING:
-        v.s = (!str || !*str) ? nullptr : const_cast<char *>(str);
-        break;
-    case OPTTYPE_AUTOPICKUP_RULES:
-        v.ar = (!str || !*str) ? nullptr : dvlib_parse_autopickup_rules(str);
-        break;
-    }
+    bool ok = false;
+    if (option)
+        switch (option->type) {
+        case OPTTYPE_BOOL:
+            if (!str)
+                v.b = 2;
+            else if (!std::strcmp(str, "TRUE") || !std::strcmp(str, "true") || !std::strcmp(str, "1"))
+                v.b = 1, ok = true;
+            else if (!std::strcmp(str, "FALSE") || !std::strcmp(str, "false") || !std::strcmp(str, "0"))
+                v.b = 0, ok = true;
+            else
+                v.b = 2;
+            break;
+        case OPTTYPE_INT: {
+            int number;
+            if (str && read_int(str, number))
+                v.i = number, ok = true;
+            break;
+        }
+        case OPTTYPE_ENUM:
+            for (int i = 0; str && option->e.choices && i < option->e.numchoices; i++)
+                if (option->e.choices[i].caption && !std::strcmp(option->e.choices[i].caption, str))
+                    v.e = option->e.choices[i].id, ok = true;
+            break;
+        case OPTTYPE_STRING:
+            v.s = (!str || !*str) ? nullptr : const_cast<char *>(str);
+            ok = true;
+            break;
+        case OPTTYPE_AUTOPICKUP_RULES:
+            v.ar = (!str || !*str) ? nullptr : dvlib_parse_autopickup_rules(str);
+            // text that holds not one readable rule is damage, not a wish for no rules
+            ok = v.ar || !str || !*str;
+            break;
+        }
+    if (out)
+        *out = v;
+    return ok;
+}
+
+dv_optvalue dvlib_string_to_optvalue(const dv_option_desc *option, const char *str) {
+    dv_optvalue v;
+    dvlib_parse_optvalue(option, str, &v);
     return v;
 }
 
 char *dvlib_optvalue_to_string(const dv_option_desc *option) {
     if (!option)
         return nullptr;
-    char buf[16];
+    char buf[12]; // room for every int, sign included
     switch (option->type) {
     case OPTTYPE_BOOL:
         return heap_copy(option->value.b ? "true" : "false");
     case OPTTYPE_INT:
-        std::snprintf(buf, 10, "%d", option->value.i);
+        std::snprintf(buf, sizeof buf, "%d", option->value.i);
         return heap_copy(buf);
     case OPTTYPE_ENUM: {
         const char *caption = "(invalid)";
@@ -178,7 +255,9 @@ dv_bool dvlib_option_value_ok(const dv_option_desc *option, dv_optvalue value) {
                 return 1;
         return 0;
     case OPTTYPE_STRING:
-        return value.s && static_cast<int>(std::strlen(value.s)) <= option->s.maxlen;
+        // a control character could end an option line in a file or drive the terminal
+        return value.s && static_cast<long long>(std::strlen(value.s)) <= option->s.maxlen &&
+               !has_control_character(value.s);
     case OPTTYPE_AUTOPICKUP_RULES:
         return !value.ar || value.ar->num_rules <= DVLIB_MAX_AUTOPICKUP_RULES;
     }
@@ -238,33 +317,18 @@ dv_autopickup_rules *dvlib_copy_autopickup_rules(const dv_autopickup_rules *in) 
 dv_autopickup_rules *dvlib_parse_autopickup_rules(const char *str) {
     if (!str)
         return nullptr;
-    int count = 0;
-    for (const char *p = str; *p; p++)
-        count += *p == ';';
-    if (count == 0)
-        return nullptr;
-    auto *out = static_cast<dv_autopickup_rules *>(std::malloc(sizeof(dv_autopickup_rules)));
-    auto *rules = static_cast<dv_autopickup_rule *>(
-        std::calloc(static_cast<size_t>(count), sizeof(dv_autopickup_rule)));
-    if (!out || !rules)
-        std::abort();
-    std::string copy(str);
-    size_t start = 0;
-    for (int i = 0; i < count; i++) {
-        size_t end = copy.find(';', start);
-        std::string piece = copy.substr(start, end - start);
-        start = end + 1;
-        dv_autopickup_rule &r = rules[i];
-        if (!read_rule(piece.c_str(), r)) {
-            r.pattern[0] = '\0';
-            r.oclass = 0;
-            r.buc = B_DONT_CARE;
-            r.action = AP_GRAB;
-        }
+    std::vector<dv_autopickup_rule> rules;
+    // every piece ends with a ';'; text after the last one is no rule
+    for (const char *start = str, *end; (end = std::strchr(start, ';')); start = end + 1) {
+        dv_autopickup_rule r{};
+        // a damaged piece is dropped: read as an empty pattern it would pick up everything
+        if (read_rule(std::string(start, end).c_str(), r))
+            rules.push_back(r);
     }
-    out->rules = rules;
-    out->num_rules = count;
-    return out;
+    if (rules.empty())
+        return nullptr;
+    dv_autopickup_rules list{rules.data(), static_cast<int>(rules.size())};
+    return dvlib_copy_autopickup_rules(&list);
 }
 
 void dvlib_free_autopickup_rules(dv_autopickup_rules *rules) {

@@ -164,6 +164,11 @@ capped_line_reader::capped_line_reader(int fd, size_t max_length, bool drop_cr_b
     : fd_(fd), max_length_(max_length), drop_cr_(drop_cr_before_lf) {}
 
 int capped_line_reader::next_byte() {
+    if (!pending_.empty()) {
+        unsigned char c = static_cast<unsigned char>(pending_.front());
+        pending_.erase(0, 1);
+        return c;
+    }
     if (stream_) {
         int c = getc(stream_);
         return c == EOF && ferror(stream_) ? -2 : c;

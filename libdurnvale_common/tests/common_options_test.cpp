@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -98,10 +99,7 @@ TEST(AutopickupRules, TextRoundTrip) {
     dvlib_free_autopickup_rules(rules);
 
     EXPECT_EQ(dvlib_parse_autopickup_rules("no separator"), nullptr);
-    dv_autopickup_rules *bad = dvlib_parse_autopickup_rules("junk;");
-    ASSERT_NE(bad, nullptr);
-    EXPECT_STREQ(bad->rules[0].pattern, "");
-    dvlib_free_autopickup_rules(bad);
+    EXPECT_EQ(dvlib_parse_autopickup_rules("junk;"), nullptr);
     EXPECT_TRUE(dvlib_copy_option_value(&o, dv_optvalue{.ar = nullptr}));
     EXPECT_EQ(o.value.ar, nullptr);
 }
@@ -126,7 +124,8 @@ TEST(OptionText, ValuesToTextByType) {
         {OPTTYPE_BOOL, {.b = 1}, "true"},
         {OPTTYPE_BOOL, {.b = 0}, "false"},
         {OPTTYPE_INT, {.i = -99999}, "-99999"},
-        {OPTTYPE_INT, {.i = 2147483647}, "214748364"}, // at most 9 characters
+        {OPTTYPE_INT, {.i = 2147483647}, "2147483647"}, // every int fits, none is cut
+        {OPTTYPE_INT, {.i = INT_MIN}, "-2147483648"},
         {OPTTYPE_STRING, {.s = nullptr}, ""},
         {OPTTYPE_AUTOPICKUP_RULES, {.ar = nullptr}, ""},
         {static_cast<dv_opttype>(1000), {.i = 0}, nullptr},
@@ -145,7 +144,7 @@ TEST(OptionText, ValuesToTextByType) {
 
 TEST(OptionText, TextToValueEdges) {
     dv_option_desc i = make_option("i", OPTTYPE_INT);
-    EXPECT_EQ(dvlib_string_to_optvalue(&i, "42abc").i, 42);
+    EXPECT_EQ(dvlib_string_to_optvalue(&i, "42abc").i, DVLIB_INVALID_OPTVALUE);
     EXPECT_EQ(dvlib_string_to_optvalue(&i, "").i, DVLIB_INVALID_OPTVALUE);
     dv_option_desc s = make_option("s", OPTTYPE_STRING);
     const char *text = "abc";
@@ -229,19 +228,32 @@ TEST(OptionStore, ChangesByType) {
 TEST(AutopickupRules, PiecesThatDoNotMatchAndFullLengthPatterns) {
     struct Case {
         const char *text;
-        int rules;
+        int rules; // 0: no list at all
         const char *first_pattern;
         int first_class;
     } cases[] = {
-        {"(\"gold\",1);", 1, "", 0},           // too few fields
-        {"(\"a,b\",1,4,0);", 1, "", 0},        // a comma in the pattern does not survive
-        {"(\"\",97,4,0);", 1, "", 97},         // the empty pattern is a pattern
-        {"(\"x\",5,2,1);trailing", 1, "x", 5}, // text after the last ';' is no rule
-        {";;", 2, "", 0},
-        {"(\"dart\",2,1,0)(\"gem\",3,2,0);", 1, "dart", 2},
+        {"(\"gold\",1);", 0, "", 0},                         // too few fields: dropped, not an empty pattern
+        {"(\"a,b\",1,4,0);", 1, "a,b", 1},                   // the pattern runs to its closing quote
+        {"(\"#1\",1,4,0);", 1, "#1", 1},                     //
+        {"(\"\",97,4,0);", 1, "", 97},                       // the empty pattern written as one is a pattern
+        {"(\"x\",5,2,1);trailing", 1, "x", 5},               // text after the last ';' is no rule
+        {";;", 0, "", 0},                                    //
+        {"(\"dart\",2,1,0)(\"gem\",3,2,0);", 0, "", 0},      // text after the ')' damages the piece
+        {"(\"junk;(\"ok\",3,2,0);", 1, "ok", 3},             // only the damaged piece goes
+        {"(\"x\",1,5,0);(\"y\",2,4,0);", 1, "y", 2},         // no such blessed/cursed state
+        {"(\"x\",1,4,2);", 0, "", 0},                        // no such action
+        {"(\"x\",99999999999,4,0);", 0, "", 0},              // the class overflows an int
+        {"(\"x\",-3,4,0);", 1, "x", -3},                     //
+        {"(\"x\",1,4,-0x1);", 0, "", 0},                     //
+        {"( \"a\" , 1 ,4, 0 ) ; (\"b\",2,3,1);", 2, "a", 1}, // blanks between the fields
     };
     for (const Case &c : cases) {
         dv_autopickup_rules *r = dvlib_parse_autopickup_rules(c.text);
+        if (c.rules == 0) {
+            EXPECT_EQ(r, nullptr) << c.text;
+            dvlib_free_autopickup_rules(r);
+            continue;
+        }
         ASSERT_NE(r, nullptr) << c.text;
         EXPECT_EQ(r->num_rules, c.rules) << c.text;
         EXPECT_STREQ(r->rules[0].pattern, c.first_pattern) << c.text;
@@ -266,7 +278,75 @@ TEST(AutopickupRules, PiecesThatDoNotMatchAndFullLengthPatterns) {
     EXPECT_EQ(back->rules[0].buc, B_CURSED);
     dvlib_free_autopickup_rules(back);
     std::string forty = "(\"" + std::string(40, 'p') + "\",97,3,1);"; // longer than a pattern can be
-    back = dvlib_parse_autopickup_rules(forty.c_str());
-    EXPECT_STREQ(back->rules[0].pattern, "");
-    dvlib_free_autopickup_rules(back);
+    EXPECT_EQ(dvlib_parse_autopickup_rules(forty.c_str()), nullptr);
+}
+
+// Whether text is a value is told apart from the value itself: -99999 may be a valid number.
+TEST(OptionText, ParsingReportsSuccessApartFromTheValue) {
+    dv_option_desc i = make_option("i", OPTTYPE_INT);
+    i.i.min = -100000;
+    i.i.max = 100000;
+    struct Case {
+        const char *text;
+        bool ok;
+        int value;
+    } ints[] = {
+        {"42", true, 42},
+        {"-99999", true, -99999},
+        {"+7", true, 7},
+        {"2147483647", true, INT_MAX},
+        {"-2147483648", true, INT_MIN},
+        {"junk", false, 0},
+        {"42abc", false, 0},
+        {" 4", false, 0},
+        {"4 ", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"99999999999999999999", false, 0},
+        {"0x10", false, 0},
+    };
+    for (const Case &c : ints) {
+        dv_optvalue v{};
+        EXPECT_EQ(dvlib_parse_optvalue(&i, c.text, &v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v.i, c.value) << c.text;
+        }
+    }
+    // the old marker is a valid value of this option, and still "junk" is no value
+    dv_optvalue junk{};
+    EXPECT_FALSE(dvlib_parse_optvalue(&i, "junk", &junk));
+    EXPECT_TRUE(dvlib_option_value_ok(&i, junk));
+
+    dv_listitem odd[] = {{DVLIB_INVALID_OPTVALUE, "marker"}, {1, "one"}};
+    dv_option_desc e = make_option("e", OPTTYPE_ENUM);
+    e.e.choices = odd;
+    e.e.numchoices = 2;
+    dv_optvalue v{};
+    EXPECT_FALSE(dvlib_parse_optvalue(&e, "two", &v));
+    EXPECT_TRUE(dvlib_parse_optvalue(&e, "marker", &v));
+
+    dv_option_desc b = make_option("b", OPTTYPE_BOOL);
+    EXPECT_FALSE(dvlib_parse_optvalue(&b, "yes", &v));
+    EXPECT_TRUE(dvlib_parse_optvalue(&b, "0", &v));
+    EXPECT_EQ(v.b, 0);
+
+    dv_option_desc r = make_option("r", OPTTYPE_AUTOPICKUP_RULES);
+    EXPECT_TRUE(dvlib_parse_optvalue(&r, "", &v)); // no rules, on purpose
+    EXPECT_EQ(v.ar, nullptr);
+    EXPECT_FALSE(dvlib_parse_optvalue(&r, "(\"a\",1);", &v)); // damage, which must not clear the rules
+    EXPECT_TRUE(dvlib_parse_optvalue(&r, "(\"a\",1,4,0);", &v));
+    dvlib_free_autopickup_rules(v.ar);
+}
+
+TEST(OptionChecks, StringsWithControlCharactersAreRefused) {
+    dv_option_desc s = make_option("s", OPTTYPE_STRING);
+    s.s.maxlen = 256;
+    char newline[] = "a\nmsgheight=1", tab[] = "a\tb", escape[] = "\x1b[2J", del[] = "a\x7f",
+         utf8[] = "caf\xc3\xa9 \xe2\x80\x94 ok", hash[] = "a#b\"c";
+    for (char *bad : {newline, tab, escape, del})
+        EXPECT_FALSE(dvlib_option_value_ok(&s, dv_optvalue{.s = bad})) << bad;
+    for (char *good : {utf8, hash})
+        EXPECT_TRUE(dvlib_option_value_ok(&s, dv_optvalue{.s = good})) << good;
 }

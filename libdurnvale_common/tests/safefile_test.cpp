@@ -228,6 +228,20 @@ TEST(CappedLineReader, NulBytesNumbersAndUnterminatedLastLine) {
     fclose(in);
 }
 
+TEST(CappedLineReader, PutBackBytesComeFirstAndCount) {
+    TempDir dir;
+    write_file(dir / "in", "cd\nef\n");
+    FILE *in = fopen((dir / "in").c_str(), "rb");
+    capped_line_reader reader(in, 4);
+    reader.put_back("a\r\nb");
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.next(line) == line_status::line)
+        lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "bcd", "ef"}));
+    fclose(in);
+}
+
 TEST(CappedLineReader, EndlessInputAndReadErrors) {
     FILE *zero = fopen("/dev/zero", "rb");
     ASSERT_NE(zero, nullptr);

@@ -7,7 +7,8 @@
 int main(int argc, char **argv) {
     initialize_termweave(&argc, argv);
     if (!initscr()) {
-        std::fprintf(stderr, "cannot open the terminal (TERM=%s)\n", std::getenv("TERM") ? std::getenv("TERM") : "");
+        std::fprintf(stderr, "cannot open the terminal (TERM=%s)\n",
+                     std::getenv("TERM") ? std::getenv("TERM") : "");
         return 1;
     }
     start_color();

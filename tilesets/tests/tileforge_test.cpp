@@ -1,6 +1,7 @@
 // End-to-end tests of the tileforge program: command line, formats, merges, locks and errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "png_fixture.h"
 #include "testsupport/process.h"
+#include "tilesequence.h"
 
 namespace {
 
@@ -193,7 +195,7 @@ TEST_F(Tileforge, TextCellsSpeltOutFromTable) {
         EXPECT_EQ(file("t.txt"), "# name c\n# width 0\n# height 0\nfountain: " + c.words + "\n") << c.value;
         // The words read back to the same cell; the based-on modes (underline 3, foreground 18)
         // have no based-on tile here.
-        if (c.value >> 30 == 3 || (c.value >> 21 & 31) == 18)
+        if (CCHAR_UNDERLINE.get(c.value) == CCHAR_UL_BASE || CCHAR_FG.get(c.value) == CCHAR_FG_BASE)
             continue;
         ASSERT_EQ(forge({"-t", "binary", "-o", "b.bin", "t.txt"}).status, 0) << c.words;
         EXPECT_EQ(file("b.bin"), table("c", 0, 0, {{43, 0, c.value}})) << c.words;
@@ -333,6 +335,72 @@ TEST_F(Tileforge, CommentOnlyFileAndCarriageReturns) {
     r = forge({"-t", "hex", "-o", "h.txt", "e.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error: empty input file\n");
+}
+
+TEST_F(Tileforge, FailedRunLeavesExistingOutputsAndNoTemporaryFiles) {
+    put("refs.txt", "fountain: red\n");
+    put("hexrefs.txt", "fountain: 0x00000000\n");
+    put("badcell.bin", table("x", 0, 0, {{1, 0, 19u << 21}}));
+    pngfix::write(dir / "s.png", pngfix::rgba(2, 1, {0xFF0000FF, 0x00FF00FF}));
+    struct Case {
+        std::vector<std::string> args;
+        std::string output, err;
+    };
+    const std::vector<Case> cases = {
+        {{"-t", "dv4ct", "-o", "good.dv4ct", "refs.txt"},
+         "good.dv4ct",
+         "Error: Binary tilesets need a name (-n)\n"},
+        {{"-t", "text", "-o", "good.txt", "badcell.bin"}, "good.txt", "Error: Illegal foreground color 19\n"},
+        {{"-z", "1", "1", "-t", "image", "-o", "good.png", "s.png"},
+         "good.png",
+         "Error: no tile images left to write\n"},
+        // The picture of a two-file format waits for its companion file.
+        {{"-z", "1", "1", "-t", "binary", "-o", "good.bin", "s.png", "hexrefs.txt"},
+         "good.png",
+         "Error: Binary tilesets need a name (-n)\n"},
+    };
+    for (const Case &c : cases) {
+        put(c.output, "precious");
+        std::vector<std::string> before;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+            before.push_back(entry.path().filename().string());
+        RunResult r = forge(c.args);
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(file(c.output), "precious") << c.err;
+        std::vector<std::string> after;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+            after.push_back(entry.path().filename().string());
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before) << c.err;
+    }
+    // Success replaces the file and keeps its mode.
+    put("out.txt", "old");
+    std::filesystem::permissions(dir / "out.txt", std::filesystem::perms(0640));
+    ASSERT_EQ(forge({"-t", "hex", "-o", "out.txt", "refs.txt"}).status, 0);
+    EXPECT_EQ(file("out.txt"), "# width 0\n# height 0\nfountain: 0xA0200000\n");
+    EXPECT_EQ(std::filesystem::status(dir / "out.txt").permissions(), std::filesystem::perms(0640));
+}
+
+TEST_F(Tileforge, EndlessOrOverlongLinesEndWithAnError) {
+    RunResult r = forge({"-t", "text", "-o", "a.txt", "/dev/zero"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "line 1: Error: line longer than 1048576 bytes\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.txt"));
+    put("long.txt", "! fine\n! " + std::string(1 << 20, 'x') + "\n");
+    r = forge({"-t", "text", "-o", "a.txt", "long.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "line 2: Error: line longer than 1048576 bytes\n");
+    // At the cap itself, and with a CR-LF line end, the line is read.
+    put("cap.txt", "! " + std::string((1 << 20) - 2, 'x') + "\r\nfountain: red\n");
+    r = forge({"-z", "0", "0", "-t", "hex", "-o", "a.txt", "cap.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("a.txt"), "# width 0\n# height 0\nfountain: 0xA0200000\n");
+    std::filesystem::create_directory(dir / "folder");
+    r = forge({"-t", "text", "-o", "a.txt", "folder"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "folder: Is a directory\n");
 }
 
 TEST_F(Tileforge, LaterInputOverridesEarlier) {
@@ -565,6 +633,14 @@ TEST_F(Tileforge, PictureErrors) {
     r = forge({"-t", "text", "-o", "o.txt", "-z", "1", "1", "w33.png", "-z", "3", "2"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error: tile size 3 x 2 differs from the 1 x 1 tile images already read\n");
+    r = forge({"-t", "text", "-o", "o.txt", "-z", "1", "1", "w33.png", "-z", "0", "0", "-z", "3", "2"});
+    EXPECT_EQ(r.err, "Error: tile size 3 x 2 differs from the 1 x 1 tile images already read\n");
+    // 0 x 0 reads no pixels; writing then answers with its own rule.
+    for (const char *format : {"hex", "text", "dv4ct"}) {
+        r = forge({"-t", format, "-o", "o.txt", "img.txt", "-z", "0", "0"});
+        EXPECT_EQ(r.status, 1) << format;
+        EXPECT_EQ(r.err, "Error: cannot use images with a text-based tileset\n") << format;
+    }
     r = forge({"-t", "map", "-o", "o.map", "text.txt"});
     EXPECT_EQ(r.err, "Error: Cannot write map + image with no image\n");
     r = forge({"-t", "image", "-o", "o.png", "text.txt"});
@@ -944,7 +1020,7 @@ TEST_F(Tileforge, ShippedTextTilesetsAreComplete) {
             continue;
         for (size_t pos = hex.find(": 0x"); pos != std::string::npos; pos = hex.find(": 0x", pos + 1)) {
             unsigned long cell = std::stoul(hex.substr(pos + 4, 8), nullptr, 16);
-            unsigned long ch = cell & 0x1FFFFF;
+            unsigned long ch = CCHAR_CHAR.get(static_cast<uint32_t>(cell));
             EXPECT_TRUE(ch == 0 || (ch >= 0x20 && ch < 0x7F)) << hex.substr(hex.rfind('\n', pos) + 1, 60);
         }
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "safefile.h"
 #include "tileset.h"
 
 // The program exports the drawing information under its plain name; taking its address keeps
@@ -89,14 +90,39 @@ bool binary_callback(uint8_t *data, size_t size) {
     return load_binary_tileset(data, size);
 }
 
+// No line of a text tile set comes near this: a row of the widest image a compiled table can
+// describe (65535 pixels with two-letter palette keys) is 131072 bytes. Endless input such as a
+// device ends here instead of filling memory.
+constexpr size_t MAX_TEXT_LINE = 1 << 20;
+
 // Text is read with line ends as the platform's text mode would give them: a carriage return
 // before a line feed is not part of the line.
-bool text_callback(uint8_t *data, size_t size) {
-    size_t out = 0;
-    for (size_t i = 0; i < size; i++)
-        if (!(data[i] == '\r' && i + 1 < size && data[i + 1] == '\n'))
-            data[out++] = data[i];
-    return load_text_tileset(data, out);
+bool read_text_file(FILE *in, const char *filename, const uint8_t *header, size_t headerlen) {
+    capped_line_reader reader(in, MAX_TEXT_LINE);
+    reader.put_back(std::string_view(reinterpret_cast<const char *>(header), headerlen));
+    std::vector<uint8_t> text;
+    std::string line;
+    line_status status;
+    while ((status = reader.next(line)) == line_status::line) {
+        text.insert(text.end(), line.begin(), line.end());
+        if (!reader.last_line_unterminated())
+            text.push_back('\n');
+    }
+    int read_errno = errno;
+    fclose(in);
+    if (status == line_status::too_long) {
+        fprintf(stderr, "line %ld: Error: line longer than %zu bytes\n", reader.line_number(), MAX_TEXT_LINE);
+        return false;
+    }
+    if (status == line_status::error) {
+        fprintf(stderr, "%s: %s\n", filename, strerror(read_errno));
+        return false;
+    }
+    if (text.empty()) {
+        fprintf(stderr, "Error: empty input file\n");
+        return false;
+    }
+    return load_text_tileset(text.data(), text.size());
 }
 
 bool read_input_file(const char *filename) {
@@ -115,7 +141,7 @@ bool read_input_file(const char *filename) {
         got += fread(header + 8, 1, 4, in);
     if (got == 12 && memcmp(header, BINARY_MAGIC, sizeof BINARY_MAGIC) == 0)
         return slurp_file(in, header, got, nullptr, binary_callback);
-    return slurp_file(in, header, got, nullptr, text_callback);
+    return read_text_file(in, filename, header, got);
 }
 
 bool parse_decimal(const char *text, long min, long max, long &value) {
@@ -181,6 +207,7 @@ struct command_line {
     std::string outfile;
     int format = -1;
     merge_options opts;
+    long images_width = -1, images_height = -1; // the size the first tile images were read with
 };
 
 [[noreturn]] void unknown_option(const char *arg) {
@@ -219,11 +246,13 @@ int handle_option(int argc, char **argv, int i, command_line &cl) {
             fprintf(stderr, "Error: Invalid tileset size\n");
             fail_run();
         }
-        // Tile images already read keep their size; a different one would not fit them.
-        if (tileset_holds_images() && (w != ts.tileset_width || h != ts.tileset_height)) {
+        // Tile images already read keep their size; a different one would not fit them. A size
+        // of 0 x 0 reads no pixels: writing refuses it with its own rule.
+        bool text_based = w == 0 && h == 0;
+        if (tileset_holds_images() && !text_based && (w != cl.images_width || h != cl.images_height)) {
             fprintf(stderr,
                     "Error: tile size %ld x %ld differs from the %ld x %ld tile images already read\n", w, h,
-                    ts.tileset_width, ts.tileset_height);
+                    cl.images_width, cl.images_height);
             fail_run();
         }
         ts.tileset_width = w;
@@ -290,6 +319,10 @@ static int run(int argc, char **argv) {
         }
         if (!read_input_file(arg))
             fail_run();
+        if (tileset_holds_images() && cl.images_width < 0) {
+            cl.images_width = ts.tileset_width;
+            cl.images_height = ts.tileset_height;
+        }
         i++;
     }
     if (cl.format < 0)
@@ -301,7 +334,11 @@ static int run(int argc, char **argv) {
     cl.opts.format = output_format(cl.format);
     if (!process_merged_tileset(cl.opts))
         fail_run();
-    return write_output(cl.opts.format, cl.outfile) ? 0 : 1;
+    if (!write_output(cl.opts.format, cl.outfile)) {
+        discard_outputs();
+        return 1;
+    }
+    return commit_outputs() ? 0 : 1;
 }
 
 // The readers grow their buffers as the input asks; running out of memory is an input error

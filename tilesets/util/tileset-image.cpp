@@ -331,15 +331,9 @@ bool load_png_file(FILE *in) {
 }
 
 bool write_png_file(const char *filename, bool add_dvTb_dvTs) {
-    FILE *out = fopen(filename, "wb");
-    if (!out) {
-        perror(filename);
+    FILE *out = open_output(filename, "Error writing output file");
+    if (!out)
         return false;
-    }
     bool ok = write_png_structures(out, filename, add_dvTb_dvTs);
-    if (fclose(out) != 0) {
-        fprintf(stderr, "Error writing output file: %s\n", strerror(errno));
-        return false;
-    }
-    return ok;
+    return close_output(out) && ok;
 }

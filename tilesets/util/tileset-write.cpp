@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
+#include "safefile.h"
 #include "tilesequence.h"
 #include "tileset.h"
 #include "utf8conv.h"
@@ -15,20 +17,59 @@ namespace {
 constexpr long MAX_BINARY_DIMENSION = 65535;
 constexpr const char *TEMP_FILE_NAME = "tileset-temp.bin";
 
-FILE *open_output(const char *filename, const char *mode) {
-    FILE *out = fopen(filename, mode);
-    if (!out)
-        perror(filename);
-    return out;
-}
+// Every output of a run goes into a temporary file beside it; all of them replace their files
+// only once every one is complete, so a failed run leaves each existing output as it was.
+struct pending_output {
+    std::string failure;
+    atomic_file file;
+};
+std::vector<std::unique_ptr<pending_output>> pending_outputs;
 
-bool close_output(FILE *out, const char *what) {
-    if (fclose(out) != 0) {
-        fprintf(stderr, "Error: Completing writing a %s file: %s\n", what, strerror(errno));
+bool check_output(FILE *out, const char *failure) {
+    if (ferror(out) || fflush(out) != 0) {
+        fprintf(stderr, "%s: %s\n", failure, strerror(errno ? errno : EIO));
         return false;
     }
     return true;
 }
+
+} // namespace
+
+FILE *open_output(const char *filename, const char *failure) {
+    auto output = std::make_unique<pending_output>();
+    if (!output->file.open(filename)) {
+        perror(filename);
+        return nullptr;
+    }
+    output->failure = failure;
+    FILE *out = output->file.stream();
+    pending_outputs.push_back(std::move(output));
+    return out;
+}
+
+bool close_output(FILE *out) {
+    for (const auto &output : pending_outputs)
+        if (output->file.stream() == out)
+            return check_output(out, output->failure.c_str());
+    return false;
+}
+
+bool commit_outputs() {
+    bool ok = true;
+    for (const auto &output : pending_outputs)
+        if (ok && !output->file.commit()) {
+            fprintf(stderr, "%s: %s\n", output->failure.c_str(), strerror(errno));
+            ok = false;
+        }
+    pending_outputs.clear();
+    return ok;
+}
+
+void discard_outputs() {
+    pending_outputs.clear();
+}
+
+namespace {
 
 void put_le(FILE *out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; i++)
@@ -41,12 +82,13 @@ std::string reference_name(const tile &t) {
 
 // Text-cell value in words; empty after printing an error.
 bool describe_cell(uint32_t value, std::string &words) {
-    uint32_t ch = value & 0x1FFFFF, fg = value >> 21 & 31, bg = value >> 26 & 15, ul = value >> 30;
-    if (fg > 18) {
+    uint32_t ch = CCHAR_CHAR.get(value), fg = CCHAR_FG.get(value), bg = CCHAR_BG.get(value),
+             ul = CCHAR_UNDERLINE.get(value);
+    if (fg > CCHAR_FG_BASE) {
         fprintf(stderr, "Error: Illegal foreground color %d\n", int(fg));
         return false;
     }
-    if (bg > 8) {
+    if (bg > CCHAR_BG_KEEP) {
         fprintf(stderr, "Error: Illegal background color %d\n", int(bg));
         return false;
     }
@@ -60,13 +102,13 @@ bool describe_cell(uint32_t value, std::string &words) {
             words += ' ';
         words += word;
     };
-    if (fg != 16)
+    if (fg != CCHAR_FG_KEEP)
         add(cchar_color_names[fg]);
-    if (bg != 8)
+    if (bg != CCHAR_BG_KEEP)
         add(std::string("bg") + cchar_color_names[bg]);
-    if (ul == 0)
+    if (ul == CCHAR_UL_REGULAR)
         add("regular");
-    else if (ul == 1)
+    else if (ul == CCHAR_UL_UNDERLINED)
         add("underlined");
     if (ch) {
         char utf8[8];
@@ -267,14 +309,14 @@ template <typename Writer> bool callback_with_temp_stream(Writer write, bytes_ca
 } // namespace
 
 bool write_text_tileset_inner(const char *filename, FILE *out, iiformat iif) {
-    FILE *stream = out ? out : open_output(filename, "w");
+    FILE *stream = out ? out : open_output(filename, "Error: Completing writing a text file");
     if (!stream)
         return false;
     text_writer writer(stream, iif);
     bool ok = writer.write();
     if (out)
         return ok;
-    if (!close_output(stream, "text") || !ok)
+    if (!close_output(stream) || !ok)
         return false;
     if (iif == II_NONE)
         printf("Info: wrote '%s', %d palette entries\n", filename, int(ts.palette.size()));
@@ -302,26 +344,21 @@ bool callback_with_text_tileset(bytes_callback callback, iiformat iif) {
 }
 
 bool write_binary_tileset_inner(const char *filename, FILE *out) {
-    FILE *stream = out ? out : open_output(filename, "wb");
+    FILE *stream = out ? out : open_output(filename, "Error: Completing writing a binary file");
     if (!stream)
         return false;
-    auto fail = [&] {
-        if (!out)
-            fclose(stream);
-        return false;
-    };
     if (ts.tileset_width < 0 || ts.tileset_height < 0) {
         fprintf(stderr, "Error: Cannot convert a tileset to binary without knowing the tile dimensions\n");
-        return fail();
+        return false;
     }
     if (ts.tileset_width > MAX_BINARY_DIMENSION || ts.tileset_height > MAX_BINARY_DIMENSION) {
         fprintf(stderr, "Error: Tile dimensions %ld x %ld are too large for a binary tileset (at most %ld)\n",
                 ts.tileset_width, ts.tileset_height, MAX_BINARY_DIMENSION);
-        return fail();
+        return false;
     }
     if (ts.tileset_name.empty()) {
         fprintf(stderr, "Error: Binary tilesets need a name (-n)\n");
-        return fail();
+        return false;
     }
     sort_tiles_by_number();
     fwrite(BINARY_MAGIC, 1, sizeof BINARY_MAGIC, stream);
@@ -340,7 +377,7 @@ bool write_binary_tileset_inner(const char *filename, FILE *out) {
     }
     if (out)
         return true;
-    if (!close_output(stream, "binary"))
+    if (!close_output(stream))
         return false;
     printf("Info: wrote '%s', %d tile references\n", filename, int(ts.tiles_seen.size()));
     return true;

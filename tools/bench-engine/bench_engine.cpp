@@ -80,6 +80,8 @@ int main() {
         dvlib_copy_option_value(dvlib_find_option(opts, "seed"), v);
         v.b = 0;
         dvlib_copy_option_value(dvlib_find_option(opts, "hunger"), v);
+        if (ftruncate(fd, 0) != 0) // a new game is only made in an empty file
+            return 1;
         dv_create_game(fd, opts);
         dvlib_free_optlist(opts);
         commands_left = n;

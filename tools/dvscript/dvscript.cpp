@@ -6,6 +6,7 @@
 #include "durnvale_client.h"
 #include "menulist.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,9 +125,16 @@ void cb_server_cancel() {
 }
 
 void cb_update_status(dv_player_info *pi) {
-    fprintf(trace, "status %s the %s St:%d Dx:%d Co:%d %s $:%d HP:%d(%d) Pw:%d(%d) AC:%d Xp:%d/%d T:%d",
-            pi->plname, pi->rank, pi->st, pi->dx, pi->co, pi->level_desc, pi->gold, pi->hp, pi->hpmax, pi->en,
-            pi->enmax, pi->ac, pi->level, pi->xp, pi->moves);
+    fprintf(trace, "status %s the %s St:%d", pi->plname, pi->rank, pi->st);
+    if (pi->st_extra)
+        fprintf(trace, pi->st_extra == 100 ? "/**" : "/%02d", pi->st_extra);
+    fprintf(
+        trace,
+        " Dx:%d Co:%d In:%d Wi:%d Ch:%d Al:%d %s $:%d HP:%d(%d) Pw:%d(%d) AC:%d Xp:%d/%d T:%d S:%d Wt:%d/%d "
+        "Inv:%d Mon:%d/%d",
+        pi->dx, pi->co, pi->in, pi->wi, pi->ch, pi->align, pi->level_desc, pi->gold, pi->hp, pi->hpmax,
+        pi->en, pi->enmax, pi->ac, pi->level, pi->xp, pi->moves, pi->score, pi->wt, pi->wtcap, pi->invslots,
+        pi->monnum, pi->cur_monnum);
     for (int i = 0; i < pi->nr_items; i++)
         fprintf(trace, " %s", pi->statusitems[i]);
     fprintf(trace, "\n");
@@ -489,10 +497,11 @@ int main(int argc, char **argv) {
     const char *paths[PREFIX_COUNT] = {scores.c_str(), data.c_str(),   scores.c_str(),
                                        scores.c_str(), scores.c_str(), scores.c_str()};
     dv_lib_init(&procs, paths);
-    int flags = mode == "--new" ? O_RDWR | O_CREAT | O_TRUNC : O_RDWR;
+    // looking at a game never changes it; a new game never replaces a file
+    int flags = mode == "--new" ? O_RDWR | O_CREAT | O_EXCL : mode == "--load" ? O_RDWR : O_RDONLY;
     int fd = open(file.c_str(), flags | O_CLOEXEC, 0600);
     if (fd < 0) {
-        fprintf(stderr, "dvscript: cannot open '%s'\n", file.c_str());
+        fprintf(stderr, "dvscript: cannot open '%s': %s\n", file.c_str(), strerror(errno));
         return 1;
     }
     if (mode == "--status") {

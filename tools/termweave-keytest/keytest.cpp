@@ -47,7 +47,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     if (!initscr()) {
-        std::fprintf(stderr, "cannot open the terminal (TERM=%s)\n", std::getenv("TERM") ? std::getenv("TERM") : "");
+        std::fprintf(stderr, "cannot open the terminal (TERM=%s)\n",
+                     std::getenv("TERM") ? std::getenv("TERM") : "");
         return 1;
     }
     raw();

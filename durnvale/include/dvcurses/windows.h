@@ -110,9 +110,9 @@ extern const char quit_chars[];
 struct screen_hooks {
     void (*draw_extrawin)(keyreq_context context);
     void (*clear_extrawin)();
-    int (*classify_key)(int key);        // 1 for a key that belongs to the prompt
-    bool (*key_is_direction)(int key);   // a key the key table maps to a direction
-    void (*handle_nested_key)(int key);  // the save and main-menu commands inside prompts
+    int (*classify_key)(int key);       // 1 for a key that belongs to the prompt
+    bool (*key_is_direction)(int key);  // a key the key table maps to a direction
+    void (*handle_nested_key)(int key); // the save and main-menu commands inside prompts
     void (*draw_messages_prekey)(bool room_for_more);
     void (*show_notice)(const char *msg);
     void (*mark_mapwin_for_full_refresh)();
@@ -125,12 +125,12 @@ extern screen_hooks ui_hooks;
 // The layout of the game windows, computed from the screen size, the tile size and the options.
 struct layout_input {
     int lines, cols;
-    int msgheight;             // the option, 1 to 40
+    int msgheight; // the option, 1 to 40
     bool status3;
-    int sidebar;               // autoable_boolean
-    bool extrawin;             // the hint window is wanted
-    int frames;                // dv_frame
-    int tile_rows, tile_cols;  // what the 21 x 79 map needs
+    int sidebar;              // autoable_boolean
+    bool extrawin;            // the hint window is wanted
+    int frames;               // dv_frame
+    int tile_rows, tile_cols; // what the 21 x 79 map needs
 };
 struct layout_result {
     int statusheight, mapheight, msgheight, extraheight;

@@ -65,6 +65,9 @@ void trigger_trap(Game &g) {
         msg(msgc_levelsound, "A board beneath you squeaks loudly.");
         for (Mon &m : g.lev().mons)
             m.asleep = false;
+    } else if (c.trap == MAGIC_TRAP) {
+        msg(msgc_statusbad, "You are blinded by a flash of light!");
+        g.u.blind += 10 + g.rng.rnd(20);
     } else {
         msg(msgc_trapescape, "You trigger %s, but nothing happens.", trap_name(c.trap).c_str());
     }
@@ -105,8 +108,7 @@ void change_level(Game &g, int depth, bool arrive_up) {
     }
     g.level_changed = true;
     g.occ = Occupation::None;
-    if (lev.from_file)
-        msg(msgc_levelsound, "You have a strange feeling about this place.");
+    tell_level_message(lev);
 }
 
 bool use_stairs(Game &g, bool down) {
@@ -140,6 +142,12 @@ bool step(Game &g, int dir, bool fight_only, bool no_pickup) {
         msg(msgc_cancelled, "You stay where you are.");
         return false;
     }
+    if (!fight_only && burden_level(g) >= BURDEN_OVERLOADED) {
+        msg(msgc_cancelled, "You can't move under your load.");
+        return false;
+    }
+    if (g.u.stunned || (g.u.confused && g.rng.rn(3) == 0))
+        dir = g.rng.rn(8); // the hero staggers
     Level &lev = g.lev();
     int nx = g.u.x + xdir[dir], ny = g.u.y + ydir[dir];
     if (!in_map(nx, ny))
@@ -347,6 +355,11 @@ bool do_open(Game &g, const Command &c) {
         msg(msgc_cancelled, "This door is already open.");
         return false;
     }
+    if (is_raised_drawbridge(cell.typ)) {
+        cell.typ = cell.typ == S_vcdbridge ? S_vodbridge : S_hodbridge;
+        msg(msgc_actionok, "The drawbridge comes down with a rattle of chains.");
+        return true;
+    }
     if (!is_closed_door(cell.typ)) {
         msg(msgc_cancelled, "You see no door there.");
         return false;
@@ -403,6 +416,11 @@ bool do_kick(Game &g, const Command &c) {
         }
     } else if (is_wall(cell.typ) || cell.typ == S_stone) {
         msg(msgc_badidea, "Ouch! That hurts!");
+        if (g.rng.rn(3) == 0) {
+            if (!g.u.stunned)
+                msg(msgc_statusbad, "Your head spins.");
+            g.u.stunned += 2 + g.rng.rnd(3);
+        }
         lose_hp(g, g.rng.rnd(2), "killed by kicking a wall");
     } else {
         msg(msgc_notarget, "You kick at empty space.");
@@ -616,6 +634,11 @@ bool do_pray(Game &g, const Command &) {
     return true;
 }
 
+void wear_off(int &turns_left, const char *when_over) {
+    if (turns_left > 0 && --turns_left == 0)
+        msg(msgc_statusend, "%s", when_over);
+}
+
 void end_turn(Game &g) {
     monsters_move(g);
     if (g.over)
@@ -632,8 +655,18 @@ void end_turn(Game &g) {
             return;
         }
     }
+    wear_off(g.u.blind, "You can see again.");
+    wear_off(g.u.confused, "You feel less confused now.");
+    wear_off(g.u.stunned, "You feel steadier now.");
+    int burden = burden_level(g);
+    // a heavy load gives the monsters time; under a great one the body does not mend
+    if (burden != BURDEN_NONE && g.moves % (6 - burden) == 0) {
+        monsters_move(g);
+        if (g.over)
+            return;
+    }
     int heal_every = 20 - std::min(g.u.level, 10);
-    if (g.moves % heal_every == 0 && g.u.hp < g.u.hpmax)
+    if (g.moves % heal_every == 0 && g.u.hp < g.u.hpmax && burden < BURDEN_STRESSED)
         g.u.hp++;
     if (g.rng.rn(80) == 0 && g.lev().mons.size() < 30)
         spawn_monsters(g, g.lev(), 1);
@@ -735,6 +768,9 @@ bool do_drink(Game &g, const Command &) {
     if (g.rng.rn(3) == 0 && g.u.hp < g.u.hpmax) {
         g.u.hp = std::min(g.u.hpmax, g.u.hp + g.rng.rnd(4));
         msg(msgc_statusheal, "The cool draught refreshes you.");
+    } else if (g.rng.rn(4) == 0) {
+        msg(msgc_statusbad, "The water tastes of iron. Your thoughts begin to wander.");
+        g.u.confused += 5 + g.rng.rnd(10);
     } else {
         msg(msgc_actionboring, "The water is cool and clear.");
     }
@@ -919,6 +955,7 @@ void run_command(Game &g, const Command &c) {
     g.took_time = row->handler(g, c) || g.took_time;
     if (exiting())
         return;
+    tell_burden_change(g);
     if (g.took_time && !g.over)
         end_turn(g);
     if (!g.over)
@@ -936,6 +973,8 @@ void welcome(Game &g, bool newgame) {
         msg(msgc_intro, "Five levels of rooms and corridors lie below you. Walk them, fight what you "
                         "meet, gather what gold you can, and climb back out alive if you dare; the deeper "
                         "you go, the more the dungeon will remember you.");
+    if (newgame)
+        tell_level_message(g.lev());
 }
 
 } // namespace dv

@@ -34,14 +34,15 @@ namespace {
 struct RoleDef {
     const char *male, *female;
     const char *ranks[3];
+    const char *monster; // the catalogue's player monster the hero is drawn as
 };
 
 const RoleDef roles[] = {
-    {"Sellsword", nullptr, {"Recruit", "Blade", "Captain"}},
-    {"Hedge Mage", "Hedge Witch", {"Dabbler", "Adept", "Magus"}},
-    {"Scout", nullptr, {"Tracker", "Pathfinder", "Ranger"}},
-    {"Tinker", nullptr, {"Mender", "Artisan", "Master Tinker"}},
-    {"Shieldmaiden", nullptr, {"Shieldbearer", "Wallguard", "Warden"}},
+    {"Sellsword", nullptr, {"Recruit", "Blade", "Captain"}, "barbarian"},
+    {"Hedge Mage", "Hedge Witch", {"Dabbler", "Adept", "Magus"}, "wizard"},
+    {"Scout", nullptr, {"Tracker", "Pathfinder", "Ranger"}, "ranger"},
+    {"Tinker", nullptr, {"Mender", "Artisan", "Master Tinker"}, "archeologist"},
+    {"Shieldmaiden", nullptr, {"Shieldbearer", "Wallguard", "Warden"}, "valkyrie"},
 };
 const char *const race_names[] = {"human", "elf", "dwarf", "gnome"};
 const char *const gender_names[] = {"male", "female"};
@@ -164,6 +165,13 @@ const char *rank_title(int role, int level, int female) {
     int step = level < 4 ? 0 : level < 8 ? 1 : 2;
     (void)female;
     return roles[role].ranks[step];
+}
+
+int role_monnum(int role) {
+    if (role < 0 || role >= NROLES)
+        return 0;
+    int m = find_monster(roles[role].monster);
+    return m < 0 ? 0 : m;
 }
 
 int race_monnum(int race) {

@@ -35,6 +35,7 @@ std::string mon_name(const Mon &m); // "the jackal"
 const char *mon_kind_name(const Mon &m);
 const char *rank_title(int role, int level, int female);
 int race_monnum(int race);
+int role_monnum(int role);
 
 // ---- the running session ----
 
@@ -79,12 +80,18 @@ int ask_key(const char *query, dv_query_key_flags flags, int *count);
 // ---- levels ----
 
 void make_level(Game &g, int depth);
+void fill_with_stone(Level &lev);
 bool load_level_file(Game &g, Level &lev, const std::string &path);
 std::vector<std::string> shipped_level_files();
 bool is_passable(const Level &lev, int x, int y);
 bool is_door(int typ);
 bool is_closed_door(int typ);
 bool is_wall(int typ);
+bool is_raised_drawbridge(int typ);
+inline constexpr short MAGIC_TRAP = 21; // its flash blinds
+// The level's own message, line by line, when the hero arrives.
+void tell_level_message(const Level &lev);
+void join_unreached(Level &lev);
 bool random_floor(Game &g, Level &lev, int &x, int &y, bool need_free);
 
 // ---- the world ----
@@ -109,6 +116,18 @@ std::vector<Obj *> objs_at(Level &lev, int x, int y);
 Obj *inv_letter(Game &g, char invlet);
 void add_to_inv(Game &g, Obj o);
 int inv_weight(Game &g);
+enum Burden {
+    BURDEN_NONE,
+    BURDEN_BURDENED,
+    BURDEN_STRESSED,
+    BURDEN_STRAINED,
+    BURDEN_OVERTAXED,
+    BURDEN_OVERLOADED
+};
+int carry_capacity(const Game &g);
+int burden_level(Game &g, int extra_weight = 0);
+const char *burden_word(int level);
+void tell_burden_change(Game &g);
 int player_ac(Game &g);
 int weapon_damage(Game &g);
 void autopickup(Game &g);
@@ -138,9 +157,9 @@ bool apply_option(Game &g, const char *name, dv_optvalue value);
 void apply_creation_options(Game &g, const dv_option_desc *options);
 std::string options_to_text(const Game &g);
 bool text_to_options(Game &g, const std::string &text);
+void free_newgame_options();
 void write_score(Game &g);
-// The option as its log record tells it ("name=value"), and that record appended while playing.
-std::string option_line(Game &g, const char *name);
+// Appends an option's "name=value" record to the log of the game being played.
 void record_option(Game &g, const std::string &line);
 
 } // namespace dv

@@ -74,6 +74,7 @@ struct Level {
     std::vector<Mon> mons;
     std::vector<Engraving> engravings;
     int upx = -1, upy = -1, dnx = -1, dny = -1;
+    std::string message; // shown on arrival; lines split by line feeds
     Cell &at(int x, int y) { return cells[y][x]; }
     const Cell &at(int x, int y) const { return cells[y][x]; }
 };
@@ -84,8 +85,10 @@ struct Player {
     int x = 0, y = 0, z = 1, maxz = 1;
     int hp = 12, hpmax = 12, en = 2, enmax = 2;
     int level = 1, xp = 0, gold = 0;
-    int st = 14, dx = 12, co = 12, in = 10, wi = 10, ch = 10;
+    int st = 14, st_extra = 0, dx = 12, co = 12, in = 10, wi = 10, ch = 10;
     int nutrition = 900;
+    int blind = 0, confused = 0, stunned = 0; // turns left
+    int burden = 0;                           // the burden last told to the player
     std::vector<Obj> inv;
 };
 

@@ -1,5 +1,6 @@
 // Reading the binary level files that the level compiler writes: maze levels are built from
 // their map parts; room-and-corridor levels are left to the generator.
+#include "levelfile.h"
 #include "catalogue.h"
 #include "engine.h"
 
@@ -12,9 +13,6 @@
 namespace dv {
 
 namespace {
-
-constexpr uint32_t LEVEL_INCARNATION = 0x04030000;
-constexpr int8_t RANDOM_COORD = -11;
 
 class Reader {
   public:
@@ -60,58 +58,58 @@ struct Placed {
 
 int terrain_to_feature(int code) {
     switch (code) {
-    case 1:
+    case TERRAIN_VWALL:
         return S_vwall;
-    case 2:
-    case 12:
+    case TERRAIN_HWALL:
+    case TERRAIN_DBWALL:
         return S_hwall;
-    case 3:
+    case TERRAIN_TLCORNER:
         return S_tlcorn;
-    case 4:
+    case TERRAIN_TRCORNER:
         return S_trcorn;
-    case 5:
+    case TERRAIN_BLCORNER:
         return S_blcorn;
-    case 6:
+    case TERRAIN_BRCORNER:
         return S_brcorn;
-    case 7:
+    case TERRAIN_CROSSWALL:
         return S_crwall;
-    case 8:
+    case TERRAIN_TUWALL:
         return S_tuwall;
-    case 9:
+    case TERRAIN_TDWALL:
         return S_tdwall;
-    case 10:
+    case TERRAIN_TLWALL:
         return S_tlwall;
-    case 11:
+    case TERRAIN_TRWALL:
         return S_trwall;
-    case 13:
+    case TERRAIN_TREE:
         return S_tree;
-    case 14:
-    case 22:
+    case TERRAIN_SDOOR:
+    case TERRAIN_DOOR:
         return S_vcdoor; // oriented once the whole map is known
-    case 15:
-    case 23:
+    case TERRAIN_SCORR:
+    case TERRAIN_CORR:
         return S_corr;
-    case 16:
-    case 17:
-    case 18:
+    case TERRAIN_POOL:
+    case TERRAIN_MOAT:
+    case TERRAIN_WATER:
         return S_pool;
-    case 20:
+    case TERRAIN_LAVA:
         return S_lava;
-    case 21:
+    case TERRAIN_IRONBARS:
         return S_bars;
-    case 24:
+    case TERRAIN_ROOM:
         return S_room;
-    case 27:
+    case TERRAIN_FOUNTAIN:
         return S_fountain;
-    case 28:
+    case TERRAIN_THRONE:
         return S_throne;
-    case 29:
+    case TERRAIN_SINK:
         return S_sink;
-    case 32:
+    case TERRAIN_ICE:
         return S_ice;
-    case 34:
+    case TERRAIN_AIR:
         return S_air;
-    case 35:
+    case TERRAIN_CLOUD:
         return S_cloud;
     default:
         return S_stone;
@@ -121,13 +119,13 @@ int terrain_to_feature(int code) {
 int align_origin(int align, int size, int span) {
     int left = 1, right = span - size - 1, center = (span - size) / 2;
     switch (align) {
-    case 1:
+    case ALIGN_LEFT:
         return left;
-    case 2:
+    case ALIGN_HALF_LEFT:
         return (left + center) / 2;
-    case 4:
+    case ALIGN_HALF_RIGHT:
         return (center + right) / 2;
-    case 5:
+    case ALIGN_RIGHT:
         return right;
     default:
         return center;
@@ -138,12 +136,115 @@ struct Part {
     int x0 = 0, y0 = 0, w = 0, h = 0;
 };
 
-// A place inside the part, or a random floor square for random and register coordinates.
-bool resolve(Game &g, Level &lev, const Part &p, int8_t x, int8_t y, Placed &out) {
-    if (x < 0 || y < 0 || x >= p.w || y >= p.h) {
-        (void)RANDOM_COORD;
-        return random_floor(g, lev, out.x, out.y, true);
+struct Area {
+    int x1, y1, x2, y2;
+    bool holds(int x, int y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
+};
+
+// Where a level region's stairs may go: inside `in`, outside `avoid`.
+struct StairRegion {
+    Area in, avoid;
+    bool up;
+};
+
+struct Placements {
+    std::vector<Placed> ups, downs;
+    std::vector<StairRegion> stair_regions;
+};
+
+// An area in level coordinates; map coordinates count from the part's map.
+Area area_on_level(const Part &p, const int8_t v[4], bool level_coords) {
+    int dx = level_coords ? 0 : p.x0, dy = level_coords ? 0 : p.y0;
+    return {v[0] + dx, v[1] + dy, v[2] + dx, v[3] + dy};
+}
+
+// A drawbridge lies over the moat; the wall behind it, in its direction, is its gateway.
+void place_drawbridge(Level &lev, const Placed &at, int dir, bool open) {
+    static const int gate_dx[] = {0, 0, 1, -1}, gate_dy[] = {-1, 1, 0, 0};
+    if (dir < 0 || dir > 3)
+        return;
+    bool vertical = dir < 2;
+    lev.at(at.x, at.y).typ = static_cast<short>(vertical ? (open ? S_vodbridge : S_vcdbridge)
+                                                         : (open ? S_hodbridge : S_hcdbridge));
+    int gx = at.x + gate_dx[dir], gy = at.y + gate_dy[dir];
+    if (gx > 0 && gx < COLNO - 1 && gy > 0 && gy < ROWNO - 1 && is_wall(lev.at(gx, gy).typ))
+        lev.at(gx, gy).typ = S_ndoor;
+}
+
+// A stair square within its region: a free floor square, or, when the region holds none, a
+// square of rock cleared for it (the joining pass then digs a way to it).
+bool stair_in_region(Game &g, Level &lev, const StairRegion &sr, Placed &out) {
+    Area in{std::max(1, sr.in.x1), std::max(1, sr.in.y1), std::min(COLNO - 2, sr.in.x2),
+            std::min(ROWNO - 2, sr.in.y2)};
+    std::vector<Placed> floor, rock;
+    for (int y = in.y1; y <= in.y2; y++)
+        for (int x = in.x1; x <= in.x2; x++) {
+            if (sr.avoid.holds(x, y) || mon_at(lev, x, y) || (x == lev.upx && y == lev.upy))
+                continue;
+            int t = lev.at(x, y).typ;
+            if (t == S_room || t == S_corr)
+                floor.push_back({x, y});
+            else if (t == S_stone)
+                rock.push_back({x, y});
+        }
+    std::vector<Placed> &pool = floor.empty() ? rock : floor;
+    if (pool.empty())
+        return false;
+    out = pool[static_cast<size_t>(g.rng.rn(static_cast<int>(pool.size())))];
+    lev.at(out.x, out.y).typ = S_room;
+    return true;
+}
+
+// The whole level as a cave: random rock and floor, smoothed into caverns, walled, maybe lit.
+void draw_cave(Game &g, Level &lev, int fg, int bg, bool smoothed, int lit, bool walled) {
+    int floor = terrain_to_feature(fg), rock = terrain_to_feature(bg);
+    bool open[ROWNO][COLNO] = {};
+    for (int y = 1; y < ROWNO - 1; y++)
+        for (int x = 1; x < COLNO - 1; x++)
+            open[y][x] = g.rng.rn(100) < 45;
+    for (int pass = 0; smoothed && pass < 3; pass++) {
+        bool next[ROWNO][COLNO] = {};
+        for (int y = 1; y < ROWNO - 1; y++)
+            for (int x = 1; x < COLNO - 1; x++) {
+                int around = 0;
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++)
+                        around += (dx || dy) && open[y + dy][x + dx];
+                next[y][x] = around >= 5 || (open[y][x] && around >= 4);
+            }
+        std::memcpy(open, next, sizeof open);
     }
+    bool lit_cave = lit < 0 ? g.rng.rn(2) == 0 : lit != 0;
+    for (int y = 0; y < ROWNO; y++)
+        for (int x = 0; x < COLNO; x++) {
+            Cell &c = lev.at(x, y);
+            c.typ = static_cast<short>(open[y][x] ? floor : rock);
+            if (open[y][x] && lit_cave)
+                c.flags |= CF_LIT;
+        }
+    if (!walled)
+        return;
+    for (int y = 0; y < ROWNO; y++)
+        for (int x = 0; x < COLNO; x++) {
+            if (open[y][x])
+                continue;
+            bool beside_floor = false, same_row = false;
+            for (int dy = -1; dy <= 1 && !beside_floor; dy++)
+                for (int dx = -1; dx <= 1 && !beside_floor; dx++) {
+                    int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && nx < COLNO && ny >= 0 && ny < ROWNO && open[ny][nx])
+                        beside_floor = true, same_row = dy == 0;
+                }
+            if (beside_floor)
+                lev.at(x, y).typ = static_cast<short>(same_row ? S_vwall : S_hwall);
+        }
+}
+
+// A place inside the part, or a random floor square for LEVEL_RANDOM, register and outside
+// coordinates.
+bool resolve(Game &g, Level &lev, const Part &p, int8_t x, int8_t y, Placed &out) {
+    if (x < 0 || y < 0 || x >= p.w || y >= p.h)
+        return random_floor(g, lev, out.x, out.y, true);
     out = {p.x0 + x, p.y0 + y};
     return out.x >= 0 && out.x < COLNO && out.y >= 0 && out.y < ROWNO;
 }
@@ -208,13 +309,12 @@ void read_objects(Game &g, Level &lev, Reader &r, const Part &p) {
     }
 }
 
-bool read_part(Game &g, Level &lev, Reader &r, bool init_present, std::vector<Placed> &ups,
-               std::vector<Placed> &downs) {
+bool read_part(Game &g, Level &lev, Reader &r, bool init_present, Placements &out) {
     Part p;
     int halign = r.s8(), valign = r.s8();
     p.w = r.u8();
     p.h = r.u8();
-    if (!r.ok() || p.w > 76 || p.h > 21)
+    if (!r.ok() || p.w > LEVEL_MAX_MAP_WIDTH || p.h > LEVEL_MAX_MAP_ROWS)
         return false;
     p.x0 = align_origin(halign, p.w, COLNO);
     p.y0 = std::max(0, align_origin(valign, p.h, ROWNO + 1) - 1);
@@ -225,18 +325,27 @@ bool read_part(Game &g, Level &lev, Reader &r, bool init_present, std::vector<Pl
                 int mx = p.x0 + x, my = p.y0 + y;
                 if (mx >= 0 && mx < COLNO && my >= 0 && my < ROWNO) {
                     lev.at(mx, my).typ = static_cast<short>(terrain_to_feature(code));
-                    if (code == 22)
+                    if (code == TERRAIN_DOOR)
                         lev.at(mx, my).typ = S_vodoor;
                 }
             }
     }
-    int nregions = r.s8(); // level regions
-    for (int i = 0; i < nregions && r.ok(); i++) {
-        r.skip(16);
+    int nlevregions = r.s8();
+    for (int i = 0; i < nlevregions && r.ok(); i++) {
+        int8_t in[4], del[4];
+        for (int8_t &v : in)
+            v = r.s8();
+        for (int8_t &v : del)
+            v = r.s8();
+        int in_islev = r.s8(), del_islev = r.s8(), rtype = r.s8();
+        r.skip(5);
         int name_len = r.s32();
         r.skip(4);
         if (name_len > 0)
             r.skip(static_cast<size_t>(name_len));
+        if (rtype == REGION_DOWN_STAIR || rtype == REGION_UP_STAIR)
+            out.stair_regions.push_back({area_on_level(p, in, in_islev != 0),
+                                         area_on_level(p, del, del_islev != 0), rtype == REGION_UP_STAIR});
     }
     r.skip(static_cast<size_t>(std::max<int8_t>(0, r.s8()))); // object registers
     int places = std::max<int8_t>(0, r.s8());
@@ -260,17 +369,24 @@ bool read_part(Game &g, Level &lev, Reader &r, bool init_present, std::vector<Pl
         Placed at;
         if (x >= 0 && y >= 0 && resolve(g, lev, p, x, y, at)) {
             Cell &c = lev.at(at.x, at.y);
-            if (mask == 4 || mask == 8)
+            if (mask == DOOR_CLOSED || mask == DOOR_LOCKED)
                 c.typ = S_vcdoor;
-            else if (mask == 2)
+            else if (mask == DOOR_OPEN)
                 c.typ = S_vodoor;
-            else if (mask == 0 || mask == 1)
+            else if (mask == DOOR_NONE || mask == DOOR_BROKEN)
                 c.typ = S_ndoor;
-            if (mask == 8)
+            if (mask == DOOR_LOCKED)
                 c.flags |= CF_LOCKED;
         }
     }
-    r.skip(static_cast<size_t>(std::max<int8_t>(0, r.s8())) * 4); // drawbridges
+    int nbridges = r.s8();
+    for (int i = 0; i < nbridges && r.ok(); i++) {
+        int8_t x = r.s8(), y = r.s8();
+        int dir = r.s8(), open = r.s8();
+        Placed at;
+        if (x >= 0 && y >= 0 && resolve(g, lev, p, x, y, at))
+            place_drawbridge(lev, at, dir, open == 1);
+    }
     r.skip(static_cast<size_t>(std::max<int8_t>(0, r.s8())) * 3); // walks
     r.skip(static_cast<size_t>(std::max<int8_t>(0, r.s8())) * 4); // non-diggable
     r.skip(static_cast<size_t>(std::max<int8_t>(0, r.s8())) * 4); // non-passwall
@@ -281,7 +397,7 @@ bool read_part(Game &g, Level &lev, Reader &r, bool init_present, std::vector<Pl
             int up = r.s8();
             Placed at;
             if (resolve(g, lev, p, x, y, at))
-                (up ? ups : downs).push_back(at);
+                (up ? out.ups : out.downs).push_back(at);
         }
     }
     int naltars = r.s8();
@@ -347,6 +463,23 @@ void orient_doors(Level &lev) {
         }
 }
 
+// A staircase where the level says: its own place, else its region, else any free floor.
+bool place_stair(Game &g, Level &lev, const Placements &placed, bool up) {
+    const std::vector<Placed> &given = up ? placed.ups : placed.downs;
+    Placed at{-1, -1};
+    if (!given.empty())
+        at = given[0];
+    for (const StairRegion &sr : placed.stair_regions)
+        if (at.x < 0 && sr.up == up && !stair_in_region(g, lev, sr, at))
+            at = {-1, -1};
+    if (at.x < 0 && !random_floor(g, lev, at.x, at.y, true))
+        return false;
+    (up ? lev.upx : lev.dnx) = at.x;
+    (up ? lev.upy : lev.dny) = at.y;
+    lev.at(at.x, at.y).typ = up ? S_upstair : S_dnstair;
+    return true;
+}
+
 } // namespace
 
 std::vector<std::string> shipped_level_files() {
@@ -378,35 +511,31 @@ bool load_level_file(Game &g, Level &lev, const std::string &path) {
     r.skip(8);
     int kind = r.s8();
     int init_present = r.s8();
-    r.skip(7);
+    r.skip(1);
+    int fg = r.s8(), bg = r.s8(), smoothed = r.s8();
+    r.skip(1); // joined: every level is joined anyway
+    int lit = r.s8(), walled = r.s8();
     r.skip(4);
+    lev.message = r.text(r.u8());
     r.skip(static_cast<size_t>(r.u8()));
-    r.skip(static_cast<size_t>(r.u8()));
-    if (!r.ok() || kind != 2)
+    if (!r.ok() || kind != LEVEL_MAZE)
         return false;
-    r.skip(1); // filling
+    int filling = r.s8();
+    if (init_present)
+        draw_cave(g, lev, fg, bg, smoothed != 0, lit, walled != 0);
+    else
+        for (auto &row : lev.cells)
+            for (Cell &c : row)
+                c.typ = static_cast<short>(terrain_to_feature(filling));
     int nparts = r.s8();
-    if (nparts < 1 || nparts > 12)
+    if (nparts < 1 || nparts > LEVEL_MAX_PARTS)
         return false;
-    std::vector<Placed> ups, downs;
+    Placements placed;
     for (int i = 0; i < nparts; i++)
-        if (!read_part(g, lev, r, init_present != 0, ups, downs))
+        if (!read_part(g, lev, r, init_present != 0, placed))
             return false;
     orient_doors(lev);
-    int x, y;
-    if (!ups.empty())
-        x = ups[0].x, y = ups[0].y;
-    else if (!random_floor(g, lev, x, y, true))
-        return false;
-    lev.upx = x, lev.upy = y;
-    lev.at(x, y).typ = S_upstair;
-    if (!downs.empty())
-        x = downs[0].x, y = downs[0].y;
-    else if (!random_floor(g, lev, x, y, true))
-        return false;
-    lev.dnx = x, lev.dny = y;
-    lev.at(x, y).typ = S_dnstair;
-    return true;
+    return place_stair(g, lev, placed, true) && place_stair(g, lev, placed, false);
 }
 
 } // namespace dv

@@ -4,6 +4,9 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <array>
+#include <deque>
+#include <queue>
 
 namespace dv {
 
@@ -16,13 +19,16 @@ bool is_closed_door(int typ) {
 bool is_wall(int typ) {
     return typ >= S_vwall && typ <= S_trwall;
 }
+bool is_raised_drawbridge(int typ) {
+    return typ == S_vcdbridge || typ == S_hcdbridge;
+}
 
 bool is_passable(const Level &lev, int x, int y) {
     if (x < 0 || x >= COLNO || y < 0 || y >= ROWNO)
         return false;
     int t = lev.at(x, y).typ;
     if (t == S_stone || is_wall(t) || is_closed_door(t) || t == S_tree || t == S_bars || t == S_pool ||
-        t == S_water || t == S_lava || t == S_unexplored)
+        t == S_water || t == S_lava || t == S_unexplored || is_raised_drawbridge(t))
         return false;
     return true;
 }
@@ -46,6 +52,7 @@ bool random_floor(Game &g, Level &lev, int &x, int &y, bool need_free) {
 namespace {
 
 constexpr int SECTOR_W = 19, SECTOR_H = 10;
+constexpr short generated_traps[] = {1, 4, MAGIC_TRAP}; // arrow trap, squeaky board, magic trap
 
 void carve_room(Level &lev, const Room &r, int index) {
     for (int y = r.ly - 1; y <= r.hy + 1; y++)
@@ -229,14 +236,134 @@ void furnish(Game &g, Level &lev, int depth) {
         if (depth > 1 && g.rng.rn(3) == 0) {
             room_spot(g, r, x, y);
             if (lev.at(x, y).typ == S_room)
-                lev.at(x, y).trap = static_cast<short>(g.rng.rn(2) ? 1 : 4); // arrow trap, squeaky board
+                lev.at(x, y).trap = generated_traps[g.rng.rn(3)];
         }
     }
 }
 
+// Squares the player stands on or can open the way into.
+bool walkable(const Level &lev, int x, int y) {
+    int t = lev.at(x, y).typ;
+    return is_passable(lev, x, y) || is_closed_door(t) || is_raised_drawbridge(t);
+}
+
+bool doorway(int typ) {
+    return is_door(typ) || typ == S_ndoor;
+}
+
+using Grid = std::array<std::array<int, COLNO>, ROWNO>;
+
+// Squares reached from the up staircase as the player moves: no diagonal step through a doorway.
+void flood_from_upstairs(const Level &lev, Grid &reached) {
+    for (auto &row : reached)
+        row.fill(0);
+    std::deque<std::pair<int, int>> queue{{lev.upx, lev.upy}};
+    reached[lev.upy][lev.upx] = 1;
+    while (!queue.empty()) {
+        auto [x, y] = queue.front();
+        queue.pop_front();
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+                int nx = x + dx, ny = y + dy;
+                if (nx < 0 || nx >= COLNO || ny < 0 || ny >= ROWNO || reached[ny][nx] ||
+                    !walkable(lev, nx, ny) ||
+                    (dx && dy && (doorway(lev.at(x, y).typ) || doorway(lev.at(nx, ny).typ))))
+                    continue;
+                reached[ny][nx] = 1;
+                queue.push_back({nx, ny});
+            }
+    }
+}
+
+// What digging through a square costs: rock is cheap, walls dear, water and the edge impossible.
+int dig_cost(const Level &lev, int x, int y) {
+    if (x < 1 || x >= COLNO - 1 || y < 1 || y >= ROWNO - 1)
+        return -1;
+    int t = lev.at(x, y).typ;
+    if (t == S_stone || t == S_unexplored)
+        return 1;
+    if (is_wall(t))
+        return 8;
+    return walkable(lev, x, y) ? 0 : -1;
+}
+
+// Digs the cheapest straight-stepped way from the reached squares to the nearest square not
+// reached; false when there is none left (or none can be dug to).
+bool dig_to_nearest_unreached(Level &lev, const Grid &reached) {
+    Grid cost, from;
+    for (auto &row : cost)
+        row.fill(1 << 30);
+    std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> open;
+    for (int y = 0; y < ROWNO; y++)
+        for (int x = 0; x < COLNO; x++)
+            if (reached[y][x]) {
+                cost[y][x] = 0;
+                from[y][x] = -1;
+                open.push({0, y * COLNO + x});
+            }
+    static const int dxs[] = {1, -1, 0, 0}, dys[] = {0, 0, 1, -1};
+    while (!open.empty()) {
+        auto [c, at] = open.top();
+        open.pop();
+        int x = at % COLNO, y = at / COLNO;
+        if (c > cost[y][x])
+            continue;
+        if (!reached[y][x] && walkable(lev, x, y)) {
+            for (int p = from[y][x]; p >= 0 && !reached[p / COLNO][p % COLNO];
+                 p = from[p / COLNO][p % COLNO]) {
+                Cell &cell = lev.at(p % COLNO, p / COLNO);
+                cell.typ = static_cast<short>(is_wall(cell.typ) ? S_ndoor : S_corr);
+            }
+            return true;
+        }
+        for (int d = 0; d < 4; d++) {
+            int nx = x + dxs[d], ny = y + dys[d];
+            if (nx < 0 || nx >= COLNO || ny < 0 || ny >= ROWNO || reached[ny][nx])
+                continue;
+            int step = dig_cost(lev, nx, ny);
+            if (step < 0 || c + step >= cost[ny][nx])
+                continue;
+            cost[ny][nx] = c + step;
+            from[ny][nx] = at;
+            open.push({c + step, ny * COLNO + nx});
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-std::vector<std::string> shipped_level_files();
+void tell_level_message(const Level &lev) {
+    size_t start = 0;
+    while (start < lev.message.size()) {
+        size_t end = lev.message.find('\n', start);
+        if (end == std::string::npos)
+            end = lev.message.size();
+        if (end > start)
+            msg(msgc_levelsound, "%s", lev.message.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+}
+
+// Whatever a level's rooms, caves and map parts left apart is joined to the up staircase by
+// corridors, so that every level can be walked from one staircase to the other.
+void join_unreached(Level &lev) {
+    if (lev.upx < 0)
+        return;
+    Grid reached;
+    for (int tries = 0; tries < COLNO * ROWNO; tries++) {
+        flood_from_upstairs(lev, reached);
+        if (!dig_to_nearest_unreached(lev, reached))
+            return;
+    }
+}
+
+// A new level is solid rock until something is carved into it: corridors are dug through stone.
+void fill_with_stone(Level &lev) {
+    for (auto &row : lev.cells)
+        for (Cell &c : row)
+            c.typ = S_stone;
+}
 
 void make_level(Game &g, int depth) {
     Level &lev = g.levels[depth];
@@ -271,10 +398,13 @@ void make_level(Game &g, int depth) {
         g.next_id = first_id;
         lev = Level();
         lev.made = true;
+        fill_with_stone(lev);
         make_rooms(g, lev, depth);
         furnish(g, lev, depth);
         spawn_monsters(g, lev, 2 + depth + g.rng.rn(3));
     }
+    if (lev.from_file) // the generator joins its own rooms, as the tests show
+        join_unreached(lev);
     g.rng.reseed(saved_state);
 }
 

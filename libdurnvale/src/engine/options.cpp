@@ -220,49 +220,68 @@ bool text_to_options(Game &g, const std::string &text) {
     return true;
 }
 
-} // namespace dv
-
-using namespace dv;
-
 namespace {
+
+// The options a caller sets before creating a game.
 dv_option_desc *newgame_options = nullptr;
-}
 
-void free_newgame_options();
-
-dv_option_desc *dv_get_options() {
-    if (S.game)
-        return make_option_list(S.game);
+dv_option_desc *the_newgame_options() {
     if (!newgame_options)
         newgame_options = make_option_list(nullptr);
-    return dvlib_clone_optlist(newgame_options);
+    return newgame_options;
 }
+
+// The option as its log record tells it: "name=value".
+std::string option_line(Game &g, const char *name) {
+    dv_option_desc *list = make_option_list(&g);
+    dv_option_desc *o = dvlib_find_option(list, name);
+    char *text = o ? dvlib_optvalue_to_string(o) : nullptr;
+    std::string line = text ? std::string(name) + "=" + text : "";
+    std::free(text);
+    dvlib_free_optlist(list);
+    return line;
+}
+
+bool set_option_in_play(Game &g, const char *name, dv_optvalue value) {
+    build_defaults();
+    dv_option_desc *known = dvlib_find_option(defaults, name);
+    if (!known || known->birth_option != dv_birth_ingame || !apply_option(g, name, value))
+        return false;
+    // the game goes on with the value its log gives back (a pattern's quote or ';', for one, does not
+    // survive the text), so that restoring the log replays the same game
+    std::string line = option_line(g, name);
+    text_to_options(g, line);
+    record_option(g, line);
+    return true;
+}
+
+bool set_newgame_option(const char *name, dv_optvalue value) {
+    dv_option_desc *o = dvlib_find_option(the_newgame_options(), name);
+    if (!o || !dvlib_option_value_ok(o, value))
+        return false;
+    dvlib_copy_option_value(o, value);
+    return true;
+}
+
+} // namespace
 
 void free_newgame_options() {
     dvlib_free_optlist(newgame_options);
     newgame_options = nullptr;
 }
 
+} // namespace dv
+
+using namespace dv;
+
+dv_option_desc *dv_get_options() {
+    if (S.game)
+        return make_option_list(S.game);
+    return dvlib_clone_optlist(the_newgame_options());
+}
+
 dv_bool dv_set_option(const char *name, dv_optvalue value) {
     if (!name)
         return 0;
-    if (S.game) {
-        build_defaults();
-        dv_option_desc *known = dvlib_find_option(defaults, name);
-        if (!known || known->birth_option != dv_birth_ingame || !apply_option(*S.game, name, value))
-            return 0;
-        // the game goes on with the value its log gives back (a pattern's comma, for one, does not
-        // survive the text), so that restoring the log replays the same game
-        std::string line = option_line(*S.game, name);
-        text_to_options(*S.game, line);
-        record_option(*S.game, line);
-        return 1;
-    }
-    if (!newgame_options)
-        newgame_options = make_option_list(nullptr);
-    dv_option_desc *o = dvlib_find_option(newgame_options, name);
-    if (!o || !dvlib_option_value_ok(o, value))
-        return 0;
-    dvlib_copy_option_value(o, value);
-    return 1;
+    return S.game ? set_option_in_play(*S.game, name, value) : set_newgame_option(name, value);
 }

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,18 +25,47 @@ Game::~Game() {
 
 namespace {
 
+enum Attribute { A_ST, A_DX, A_CO, A_IN, A_WI, A_CH, A_COUNT };
+
 struct StartKit {
     const char *items[3];
-    int st, dx, co, hp;
+    int attrs[A_COUNT]; // before the race and the dice
+    int hp;
 };
 
 const StartKit kits[] = {
-    {{"long sword", "ring mail", "food ration"}, 17, 12, 16, 14},
-    {{"dagger", "apple", "apple"}, 10, 14, 12, 10},
-    {{"short sword", "leather armor", "carrot"}, 13, 17, 13, 12},
-    {{"mace", "leather armor", "apple"}, 14, 13, 14, 12},
-    {{"long sword", "ring mail", "food ration"}, 16, 13, 16, 14},
+    {{"long sword", "ring mail", "food ration"}, {16, 12, 15, 7, 8, 9}, 14},
+    {{"dagger", "apple", "apple"}, {7, 11, 10, 16, 13, 10}, 10},
+    {{"short sword", "leather armor", "carrot"}, {11, 16, 12, 10, 12, 8}, 12},
+    {{"mace", "leather armor", "apple"}, {11, 13, 13, 15, 10, 10}, 12},
+    {{"long sword", "ring mail", "food ration"}, {15, 12, 15, 8, 10, 9}, 14},
 };
+
+// human, elf, dwarf, gnome
+const int race_attr_bonus[4][A_COUNT] = {
+    {0, 0, 0, 0, 0, 1}, {-1, 2, -1, 1, 0, 0}, {1, -1, 2, 0, 0, -2}, {-1, 1, 0, 1, 1, -1}};
+
+// Every attribute from the role's and race's values, one die of -1 to +1, and three more points
+// where the role is strongest; strength 18 of the strong has its fraction.
+void roll_attributes(Game &g, const StartKit &kit) {
+    int a[A_COUNT];
+    for (int i = 0; i < A_COUNT; i++)
+        a[i] = kit.attrs[i] + race_attr_bonus[g.u.race][i] + g.rng.rn(3) - 1;
+    int total_weight = 0;
+    for (int w : kit.attrs)
+        total_weight += w;
+    for (int point = 0; point < 3; point++) {
+        int pick = g.rng.rn(total_weight), i = 0;
+        while (pick >= kit.attrs[i])
+            pick -= kit.attrs[i++];
+        a[i]++;
+    }
+    for (int &v : a)
+        v = std::clamp(v, 3, 18);
+    g.u.st = a[A_ST], g.u.dx = a[A_DX], g.u.co = a[A_CO], g.u.in = a[A_IN], g.u.wi = a[A_WI],
+    g.u.ch = a[A_CH];
+    g.u.st_extra = g.u.st == 18 ? g.rng.rnd(100) : 0;
+}
 
 uint64_t seed_from_text(const std::string &text) {
     uint64_t h = 1469598103934665603ULL;
@@ -51,8 +82,8 @@ void start_game(Game &g, const LogHeader &h) {
     g.u.role = h.role, g.u.race = h.race, g.u.gend = h.gend, g.u.align = h.align;
     std::snprintf(g.u.name, sizeof g.u.name, "%s", h.name.c_str());
     const StartKit &kit = kits[h.role];
-    g.u.st = kit.st, g.u.dx = kit.dx, g.u.co = kit.co;
-    g.u.hp = g.u.hpmax = kit.hp + (h.race == 2 ? 2 : 0);
+    roll_attributes(g, kit);
+    g.u.hp = g.u.hpmax = kit.hp + (h.race == 2 ? 2 : 0) + (g.u.co >= 17 ? 1 : 0);
     for (const char *name : kit.items) {
         int kind = itemkind_named(name);
         if (kind < 0 || itemkinds[kind].otyp < 0)
@@ -150,13 +181,15 @@ struct Live {
 };
 Live live;
 
+// The records go to the disk before the header that tells of them.
 void save_header(Game &g, LogState state) {
     if (!live.writing)
         return;
+    sync_log(S.fd);
     live.header.state = state;
     live.header.game_state = state_text(g);
     write_header(S.fd, live.header);
-    fdatasync(S.fd);
+    sync_log(S.fd);
 }
 
 void cmd_cb(const dv_cmd_and_arg *ca, void *arg) {
@@ -205,6 +238,7 @@ dv_play_status play_live(Game &g, const LogContents &log) {
             continue;
         }
         S.answers_out.clear();
+        int depth = g.u.z;
         run_command(g, c);
         // a game that ended stays ended, even when the caller leaves during the tombstone
         if (exiting() && !g.over)
@@ -215,6 +249,8 @@ dv_play_status play_live(Game &g, const LogContents &log) {
             r.answers = S.answers_out;
             append_record(S.fd, r);
             newgame = false;
+            if (g.u.z != depth) // a whole level's play is worth a sync
+                sync_log(S.fd);
         }
         if (g.over) {
             LogRecord end;
@@ -289,6 +325,27 @@ dv_play_status play_replay(const LogContents &log, bool watch) {
     }
 }
 
+// An exclusive lock taken for the length of a call.
+struct FileLock {
+    explicit FileLock(int fd) : fd_(fd), held_(flock(fd, LOCK_EX | LOCK_NB) == 0) {}
+    ~FileLock() {
+        if (held_)
+            flock(fd_, LOCK_UN);
+    }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    bool held() const { return held_; }
+
+  private:
+    int fd_;
+    bool held_;
+};
+
+bool opened_for_writing(int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
 struct PlayGuard {
     ~PlayGuard() {
         S.game = nullptr;
@@ -304,16 +361,6 @@ struct PlayGuard {
 
 } // namespace
 
-std::string option_line(Game &g, const char *name) {
-    dv_option_desc *list = make_option_list(&g);
-    dv_option_desc *o = dvlib_find_option(list, name);
-    char *text = o ? dvlib_optvalue_to_string(o) : nullptr;
-    std::string line = text ? std::string(name) + "=" + text : "";
-    std::free(text);
-    dvlib_free_optlist(list);
-    return line;
-}
-
 void record_option(Game &g, const std::string &line) {
     if (!live.writing || S.silent || S.replaying || !S.game || S.game != &g || line.empty())
         return;
@@ -326,8 +373,6 @@ void record_option(Game &g, const std::string &line) {
 } // namespace dv
 
 using namespace dv;
-
-void free_newgame_options();
 
 void dv_lib_init(const dv_window_procs *procs, const char *const *paths) {
     init_content();
@@ -359,8 +404,12 @@ const char *const *dv_get_copyright_banner() {
 
 int dv_create_game(int fd, dv_option_desc *options) {
     init_content();
+    if (fd < 0 || !options)
+        return DVCREATE_FAIL;
+    // a file that holds anything, or that someone holds, may be another game: never overwrite it
+    FileLock lock(fd);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !options)
+    if (!lock.held() || fstat(fd, &st) != 0 || st.st_size != 0)
         return DVCREATE_FAIL;
     const dv_roles_info *ri = dv_get_roles();
     auto find = [&](const char *name) { return dvlib_find_option(options, name); };
@@ -410,16 +459,18 @@ int dv_create_game(int fd, dv_option_desc *options) {
     LogRecord opts;
     opts.type = REC_OPTIONS;
     opts.text = options_to_text(g);
-    if (ftruncate(fd, 0) != 0 || !write_header(fd, h) || !append_record(fd, opts))
+    if (!write_new_log(fd, h, opts))
         return DVCREATE_FAIL;
-    fdatasync(fd);
+    sync_log(fd);
     return DVCREATE_OK;
 }
 
+// A file damaged before its last record is no game that can be loaded, so it reads LS_INVALID.
 dv_log_status dv_get_savegame_status(int fd, dv_game_info *info) {
-    LogHeader h;
-    if (fd < 0 || !read_header(fd, h))
+    LogContents log;
+    if (fd < 0 || read_log(fd, log) != LOG_GOOD)
         return LS_INVALID;
+    const LogHeader &h = log.header;
     if (info) {
         std::memset(info, 0, sizeof *info);
         const dv_roles_info *ri = dv_get_roles();
@@ -448,20 +499,22 @@ dv_play_status dv_play_game(int fd, dv_followmode followmode) {
     if (fstat(fd, &st) != 0)
         return ERR_BAD_ARGS;
     bool writes = followmode == FM_PLAY || followmode == FM_RECOVERQUIT;
-    if (writes && flock(fd, LOCK_EX | LOCK_NB) != 0)
+    if (writes && !opened_for_writing(fd)) { // the game would go on, and none of it be kept
+        S.procs->win_raw_print("The save file is open for reading only.");
+        return ERR_BAD_ARGS;
+    }
+    std::optional<FileLock> lock;
+    if (writes && !lock.emplace(fd).held())
         return ERR_IN_PROGRESS;
-    struct Unlock {
-        int fd;
-        bool held;
-        ~Unlock() {
-            if (held)
-                flock(fd, LOCK_UN);
-        }
-    } unlock{fd, writes};
     PlayGuard guard;
     LogContents log;
-    if (!read_log(fd, log))
+    LogCheck check = read_log(fd, log);
+    if (check == LOG_NO_GAME)
         return ERR_BAD_FILE;
+    if (check == LOG_DAMAGED) {
+        S.procs->win_raw_print("The save file is damaged before its last record; it was left as it is.");
+        return ERR_RESTORE_FAILED;
+    }
     S.fd = fd;
     if (followmode == FM_REPLAY || followmode == FM_WATCH)
         return play_replay(log, followmode == FM_WATCH);

@@ -195,16 +195,49 @@ std::vector<unsigned char> encode_record(const LogRecord &r) {
     return framed.bytes;
 }
 
-bool read_header(int fd, LogHeader &h) {
-    unsigned char b[LOG_HEADER_SIZE];
-    ssize_t n = pread(fd, b, sizeof b, 0);
-    return n == static_cast<ssize_t>(sizeof b) && decode_header(b, sizeof b, h);
+namespace {
+
+bool is_record_type(unsigned char c) {
+    return c == REC_OPTIONS || c == REC_COMMAND || c == REC_SETOPTION || c == REC_END;
 }
 
-bool read_log(int fd, LogContents &out) {
+// The record framed at `pos`, if the bytes there are a whole record that passes its checks.
+bool parse_record(const std::vector<unsigned char> &data, size_t pos, LogRecord &r, size_t &next) {
+    if (data.size() - pos < 9)
+        return false;
+    uint32_t len = get_u32(&data[pos]);
+    if (len < 1 || len > MAX_RECORD || data.size() - pos - 8 < len ||
+        get_u32(&data[pos + 4 + len]) != log_checksum(&data[pos + 4], len))
+        return false;
+    In in(&data[pos + 5], len - 1);
+    if (!decode_payload(static_cast<RecordType>(data[pos + 4]), in, r))
+        return false;
+    next = pos + 8 + len;
+    return true;
+}
+
+// Whether a record with a good checksum starts anywhere after `pos`. An interrupted write leaves
+// at most a part of one record behind, so finding one means the log was damaged. Garbage that
+// would take long to search is taken for damage too: refusing it loses nothing.
+bool whole_record_after(const std::vector<unsigned char> &data, size_t pos) {
+    constexpr size_t SEARCH_BUDGET = size_t{64} << 20;
+    size_t checked = 0;
+    for (size_t at = pos + 1; at + 9 <= data.size(); at++) {
+        uint32_t len = get_u32(&data[at]);
+        if (len < 1 || len > MAX_RECORD || data.size() - at - 8 < len || !is_record_type(data[at + 4]))
+            continue;
+        if ((checked += len) > SEARCH_BUDGET)
+            return true;
+        if (get_u32(&data[at + 4 + len]) == log_checksum(&data[at + 4], len))
+            return true;
+    }
+    return false;
+}
+
+std::vector<unsigned char> read_whole(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(LOG_HEADER_SIZE))
-        return false;
+        return {};
     std::vector<unsigned char> data(static_cast<size_t>(st.st_size));
     size_t got = 0;
     while (got < data.size()) {
@@ -214,32 +247,37 @@ bool read_log(int fd, LogContents &out) {
         got += static_cast<size_t>(n);
     }
     data.resize(got);
+    return data;
+}
+
+} // namespace
+
+LogCheck read_log(int fd, LogContents &out) {
+    std::vector<unsigned char> data = read_whole(fd);
     if (!decode_header(data.data(), data.size(), out.header))
-        return false;
+        return LOG_NO_GAME;
     size_t pos = LOG_HEADER_SIZE;
     out.valid_size = pos;
     while (pos < data.size()) {
-        if (data.size() - pos < 9) {
-            out.torn = true;
-            break;
-        }
-        uint32_t len = get_u32(&data[pos]);
-        if (len < 1 || len > MAX_RECORD || data.size() - pos - 8 < len ||
-            get_u32(&data[pos + 4 + len]) != log_checksum(&data[pos + 4], len)) {
-            out.torn = true;
-            break;
-        }
-        In in(&data[pos + 5], len - 1);
         LogRecord r;
-        if (!decode_payload(static_cast<RecordType>(data[pos + 4]), in, r)) {
+        size_t next = 0;
+        if (!parse_record(data, pos, r, next)) {
+            if (whole_record_after(data, pos))
+                return LOG_DAMAGED;
             out.torn = true;
             break;
         }
         out.records.push_back(std::move(r));
-        pos += 8 + len;
+        pos = next;
         out.valid_size = pos;
     }
-    return !out.records.empty() && out.records[0].type == REC_OPTIONS;
+    return !out.records.empty() && out.records[0].type == REC_OPTIONS ? LOG_GOOD : LOG_NO_GAME;
+}
+
+bool write_new_log(int fd, const LogHeader &h, const LogRecord &options) {
+    std::vector<unsigned char> b = encode_header(h), first = encode_record(options);
+    b.insert(b.end(), first.begin(), first.end());
+    return write_all(fd, b.data(), b.size(), 0);
 }
 
 bool write_header(int fd, const LogHeader &h) {
@@ -251,6 +289,10 @@ bool append_record(int fd, const LogRecord &r) {
     std::vector<unsigned char> b = encode_record(r);
     off_t end = lseek(fd, 0, SEEK_END);
     return end >= 0 && write_all(fd, b.data(), b.size(), end);
+}
+
+void sync_log(int fd) {
+    fdatasync(fd);
 }
 
 } // namespace dv

@@ -36,18 +36,25 @@ struct LogContents {
     LogHeader header;
     std::vector<LogRecord> records;
     uint64_t valid_size = 0; // the file up to the end of the last whole record
-    bool torn = false;
+    bool torn = false;       // the last record is cut short or fails its checks
 };
+
+// A log is damaged when a record fails its checks and whole records follow it: that is no
+// interrupted write, and dropping the rest would silently lose what was played after it.
+enum LogCheck { LOG_NO_GAME, LOG_DAMAGED, LOG_GOOD };
 
 // CRC-32 of a header or a record payload.
 uint32_t log_checksum(const void *data, size_t len);
 std::vector<unsigned char> encode_header(const LogHeader &h);
 bool decode_header(const unsigned char *bytes, size_t len, LogHeader &h);
 std::vector<unsigned char> encode_record(const LogRecord &r);
-bool read_header(int fd, LogHeader &h);
-// False when the file is no game; a torn last record is reported, not an error.
-bool read_log(int fd, LogContents &out);
+// Only reads the file; a torn last record is reported in `out`, not an error.
+LogCheck read_log(int fd, LogContents &out);
+// A new log in an empty file, header and options record in one write.
+bool write_new_log(int fd, const LogHeader &h, const LogRecord &options);
 bool write_header(int fd, const LogHeader &h);
 bool append_record(int fd, const LogRecord &r);
+// What is written so far survives a power cut once this returns.
+void sync_log(int fd);
 
 } // namespace dv

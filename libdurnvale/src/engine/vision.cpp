@@ -66,6 +66,10 @@ void update_vision(Game &g) {
     for (auto &row : lev.cells)
         for (Cell &c : row)
             c.flags &= static_cast<uint16_t>(~CF_VISIBLE);
+    if (g.u.blind) { // only what is under the hero's feet is felt
+        see(lev, g.u.x, g.u.y);
+        return;
+    }
     int r = room_of(lev, g.u.x, g.u.y);
     if (r >= 0 && r < static_cast<int>(lev.rooms.size()) && lev.rooms[r].lit) {
         const Room &room = lev.rooms[r];
@@ -122,7 +126,7 @@ void build_dbuf(Game &g, dv_dbuf_entry dbuf[ROWNO][COLNO]) {
         e.monflags = static_cast<short>((m.tame ? 0x0001 : 0) | (m.peaceful ? 0x0010 : 0));
     }
     dv_dbuf_entry &me = dbuf[g.u.y][g.u.x];
-    me.mon = static_cast<short>(race_monnum(g.u.race) + 1);
+    me.mon = static_cast<short>(role_monnum(g.u.role) + 1);
     me.monflags = 0;
 }
 
@@ -143,29 +147,39 @@ void fill_status(Game &g, dv_player_info *pi) {
         if (pi->nr_items < 24)
             std::snprintf(pi->statusitems[pi->nr_items++], 12, "%s", word);
     };
-    if (u.nutrition < 50)
+    if (u.nutrition > 1000)
+        add_item("Satiated");
+    else if (u.nutrition < 10)
+        add_item("Fainting");
+    else if (u.nutrition < 50)
         add_item("Weak");
     else if (u.nutrition < 150)
         add_item("Hungry");
-    int wt = inv_weight(g);
-    if (wt > 600)
-        add_item("Burdened");
+    int wt = inv_weight(g), burden = burden_level(g);
+    if (burden != BURDEN_NONE)
+        add_item(burden_word(burden));
+    if (u.blind)
+        add_item("Blind");
+    if (u.confused)
+        add_item("Conf");
+    if (u.stunned)
+        add_item("Stun");
     pi->score = u.gold + 50 * (u.maxz - 1) + 4 * u.xp;
     pi->xp = u.xp;
     pi->gold = u.gold;
     pi->moves = static_cast<int>(g.moves);
     pi->max_rank_sz = 13;
-    pi->st = u.st, pi->st_extra = 0, pi->dx = u.dx, pi->co = u.co, pi->in = u.in, pi->wi = u.wi,
+    pi->st = u.st, pi->st_extra = u.st_extra, pi->dx = u.dx, pi->co = u.co, pi->in = u.in, pi->wi = u.wi,
     pi->ch = u.ch;
     pi->align = u.align == 0 ? 1 : u.align == 2 ? -1 : 0;
     pi->hp = u.hp, pi->hpmax = u.hpmax, pi->en = u.en, pi->enmax = u.enmax;
     pi->ac = player_ac(g);
     pi->level = u.level;
     pi->wt = wt;
-    pi->wtcap = wt > 600 ? 1 : 0;
+    pi->wtcap = carry_capacity(g);
     pi->invslots = static_cast<int>(u.inv.size());
     pi->coinsym = '$';
-    pi->monnum = pi->cur_monnum = race_monnum(u.race);
+    pi->monnum = pi->cur_monnum = role_monnum(u.role);
     pi->can_enhance = 0;
 }
 

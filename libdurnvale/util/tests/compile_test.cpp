@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -454,14 +455,16 @@ TEST(LevCompile, ErrorsAndWarnings) {
          "t.des: line 10 : WARNING : Unknown room type!  Making ordinary room...\n",
          0,
          {"t.lev"}},
+        // A CHANCE that fails a check sets nothing: the next one reports only its own errors.
         {"chance rules",
-         "LEVEL: \"c\"\nROOM: \"ordinary\", lit, (1,1), (left,top), (2,2)\nCHANCE: 50\n"
-         "ROOM: \"zoo\", lit, (6,1), (left,top), (2,2)\nCHANCE: 100\nCHANCE: 20\n",
+         "LEVEL: \"c\"\nROOM: \"ordinary\", lit, (1,1), (left,top), (2,2)\nCHANCE: 50\nCHANCE: 60\n"
+         "ROOM: \"zoo\", lit, (6,1), (left,top), (2,2)\nCHANCE: 100\nCHANCE: 20\nCHANCE: 30\n",
          "t.des: line 3 : Only typed rooms can have a chance!\n"
-         "t.des: line 4 : Room position should be between 1 & 5!\n"
-         "t.des: line 5 : The chance is supposed to be percentile.\n"
-         "t.des: line 6 : This room already assigned a chance!\n"
-         "t.des : 4 errors detected. No output created!\n",
+         "t.des: line 4 : Only typed rooms can have a chance!\n"
+         "t.des: line 5 : Room position should be between 1 & 5!\n"
+         "t.des: line 6 : The chance is supposed to be percentile.\n"
+         "t.des: line 8 : This room already assigned a chance!\n"
+         "t.des : 5 errors detected. No output created!\n",
          1,
          {}},
         {"percent of 100 is fine", maze + "MONSTER[100%]: 'G', random, (1,1)\n", "", 0, {"t.lev"}},
@@ -667,6 +670,38 @@ TEST(LevCompile, CommandLine) {
     EXPECT_EQ(r.out, "Wrote 'in.lev'.\n");
     EXPECT_EQ(r.err, "(stdin): line 3 : syntax error\n");
     EXPECT_EQ(r.status, 1);
+}
+
+// A level file is replaced whole: it keeps its mode, and a write that fails part-way (here the
+// file size limit) leaves the old file and no temporary one.
+TEST(LevCompile, LevelFilesAreReplacedWhole) {
+    TempDir dir;
+    std::string big = "MAZE: \"big\", ' '\nNOMAP\n";
+    for (int i = 0; i < 40; i++)
+        big += "ENGRAVING: (" + std::to_string(i % 10) + "," + std::to_string(i / 10) + "), burn, \"" +
+               std::string(60, 'x') + "\"\n";
+    write_file(dir / "big.des", big);
+    write_file(dir / "big.lev", "old");
+    ASSERT_EQ(chmod((dir / "big.lev").c_str(), 0604), 0);
+    testsupport::RunResult r =
+        testsupport::run({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"",
+                          testsupport::build_program("mapwright").string(), "big.des"},
+                         {}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "big.des: line 42 : Can't write output file!!\n");
+    EXPECT_EQ(read_file(dir / "big.lev"), "old");
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"big.des", "big.lev"}));
+
+    r = mapwright(dir, {"big.des"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(read_file(dir / "big.lev").size(), 1024u);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "big.lev").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
 }
 
 // A file that fails half-way must leave nothing behind for the next file: not its map block,

@@ -120,6 +120,14 @@ bool write_binary_tileset(const char *filename);
 bool write_binary_tileset_inner(const char *filename, FILE *out);
 bool callback_with_binary_tileset(bytes_callback callback);
 bool write_png_file(const char *filename, bool add_dvTb_dvTs);
+// A named output, written into a temporary file until commit_outputs() puts every output of
+// the run in place; discard_outputs() drops them all. `failure` starts the message printed
+// (with the system's error text) when completing the file fails. Null after printing the error.
+FILE *open_output(const char *filename, const char *failure);
+// Checks that every byte so far reached the temporary file; prints the failure message if not.
+bool close_output(FILE *out);
+bool commit_outputs();
+void discard_outputs();
 
 // Post-processing of the merged set (tileset-merge.cpp).
 struct merge_options {

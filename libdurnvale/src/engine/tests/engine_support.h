@@ -19,11 +19,21 @@ struct Sandbox {
     testsupport::TempDir dir;
     std::filesystem::path game(const std::string &name = "game.dvgame") const { return dir / name; }
 
-    std::string run(const std::string &mode, const std::string &file, const std::string &script) const {
+    // dvscript on a file of this folder, with this folder for levels and scores.
+    testsupport::RunResult dvscript(const std::string &mode, const std::string &file,
+                                    const std::string &script) const {
         testsupport::write_file(dir / "script.txt", script);
-        testsupport::RunResult r = testsupport::run(
-            {testsupport::build_program("dvscript").string(), "--data", dir.path().string(), "--scores",
-             dir.path().string(), mode, (dir / file).string(), (dir / "script.txt").string()});
+        return testsupport::run({testsupport::build_program("dvscript").string(), "--data",
+                                 dir.path().string(), "--scores", dir.path().string(), mode,
+                                 (dir / file).string(), (dir / "script.txt").string()});
+    }
+
+    // The trace; a new game is always made in place of the file of that name (dvscript never
+    // overwrites one).
+    std::string run(const std::string &mode, const std::string &file, const std::string &script) const {
+        if (mode == "--new")
+            std::filesystem::remove(dir / file);
+        testsupport::RunResult r = dvscript(mode, file, script);
         return r.out + r.err;
     }
 };

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using enginetest::Sandbox;
@@ -55,6 +57,178 @@ TEST(SaveLog, LockedGameIsInProgressAndDamagedHeaderIsNoGame) {
     bytes[12] = 1; // a changed state without its checksum
     testsupport::write_file(box.game(), bytes);
     EXPECT_EQ(status_of(box.game()), LS_INVALID); // a damaged header is never trusted
+}
+
+namespace {
+
+// Where each record of a log starts.
+std::vector<size_t> record_starts(const std::string &log) {
+    std::vector<size_t> out;
+    for (size_t pos = 256; pos + 4 <= log.size();) {
+        out.push_back(pos);
+        uint32_t len = 0;
+        for (int i = 3; i >= 0; i--)
+            len = len << 8 | static_cast<unsigned char>(log[pos + static_cast<size_t>(i)]);
+        pos += 8 + len;
+    }
+    return out;
+}
+
+bool contains(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST(SaveLog, DamageBeforeTheLastRecordIsRefusedAndLeftAlone) {
+    Sandbox box;
+    std::string script = creation;
+    for (int i = 0; i < 150; i++)
+        script += i % 3 ? "cmd search\n" : "cmd move dir=e\ncmd move dir=w\n";
+    box.run("--new", "game.dvgame", script);
+    const std::string good = testsupport::read_file(box.game());
+    const std::vector<size_t> at = record_starts(good);
+    ASSERT_GT(at.size(), 150u);
+    const size_t mid = at.size() / 2, last = at.size() - 1;
+    const std::string more = "cmd search\ncmd move dir=e\n";
+    testsupport::write_file(box.game(), good.substr(0, at[last]));
+    const std::string without_last = enginetest::final_state(box.run("--load", "game.dvgame", more));
+
+    enum Outcome { NO_GAME, DAMAGED, LAST_DROPPED };
+    struct Case {
+        const char *where;
+        size_t offset;
+        Outcome outcome;
+    } cases[] = {
+        {"header magic", 0, NO_GAME},
+        {"header seed", 17, NO_GAME},
+        {"header checksum", 255, NO_GAME},
+        {"options record, length", at[0], DAMAGED},
+        {"options record, text", at[0] + 12, DAMAGED},
+        {"second record, type", at[1] + 4, DAMAGED},
+        {"middle record, length, low byte", at[mid], DAMAGED},
+        {"middle record, length, high byte", at[mid] + 3, DAMAGED},
+        {"middle record, command name", at[mid] + 7, DAMAGED},
+        {"middle record, checksum", at[mid + 1] - 1, DAMAGED},
+        {"record before the last, checksum", at[last] - 4, DAMAGED},
+        {"last record, length, high byte", at[last] + 3, LAST_DROPPED},
+        {"last record, command name", at[last] + 7, LAST_DROPPED},
+        {"last record, checksum", good.size() - 1, LAST_DROPPED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        std::string bytes = good;
+        bytes[c.offset] ^= 0x10;
+        testsupport::write_file(box.game(), bytes);
+        auto written = std::filesystem::last_write_time(box.game());
+        if (c.outcome == LAST_DROPPED) {
+            EXPECT_EQ(status_of(box.game()), LS_SAVED);
+            std::string trace = box.run("--load", "game.dvgame", more);
+            EXPECT_TRUE(contains(trace, "play_game -> GAME_DETACHED"));
+            EXPECT_EQ(enginetest::final_state(trace), without_last);
+            continue;
+        }
+        EXPECT_EQ(status_of(box.game()), LS_INVALID);
+        for (const char *mode : {"--load", "--replay"}) {
+            std::string trace = box.run(mode, "game.dvgame", more);
+            if (c.outcome == NO_GAME) {
+                EXPECT_TRUE(contains(trace, "play_game -> ERR_BAD_FILE")) << mode;
+            } else {
+                EXPECT_TRUE(contains(trace, "raw_print The save file is damaged before its last record; it "
+                                            "was left as it is.\nplay_game -> ERR_RESTORE_FAILED"))
+                    << mode << trace;
+            }
+        }
+        EXPECT_EQ(testsupport::read_file(box.game()), bytes);
+        EXPECT_EQ(std::filesystem::last_write_time(box.game()), written);
+    }
+}
+
+TEST(SaveLog, GameSavedByEarlierVersionsLoads) {
+    Sandbox box;
+    std::filesystem::copy_file(std::filesystem::path(ENGINE_TEST_DATA) / "saved_before_damage_checks.dvgame",
+                               box.game());
+    EXPECT_TRUE(contains(box.run("--status", "game.dvgame", ""), "LS_SAVED Keeper"));
+    std::string trace = box.run("--load", "game.dvgame", "cmd search\n");
+    EXPECT_TRUE(contains(trace, "welcome back")) << trace;
+    EXPECT_TRUE(contains(trace, "play_game -> GAME_DETACHED"));
+    EXPECT_TRUE(contains(trace, "script mismatches: 0"));
+}
+
+TEST(SaveLog, CreationNeverOverwritesAFile) {
+    Sandbox box;
+    box.run("--new", "game.dvgame", std::string(creation) + "cmd search\n");
+    const std::string game = testsupport::read_file(box.game());
+    testsupport::RunResult again = box.dvscript("--new", "game.dvgame", creation);
+    EXPECT_NE(again.status, 0);
+    EXPECT_TRUE(contains(again.err, "File exists")) << again.err;
+    EXPECT_EQ(testsupport::read_file(box.game()), game);
+
+    static const dv_window_procs no_procs = {};
+    dv_lib_init(&no_procs, nullptr);
+    dv_option_desc *options = dv_get_options();
+    int fd = open(box.game().c_str(), O_RDWR);
+    EXPECT_EQ(dv_create_game(fd, options), DVCREATE_FAIL);
+    close(fd);
+    EXPECT_EQ(testsupport::read_file(box.game()), game);
+
+    // an empty file that another process holds is that process's game in the making
+    testsupport::write_file(box.game("held.dvgame"), "");
+    int holder = open(box.game("held.dvgame").c_str(), O_RDWR);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    fd = open(box.game("held.dvgame").c_str(), O_RDWR);
+    EXPECT_EQ(dv_create_game(fd, options), DVCREATE_FAIL);
+    EXPECT_EQ(std::filesystem::file_size(box.game("held.dvgame")), 0u);
+    close(holder);
+    EXPECT_EQ(dv_create_game(fd, options), DVCREATE_OK);
+    close(fd);
+    dvlib_free_optlist(options);
+    dv_lib_exit();
+    EXPECT_EQ(status_of(box.game("held.dvgame")), LS_SAVED);
+}
+
+TEST(SaveLog, StatusAndReplayOnlyReadTheFile) {
+    Sandbox box;
+    box.run("--new", "game.dvgame", std::string(creation) + "cmd search\ncmd move dir=e\n");
+    ASSERT_EQ(chmod(box.game().c_str(), 0444), 0);
+    const std::string bytes = testsupport::read_file(box.game());
+    const auto written = std::filesystem::last_write_time(box.game());
+    int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(inotify_add_watch(watch, box.game().c_str(), IN_ALL_EVENTS), 0);
+    struct Run {
+        const char *mode, *script, *shows;
+    } runs[] = {
+        {"--status", "", "LS_SAVED Cutter"},
+        {"--replay", "cmd move dir=e\ncmd move dir=e\ncmd move dir=w\n", "play_game -> GAME_DETACHED"},
+    };
+    for (const Run &run : runs) {
+        testsupport::RunResult r = box.dvscript(run.mode, "game.dvgame", run.script);
+        EXPECT_EQ(r.status, 0) << run.mode << r.err;
+        EXPECT_TRUE(contains(r.out, run.shows)) << run.mode << r.out;
+    }
+    // closing a file opened for writing is seen even when nothing was written (and even by root)
+    uint32_t seen = 0;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = read(watch, buf, sizeof buf)) > 0;)
+        for (char *p = buf; p < buf + n;
+             p += sizeof(inotify_event) + reinterpret_cast<inotify_event *>(p)->len)
+            seen |= reinterpret_cast<inotify_event *>(p)->mask;
+    close(watch);
+    EXPECT_TRUE(seen & IN_CLOSE_NOWRITE);
+    EXPECT_FALSE(seen & (IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB));
+    EXPECT_EQ(testsupport::read_file(box.game()), bytes);
+    EXPECT_EQ(std::filesystem::last_write_time(box.game()), written);
+
+    // the engine handed a descriptor for reading only looks and replays, but does not play
+    dv_window_procs procs = enginetest::quiet_procs();
+    int fd = open(box.game().c_str(), O_RDONLY);
+    dv_lib_init(&procs, nullptr);
+    EXPECT_EQ(dv_get_savegame_status(fd, nullptr), LS_SAVED);
+    EXPECT_EQ(dv_play_game(fd, FM_REPLAY), GAME_DETACHED);
+    EXPECT_EQ(dv_play_game(fd, FM_PLAY), ERR_BAD_ARGS);
+    dv_lib_exit();
+    close(fd);
+    EXPECT_EQ(testsupport::read_file(box.game()), bytes);
 }
 
 TEST(SaveLog, EveryCutOfTheLastRecordStillLoads) {
@@ -180,5 +354,5 @@ TEST(SaveLog, OptionChangedDuringPlayGoesOnAsItsLogRecordReadsBack) {
         EXPECT_EQ(enginetest::play_file(box.game(), procs), GAME_DETACHED);
     }
     EXPECT_EQ(pattern_seen_in_play, pattern_seen_after_load);
-    EXPECT_EQ(pattern_seen_after_load, ""); // the comma's rule is written without a usable pattern
+    EXPECT_EQ(pattern_seen_after_load, "a,b"); // a pattern reads up to its closing quote
 }

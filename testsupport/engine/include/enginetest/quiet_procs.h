@@ -19,6 +19,7 @@ inline void ignore_items(dv_objlist *ol, dv_bool) {
 inline void ignore_screen(dv_dbuf_entry[ROWNO][COLNO], int, int) {}
 inline void ignore_level(int) {}
 inline void ignore_delay() {}
+inline void ignore_raw_print(const char *) {}
 inline void ignore_outrip(dv_menulist *ml, dv_bool, const char *, int, const char *, int, int) {
     std::free(ml->items);
 }
@@ -32,6 +33,7 @@ inline dv_window_procs quiet_procs() {
     p.win_update_screen = ignore_screen;
     p.win_level_changed = ignore_level;
     p.win_delay = ignore_delay;
+    p.win_raw_print = ignore_raw_print;
     p.win_outrip = ignore_outrip;
     return p;
 }

@@ -20,8 +20,6 @@ void add_capped(int &total, int more) {
     total = static_cast<int>(std::min<long long>(CAP, static_cast<long long>(total) + more));
 }
 
-constexpr int CARRY_CAPACITY = 600;
-
 char free_invlet(Game &g) {
     for (const char *p = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"; *p; p++)
         if (!inv_letter(g, *p))
@@ -127,6 +125,9 @@ bool wants_autopickup(Game &g, const Obj &o) {
     return false;
 }
 
+// Set to false when the player stops a pick-up of several things.
+bool pick_more = true;
+
 void pick_up(Game &g, int id, int count) {
     Level &lev = g.lev();
     for (size_t i = 0; i < lev.objs.size(); i++) {
@@ -145,8 +146,18 @@ void pick_up(Game &g, int id, int count) {
             msg(msgc_actionok, "%s.", item_name(o).c_str());
             return;
         }
-        if (inv_weight(g) + itemkinds[o.kind].weight * o.quan > 2 * CARRY_CAPACITY) {
+        int extra = itemkinds[o.kind].weight * o.quan, after = burden_level(g, extra);
+        bool refused = after >= BURDEN_OVERLOADED;
+        if (refused) {
             msg(msgc_cancelled, "You cannot carry %s.", item_name(o).c_str());
+        } else if (after > burden_level(g) && after >= BURDEN_STRESSED) {
+            std::string q = "You have a little trouble lifting " + item_name(o) + ". Continue?";
+            char answer = ask_yn(q.c_str(), "ynq", 'n');
+            refused = answer != 'y';
+            if (answer == 'q')
+                pick_more = false;
+        }
+        if (refused) {
             place_obj(lev, o, g.u.x, g.u.y);
             return;
         }
@@ -217,6 +228,41 @@ int inv_weight(Game &g) {
     return total;
 }
 
+// Strength and constitution decide how much is carried without trouble.
+int carry_capacity(const Game &g) {
+    return std::min(1000, 25 * (g.u.st + g.u.co) + 50);
+}
+
+int burden_level(Game &g, int extra_weight) {
+    int cap = carry_capacity(g), wt = inv_weight(g) + extra_weight;
+    if (wt <= cap)
+        return BURDEN_NONE;
+    return std::min<int>(BURDEN_OVERLOADED, (wt - cap) * 2 / cap + 1);
+}
+
+const char *burden_word(int level) {
+    static const char *const words[] = {"", "Burdened", "Stressed", "Strained", "Overtaxed", "Overloaded"};
+    return words[std::clamp(level, 0, 5)];
+}
+
+void tell_burden_change(Game &g) {
+    int now = burden_level(g);
+    if (now == g.u.burden)
+        return;
+    static const char *const heavier[] = {"",
+                                          "Your load slows you down.",
+                                          "Your load is heavy; moving is hard work.",
+                                          "You strain under your load.",
+                                          "You can hardly move under your load.",
+                                          "Your load is more than you can move."};
+    if (now > g.u.burden)
+        msg(msgc_statusbad, "%s", heavier[now]);
+    else
+        msg(msgc_statusgood, "%s",
+            now == BURDEN_NONE ? "You move freely again." : "Your load feels lighter.");
+    g.u.burden = now;
+}
+
 int player_ac(Game &g) {
     int ac = 10;
     for (const Obj &o : g.u.inv)
@@ -240,8 +286,9 @@ void autopickup(Game &g) {
     for (Obj *o : objs_at(g.lev(), g.u.x, g.u.y))
         if (wants_autopickup(g, *o))
             ids.push_back(o->id);
-    for (int id : ids)
-        pick_up(g, id, 0);
+    pick_more = true;
+    for (size_t i = 0; i < ids.size() && pick_more; i++)
+        pick_up(g, ids[i], 0);
 }
 
 bool do_pickup(Game &g, const Command &) {
@@ -262,8 +309,9 @@ bool do_pickup(Game &g, const Command &) {
     int n = ask_objects(&ol, "Pick up what?", PICK_ANY, PLHINT_CONTAINER, chosen);
     if (n <= 0)
         return false;
-    for (const dv_objresult &r : chosen)
-        pick_up(g, r.id, r.count);
+    pick_more = true;
+    for (size_t i = 0; i < chosen.size() && pick_more; i++)
+        pick_up(g, chosen[i].id, chosen[i].count);
     return true;
 }
 
