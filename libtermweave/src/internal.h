@@ -104,7 +104,7 @@ bool screen_open();
 void apply_resize(); // reads the new size, resizes curses, updates LINES and COLS
 
 // Output state restored at exit and on fatal signals.
-enum RestorePart { restore_mouse, restore_palette, restore_parts };
+enum RestorePart { restore_mouse, restore_palette, restore_alt_escape, restore_parts };
 void set_restore_part(RestorePart part, const std::string &bytes);
 void install_signal_handlers();
 void restore_terminal_now(); // async-signal-safe
