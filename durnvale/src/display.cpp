@@ -2,6 +2,7 @@
 // used as a format, and stripped of control characters before they reach the terminal.
 #include "dvcurses/display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,23 +54,28 @@ std::string strip_control_characters(const char *text, bool keep_newline_and_tab
 std::string expand_tabs(const std::string &line, std::size_t max_bytes) {
     std::string out;
     int column = 0;
-    for (std::size_t i = 0; i < line.size(); i++) {
-        char c = line[i];
-        if (c == '\t') {
-            int spaces = 8 - column % 8;
-            if (out.size() + static_cast<std::size_t>(spaces) > max_bytes)
-                spaces = static_cast<int>(max_bytes - out.size());
-            out.append(static_cast<std::size_t>(spaces), ' ');
-            column += spaces;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == '\t') {
+            std::size_t spaces = static_cast<std::size_t>(8 - column % 8);
+            spaces = std::min(spaces, max_bytes - out.size());
+            out.append(spaces, ' ');
+            column += static_cast<int>(spaces);
+            i++;
         } else {
-            out += c;
-            if (!utf8_continuation(static_cast<unsigned char>(c)))
-                column++;
+            // One whole character, or nothing when it does not fit.
+            std::size_t n = 1;
+            while (i + n < line.size() && utf8_continuation(static_cast<unsigned char>(line[i + n])))
+                n++;
+            if (out.size() + n > max_bytes)
+                break;
+            out.append(line, i, n);
+            column++;
+            i += n;
         }
         if (out.size() >= max_bytes)
             break;
     }
-    out.resize(cut_on_character(out, max_bytes));
     return out;
 }
 

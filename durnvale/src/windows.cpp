@@ -396,11 +396,15 @@ void redraw_game_windows() {
     delete_window(loadwin);
     if (!basewin)
         return;
+    // Whatever a closed popup covered comes back from the windows below it.
+    touchwin(basewin);
     wnoutrefresh(basewin);
     if (ui_flags.ingame) {
         for (WINDOW *w : {mapwin, msgwin, statuswin, sidebar, extrawin})
-            if (w)
+            if (w) {
+                touchwin(w);
                 wnoutrefresh(w);
+            }
         draw_frame();
     }
     redraw_popup_windows();

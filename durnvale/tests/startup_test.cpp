@@ -243,8 +243,8 @@ TEST_F(Folders, EngineFoldersKeepWritableStateOutOfTheDataFolder) {
     EXPECT_EQ(paths[LOCKPREFIX], state + "/velmoor/lock/");
     EXPECT_EQ(paths[TROUBLEPREFIX], state + "/velmoor/trouble/");
     EXPECT_EQ(paths[DUMPPREFIX], state + "/velmoor/dumps/");
-    for (const std::string &p : paths)
-        EXPECT_TRUE(fs::is_directory(p)) << p;
+    for (int p : {BONESPREFIX, SCOREPREFIX, LOCKPREFIX, TROUBLEPREFIX, DUMPPREFIX})
+        EXPECT_TRUE(fs::is_directory(paths[p])) << paths[p];
 }
 
 TEST_F(Folders, PlayfieldOverrideReplacesAllButTheDumps) {

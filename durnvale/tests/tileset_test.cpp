@@ -118,7 +118,7 @@ TEST(TilesetParse, AsciiCellsChooseAsciiFrames) {
         {{'#', 0xD800, 0}, true},
         {{'#', 0x2500}, false},
         {{'#', 0x7f}, false},
-        {{0x0300000 | '#'}, true}, // colour bits above the code point
+        {{0x0600000 | '#'}, true}, // colour bits above the code point
         {{}, true},
     };
     for (const Case &c : cases) {

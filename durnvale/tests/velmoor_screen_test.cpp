@@ -216,15 +216,15 @@ TEST(Velmoor, ResizeWhileTheMenuIsOpen) {
     screen.resize(100, 30);
     // The large banner, the version at the new right edge and the menu centred again.
     ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-        return s.find(std::string(85, ' ') + "Version 4.3.0") != std::string::npos;
+        return s.find("\n" + std::string(87, ' ') + "Version 4.3.0") != std::string::npos;
     })) << screen.text();
     std::vector<std::string> lines = screen.lines();
     ASSERT_GE(lines.size(), 14u);
-    EXPECT_NE(lines[13].find("a Durnvale4 variant"), std::string::npos) << screen.text();
+    EXPECT_EQ(lines[2].substr(0, 13), std::string(8, ' ') + "  888") << screen.text();
     EXPECT_NE(screen.text().find("n - new game"), std::string::npos) << screen.text();
     screen.resize(80, 24);
     ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-        return s.find(std::string(67, ' ') + "Version 4.3.0") != std::string::npos &&
+        return s.find("\n" + std::string(67, ' ') + "Version 4.3.0") != std::string::npos &&
                s.find("n - new game") != std::string::npos;
     })) << screen.text();
     screen.send_keys({"q"});

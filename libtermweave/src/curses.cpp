@@ -408,11 +408,12 @@ window *(initscr)() {
     }
     ensure_character_locale();
     have_saved_termios = tcgetattr(STDIN_FILENO, &saved_termios) == 0;
+    // Ours come first: curses takes the fatal signals only where nobody else has them.
+    detail::install_signal_handlers();
     // newterm, unlike the library's initscr, answers a missing terminal description instead of
     // ending the process, so the caller can say what went wrong.
     if (!::newterm(nullptr, stdout, stdin))
         return nullptr;
-    detail::install_signal_handlers();
     static bool exit_hook = false;
     if (!exit_hook)
         std::atexit(end_at_exit);
