@@ -396,6 +396,8 @@ void redraw_game_windows() {
     delete_window(loadwin);
     if (!basewin)
         return;
+    if (ui_flags.ingame)
+        draw_frame();
     // Whatever a closed popup covered comes back from the windows below it.
     touchwin(basewin);
     wnoutrefresh(basewin);
@@ -405,7 +407,6 @@ void redraw_game_windows() {
                 touchwin(w);
                 wnoutrefresh(w);
             }
-        draw_frame();
     }
     redraw_popup_windows();
 }
@@ -593,9 +594,8 @@ int dv_wgetch(WINDOW *win, keyreq_context context) {
         } else {
             ui_flags.queued_server_cancels = 0;
         }
-        // One flush per key: everything marked since the last read goes out in one update.
-        wnoutrefresh(win);
-        doupdate();
+        // One update per key: the read refreshes win, and with it everything marked since the
+        // last read goes out at once.
         int key = wgetch(win);
         if (settings.alt_is_esc && key >= KEY_ALT(0) && key <= KEY_ALT(0xff)) {
             ungetch(key & 0xff);
