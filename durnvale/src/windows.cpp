@@ -441,6 +441,9 @@ void rebuild_ui() {
 }
 
 void handle_resize() {
+    // The terminal may keep what it showed at the old size: the next update repaints everything.
+    if (basewin)
+        clearok(basewin, true);
     for (gamewin *gw = firstgw; gw; gw = gw->next) {
         if (!gw->resize)
             continue;
@@ -449,9 +452,8 @@ void handle_resize() {
             wnoutrefresh(gw->win);
     }
     rebuild_ui();
-    // Outside a game the start screen and the popups are drawn again by their owners; make sure
-    // every popup is on top of whatever the base window shows now.
-    redraw_popup_windows();
+    // Nothing of the old places stays: the base window is copied whole and the popups on top.
+    redraw_game_windows();
 }
 
 // ---- frames ----
