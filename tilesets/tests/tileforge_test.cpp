@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -973,19 +974,34 @@ TEST_F(Tileforge, TransformationsMakeNewImages) {
 
 namespace {
 
-// Inputs that the fuzzers found to crash or hang a reader; each must now end with a message
-// and a status of 0 or 1.
-TEST_F(Tileforge, FuzzRegressionsEndCleanly) {
-    size_t count = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(TILEFORGE_FUZZ_REGRESSIONS)) {
-        count++;
+// Inputs that the fuzzers found to crash or hang a reader, with what each must now end in; every
+// kept input needs a row.
+TEST_F(Tileforge, FuzzRegressionsEndAsExpected) {
+    struct Finding {
+        const char *file;
+        int status;
+        const char *err; // the error stream holds this
+    };
+    const Finding findings[] = {
+        // A name of many stars, whose matching once took far too long; the map line is refused.
+        {"text-many-stars.txt", 1, "line 6: Error: cannot mix map and tileset syntax\n"},
+    };
+    std::filesystem::path dir(TILEFORGE_FUZZ_REGRESSIONS);
+    std::set<std::string> kept;
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        kept.insert(entry.path().filename().string());
+    for (const Finding &f : findings) {
+        SCOPED_TRACE(f.file);
+        ASSERT_EQ(kept.erase(f.file), 1u) << "no such kept input";
         for (const char *format : {"text", "dv4ct"}) {
-            RunResult r = forge({"-t", format, "-o", "out", entry.path().string()});
-            EXPECT_TRUE(r.status == 0 || r.status == 1)
-                << entry.path().filename() << ": " << r.status << r.err;
+            RunResult r = forge({"-t", format, "-o", "out", (dir / f.file).string()});
+            EXPECT_EQ(r.status, f.status) << format << r.err;
+            EXPECT_NE(r.err.find(f.err), std::string::npos) << format << r.err;
+            EXPECT_EQ(std::filesystem::exists(this->dir / "out"), f.status == 0) << format;
         }
     }
-    EXPECT_GT(count, 0u);
+    for (const std::string &name : kept)
+        ADD_FAILURE() << name << " is kept but has no expected outcome here";
 }
 
 TEST_F(Tileforge, PatternsWithManyStarsMatch) {

@@ -498,10 +498,26 @@ std::vector<std::string> shipped_level_files() {
     return files;
 }
 
-bool load_level_file(Game &g, Level &lev, const std::string &path) {
+namespace {
+bool read_level(Game &g, Level &lev, std::ifstream &in, bool &room_level);
+}
+
+bool load_level_file(Game &g, Level &lev, const std::string &path, bool *damaged) {
+    if (damaged)
+        *damaged = false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
+    bool room_level = false;
+    bool loaded = read_level(g, lev, in, room_level);
+    if (damaged)
+        *damaged = !loaded && !room_level;
+    return loaded;
+}
+
+namespace {
+
+bool read_level(Game &g, Level &lev, std::ifstream &in, bool &room_level) {
     lev = Level();
     lev.made = true;
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -518,9 +534,11 @@ bool load_level_file(Game &g, Level &lev, const std::string &path) {
     r.skip(4);
     lev.message = r.text(r.u8());
     r.skip(static_cast<size_t>(r.u8()));
+    room_level = r.ok() && kind == LEVEL_ROOMS;
     if (!r.ok() || kind != LEVEL_MAZE)
         return false;
     int filling = r.s8();
+    lev.cave = init_present != 0;
     if (init_present)
         draw_cave(g, lev, fg, bg, smoothed != 0, lit, walled != 0);
     else
@@ -537,5 +555,7 @@ bool load_level_file(Game &g, Level &lev, const std::string &path) {
     orient_doors(lev);
     return place_stair(g, lev, placed, true) && place_stair(g, lev, placed, false);
 }
+
+} // namespace
 
 } // namespace dv
