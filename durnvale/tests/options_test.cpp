@@ -510,3 +510,19 @@ TEST_F(ClientOptions, DuringAGameEngineLinesGoToTheClientLibrary) {
               std::string::npos);
     EXPECT_EQ(engine_text("hp_warning"), "15");
 }
+
+// At start-up the engine's list comes from the client library and the game file is read into it.
+TEST_F(ClientOptions, TheGameFileIsReadIntoTheEnginesList) {
+    dvlib_free_optlist(dv_options);
+    dv_options = nullptr;
+    write_file(game_file(), "hp_warning=50\nautopickup_rules=(\"gold, coins\",36,4,0);\nname=\"Ann #1\"\n");
+    ASSERT_TRUE(read_dv_config());
+    ASSERT_NE(dv_options, nullptr);
+    EXPECT_EQ(engine_text("hp_warning"), "50");
+    EXPECT_EQ(engine_text("autopickup_rules"), "(\"gold, coins\",36,4,0);");
+    EXPECT_EQ(engine_text("name"), "Ann #1");
+    write_dv_config();
+    std::string written = read_file(game_file());
+    EXPECT_NE(written.find("\nhp_warning=50\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\nname=\"Ann #1\"\n"), std::string::npos) << written;
+}
