@@ -11,7 +11,9 @@ if(VELMOOR_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "VELMOOR_FUZZ needs clang (CXX=clang++)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour stops the run like a crash, so the fuzzer keeps the input.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -23,7 +25,6 @@ function(velmoor_add_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} velmoor_warnings GTest::gtest GTest::gtest_main)
-  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VELMOOR_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
@@ -38,4 +39,29 @@ function(velmoor_add_fuzzer)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} velmoor_warnings)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
+
+# velmoor_add_test_program(NAME name SOURCES ... LIBS ...): a program that only the tests run.
+function(velmoor_add_test_program)
+  cmake_parse_arguments(P "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT VELMOOR_TESTS)
+    return()
+  endif()
+  add_executable(${P_NAME} ${P_SOURCES})
+  target_link_libraries(${P_NAME} PRIVATE ${P_LIBS} velmoor_warnings)
+endfunction()
+
+# velmoor_add_benchmark(NAME name SOURCES ... LIBS ...): a benchmark program, in bench/ of the
+# build tree; Google Benchmark is linked when LIBS names it.
+function(velmoor_add_benchmark)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT VELMOOR_BENCHMARKS)
+    return()
+  endif()
+  if("benchmark::benchmark" IN_LIST B_LIBS)
+    find_package(benchmark REQUIRED)
+  endif()
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} velmoor_warnings)
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()

@@ -69,12 +69,18 @@ void redraw_game_windows() {
         delwin(loadwin);
         loadwin = nullptr;
     }
-    if (basewin)
+    // Touched, so what a closed or moved popup covered is drawn again.
+    if (basewin) {
+        touchwin(basewin);
         wnoutrefresh(basewin);
+    }
     redraw_popup_windows();
 }
 
 void handle_resize() {
+    // The terminal may keep what it showed at the old size: the next update repaints everything.
+    if (basewin)
+        clearok(basewin, true);
     for (gamewin *gw = firstgw; gw; gw = gw->next) {
         if (!gw->resize)
             continue;

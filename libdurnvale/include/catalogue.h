@@ -106,6 +106,8 @@ enum dungeon_symbols : int {
     S_hcdoor_memlt,
     MAXPCHARS,
 };
+// The drawing information's arrays and the tile sequence count on these sizes.
+static_assert(S_cmap_COUNT == 48 && S_hcdoor_memlt == 59 && MAXPCHARS == 60);
 
 struct permonst {
     const char *mname;

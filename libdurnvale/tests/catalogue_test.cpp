@@ -409,9 +409,6 @@ TEST(SymbolTables, FeaturesAndTraps) {
         EXPECT_EQ(defsyms[c.index].color, c.color) << c.symname;
         EXPECT_STREQ(defexplain[c.index], c.explain);
     }
-    EXPECT_EQ(S_cmap_COUNT, 48);
-    EXPECT_EQ(S_hcdoor_memlt, 59);
-    EXPECT_EQ(MAXPCHARS, 60);
 
     for (int i = 0; i < TRAPNUM; i++) {
         EXPECT_EQ(trapsyms[i].ch, '^');

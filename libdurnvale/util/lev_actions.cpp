@@ -123,10 +123,10 @@ void set_init_map(int fg_char, int bg_char, int smoothed, int joined, int lit, i
     lev_init &init = lc.init_lev;
     init.init_present = 1;
     init.fg = i8(what_map_char(static_cast<char>(fg_char)));
-    if (init.fg == INVALID_TERRAIN)
+    if (init.fg == TERRAIN_INVALID)
         yyerror("Invalid foreground type.");
     init.bg = i8(what_map_char(static_cast<char>(bg_char)));
-    if (init.bg == INVALID_TERRAIN)
+    if (init.bg == TERRAIN_INVALID)
         yyerror("Invalid background type.");
     init.smoothed = i8(smoothed);
     init.joined = i8(joined);
@@ -362,7 +362,7 @@ void new_object(int chance, bool contained) {
     o.spe = -127;
     if (contained) {
         o.containment = 1;
-        o.x = o.y = RANDOM_PLACE;
+        o.x = o.y = LEVEL_RANDOM;
     } else {
         o.containment = 0;
         o.x = cx();

@@ -291,17 +291,17 @@ chance          : %empty { $$ = 100; }
 
 monster_class   : CHAR
                 | M_REGISTER '[' INTEGER ']' { $$ = register_value($3, 9); }
-                | RANDOM_TYPE { $$ = RANDOM_PLACE; }
+                | RANDOM_TYPE { $$ = LEVEL_RANDOM; }
                 ;
 
 object_class    : CHAR
                 | O_REGISTER '[' INTEGER ']' { $$ = register_value($3, 9); }
-                | RANDOM_TYPE { $$ = RANDOM_PLACE; }
+                | RANDOM_TYPE { $$ = LEVEL_RANDOM; }
                 ;
 
 alignment       : ALIGNMENT
                 | A_REGISTER '[' INTEGER ']' { $$ = register_value($3, 2); }
-                | RANDOM_TYPE { $$ = RANDOM_PLACE; }
+                | RANDOM_TYPE { $$ = LEVEL_RANDOM; }
                 ;
 
 monster_name    : STRING
@@ -359,18 +359,18 @@ stair_region    : STAIR_ID ':' first_level_area ',' level_area ',' UP_OR_DOWN
                 ;
 
 portal_region   : PORTAL_ID ':' first_level_area ',' level_area ',' STRING
-                  { add_lev_region($3, $5, 2, $7); }
+                  { add_lev_region($3, $5, REGION_PORTAL, $7); }
                 ;
 
 teleport_region : TELEPRT_ID ':' first_level_area ',' level_area teleport_kind
                   { add_lev_region($3, $5, $6, nullptr); }
                 ;
 
-teleport_kind   : %empty { $$ = 4; }
-                | ',' UP_OR_DOWN { $$ = $2 ? 5 : 6; }
+teleport_kind   : %empty { $$ = REGION_TELEPORT; }
+                | ',' UP_OR_DOWN { $$ = $2 ? REGION_TELEPORT_UP : REGION_TELEPORT_DOWN; }
                 ;
 
-branch_region   : BRANCH_ID ':' first_level_area ',' level_area { add_lev_region($3, $5, 3, nullptr); }
+branch_region   : BRANCH_ID ':' first_level_area ',' level_area { add_lev_region($3, $5, REGION_BRANCH, nullptr); }
                 ;
 
 first_level_area : level_area { lc.first_region = lc.current_region; $$ = $1; }
@@ -419,7 +419,7 @@ region_fill     : %empty { $$ = 0; }
 
 place           : '(' INTEGER ',' INTEGER ')' { set_place($2, $4); }
                 | P_REGISTER '[' INTEGER ']' { set_place_value(register_value($3, 9)); }
-                | RANDOM_TYPE { set_place_value(RANDOM_PLACE); }
+                | RANDOM_TYPE { set_place_value(LEVEL_RANDOM); }
                 ;
 
 %%

@@ -1,16 +1,12 @@
 // The level file: header, maze and room level bodies, and writing it out.
 #include "lev_build.h"
 #include "lev_records.h"
+#include "levelfile.h"
 #include "safefile.h"
 
 #include <cstdint>
 
 namespace {
-
-constexpr uint32_t INCARNATION = 0x04030000;
-constexpr uint32_t ENTITY_COUNT = 0x211B617F;
-constexpr int ROOM_LEVEL_KIND = 1;
-constexpr int MAZE_LEVEL_KIND = 2;
 
 class byte_writer {
   public:
@@ -44,9 +40,9 @@ class byte_writer {
 };
 
 void write_common_data(byte_writer &w, int kind) {
-    w.i32(INCARNATION);
-    w.i32(0);
-    w.i32(ENTITY_COUNT);
+    w.i32(LEVEL_INCARNATION);
+    w.i32(LEVEL_FEATURE_SET);
+    w.i32(LEVEL_ENTITY_COUNT);
     w.u8(kind);
     const lev_init &init = lc.init_lev;
     for (int8_t v :
@@ -245,7 +241,7 @@ bool write_to_disk(const std::string &path, const std::string &bytes) {
 
 std::string level_file_bytes(bool room_level) {
     byte_writer w;
-    write_common_data(w, room_level ? ROOM_LEVEL_KIND : MAZE_LEVEL_KIND);
+    write_common_data(w, room_level ? LEVEL_ROOMS : LEVEL_MAZE);
     if (room_level) {
         w.u8(static_cast<int>(lc.level_robjects.size()));
         w.bytes(lc.level_robjects);

@@ -75,55 +75,55 @@ int get_trap_type(const char *name) {
 int what_map_char(char ch) {
     switch (ch) {
     case ' ':
-        return 0;
+        return TERRAIN_STONE;
     case '|':
-        return 1;
+        return TERRAIN_VWALL;
     case '-':
-        return 2;
+        return TERRAIN_HWALL;
     case 'B':
-        return 7;
+        return TERRAIN_CROSSWALL;
     case 'T':
-        return 13;
+        return TERRAIN_TREE;
     case 'S':
-        return 14;
+        return TERRAIN_SDOOR;
     case 'H':
-        return 15;
+        return TERRAIN_SCORR;
     case 'P':
-        return 16;
+        return TERRAIN_POOL;
     case '}':
-        return 17;
+        return TERRAIN_MOAT;
     case 'W':
-        return 18;
+        return TERRAIN_WATER;
     case 'L':
-        return 20;
+        return TERRAIN_LAVA;
     case 'F':
-        return 21;
+        return TERRAIN_IRONBARS;
     case '+':
-        return 22;
+        return TERRAIN_DOOR;
     case '#':
-        return 23;
+        return TERRAIN_CORR;
     case '.':
-        return 24;
+        return TERRAIN_ROOM;
     case '{':
-        return 27;
+        return TERRAIN_FOUNTAIN;
     case '\\':
-        return 28;
+        return TERRAIN_THRONE;
     case 'K':
-        return 29;
+        return TERRAIN_SINK;
     case 'I':
-        return 32;
+        return TERRAIN_ICE;
     case 'A':
-        return 34;
+        return TERRAIN_AIR;
     case 'C':
-        return 35;
+        return TERRAIN_CLOUD;
     default:
-        return INVALID_TERRAIN;
+        return TERRAIN_INVALID;
     }
 }
 
 int get_floor_type(char ch) {
     int code = what_map_char(ch);
-    if (code == INVALID_TERRAIN) {
+    if (code == TERRAIN_INVALID) {
         yywarning("Invalid fill character in MAZE declaration");
         return -1;
     }

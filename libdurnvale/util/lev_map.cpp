@@ -32,7 +32,7 @@ void scan_map(const char *text) {
         std::vector<int8_t> cells(width, 0);
         for (size_t x = 0; x < rows[y].size(); x++) {
             int code = what_map_char(rows[y][x]);
-            if (code == INVALID_TERRAIN) {
+            if (code == TERRAIN_INVALID) {
                 lev_warningf("Invalid character @ (%zu, %zu) - replacing with stone", y, x);
                 code = 0;
             }
@@ -42,7 +42,7 @@ void scan_map(const char *text) {
     }
     lc.max_x_map = static_cast<int>(width) - 1;
     lc.max_y_map = static_cast<int>(rows.size()) - 1;
-    if (width > MAX_MAP_WIDTH || rows.size() > MAX_MAP_ROWS)
+    if (width > LEVEL_MAX_MAP_WIDTH || rows.size() > LEVEL_MAX_MAP_ROWS)
         yyerror("Map too large! (max 76 x 21)");
     lc.part.xsize = static_cast<int>(width);
     lc.part.ysize = static_cast<int>(rows.size());
@@ -65,14 +65,15 @@ void wallify_map() {
     for (int y = 0; y < rows; y++) {
         int cols = static_cast<int>(map[y].size());
         for (int x = 0; x < cols; x++) {
-            if (map[y][x] != 0)
+            if (map[y][x] != TERRAIN_STONE)
                 continue;
-            for (int ny = std::max(0, y - 1); ny <= std::min(rows - 1, y + 1) && map[y][x] == 0; ny++) {
+            for (int ny = std::max(0, y - 1); ny <= std::min(rows - 1, y + 1) && map[y][x] == TERRAIN_STONE;
+                 ny++) {
                 int ncols = static_cast<int>(map[ny].size());
                 for (int nx = std::max(0, x - 1); nx <= std::min(ncols - 1, x + 1); nx++) {
                     int code = map[ny][nx];
-                    if (code > 23 || code == 7) {
-                        map[y][x] = ny == y ? 1 : 2;
+                    if (code >= TERRAIN_ROOM || code == TERRAIN_CROSSWALL) {
+                        map[y][x] = ny == y ? TERRAIN_VWALL : TERRAIN_HWALL;
                         break;
                     }
                 }

@@ -80,7 +80,7 @@ void reset_compiler_state() {
 }
 
 void store_part() {
-    if (static_cast<int>(lc.parts.size()) >= MAX_PARTS)
+    if (static_cast<int>(lc.parts.size()) >= LEVEL_MAX_PARTS)
         yyerror("Too many map parts in maze level! (max 12)");
     else {
         lc.part.lists = std::move(lc.collect);

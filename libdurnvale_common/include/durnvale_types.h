@@ -481,3 +481,10 @@ static_assert(offsetof(dv_option_desc, value) == 32 && sizeof(dv_option_desc) ==
 static_assert(sizeof(dv_symdef) == 24 && offsetof(dv_symdef, color) == 16);
 static_assert(offsetof(dv_drawing_info, num_bgelements) == 96 && sizeof(dv_drawing_info) == 136);
 static_assert(sizeof(dv_window_procs) == 21 * sizeof(void *));
+
+// ---- enumeration values that save files and game servers rely on: never renumber ----
+
+static_assert(DIR_SERVERCANCEL == -2 && DIR_SELF == 10);
+static_assert(PREFIX_COUNT == DUMPPREFIX + 1 && PREFIX_COUNT == 6);
+static_assert(GAME_CREATED == 13 && LS_CRASHED == -2 && DVCREATE_FAIL == -2);
+static_assert(PLHINT_INVENTORY == 7);

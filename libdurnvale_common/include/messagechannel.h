@@ -82,3 +82,5 @@ enum msg_channel : int {
 };
 
 inline constexpr int msgc_count = 77;
+// Channel numbers travel to servers and into logs: the last one fixes the count.
+static_assert(msgc_curprompt == 72 && msgc_mail == 76 && msgc_count == msgc_mail + 1);

@@ -93,9 +93,13 @@ bool atomic_file::open(const std::string &path, file_mode_rule rule) {
     struct stat st;
     bool exists = stat(target_.c_str(), &st) == 0;
     in_place_ = exists && !S_ISREG(st.st_mode);
-    if (in_place_ || (exists && access(target_.c_str(), W_OK) != 0)) {
+    if (in_place_) {
         stream_ = fopen(target_.c_str(), "w");
         return stream_ != nullptr;
+    }
+    if (exists && access(target_.c_str(), W_OK) != 0) {
+        errno = EACCES;
+        return false;
     }
     mode_t mode = exists && rule.keep_existing ? st.st_mode & 07777 : rule.new_file_mode & 07777;
     bool exact = (exists && rule.keep_existing) || rule.exact;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -135,15 +136,31 @@ TEST(AtomicFile, LinksAreFollowedAndDevicesWrittenInPlace) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
+// Although the folder would allow the rename, a file the user may not write stays as it is.
+// Root may write anything, so root runs the check as an ordinary user.
 TEST(AtomicFile, ReadOnlyOutputIsRefused) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write read-only files";
     TempDir dir;
-    write_file(dir / "readonly", "keep");
-    chmod((dir / "readonly").c_str(), 0444);
-    EXPECT_FALSE(write_file_atomically((dir / "readonly").string(), "x"));
-    EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(read_file(dir / "readonly"), "keep");
+    fs::path out = dir / "readonly";
+    write_file(out, "keep");
+    chmod(out.c_str(), 0444);
+    chmod(dir.path().c_str(), 0777);
+    auto refused = [&] { return !write_file_atomically(out.string(), "x") && errno == EACCES; };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(refused());
+    } else {
+        pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+            _exit(!dropped ? 2 : refused() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_EQ(read_file(out), "keep");
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"readonly"});
 }
 
 namespace {

@@ -153,6 +153,18 @@ constexpr int KEY_ALT(int c) {
 // The highest code a key can have; codes above it are the client's mouse codes.
 constexpr int KEY_MAX_BINDABLE = 0x3dff;
 
+// Stored in keymap files: these never change, and every modified special key stays bindable.
+static_assert(KEY_HOME == 0x101 && KEY_DC == 0x103 && KEY_END == 0x104 && KEY_PPAGE == 0x105 &&
+              KEY_NPAGE == 0x106);
+static_assert(KEY_ESCAPE == 0x31b && KEY_UP == 0x341 && KEY_DOWN == 0x342 && KEY_RIGHT == 0x343 &&
+              KEY_LEFT == 0x344 && KEY_ENTER == 0x34d);
+static_assert(KEY_KP(0) == 0x370 && KEY_B2 == KEY_KP(5) && KEY_BACKSPACE == 0x37f);
+static_assert(KEY_UNHOVER == 0x501 && KEY_RESIZE == 0x502 && KEY_HANGUP == 0x506 && KEY_SIGNAL == 0x507 &&
+              KEY_OTHERFD == 0x508);
+static_assert(KEY_ALT('x') == 0x1078);
+static_assert((KEY_CTRL | KEY_ALT_MOD | KEY_SHIFT | KEY_BACKSPACE) <= KEY_MAX_BINDABLE);
+static_assert(A_UNDERLINE == 0x100 && A_REVERSE == 0x200 && A_BOLD == 0x400 && COLOR_PAIR(5) == 5u << 13);
+
 // Mouse buttons of wset_mouse_event.
 constexpr int MOUSE_LEFT = 0;
 constexpr int MOUSE_MIDDLE = 1;

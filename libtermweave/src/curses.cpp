@@ -308,6 +308,16 @@ void build_restore_bytes() {
     restore_bytes = s;
 }
 
+// xterm puts Alt into the eighth bit unless asked for an Escape prefix, and then Alt-x cannot be
+// told from a typed accented letter. Terminals that have a meta mode are of xterm's kind; the
+// others send the prefix already or have no Alt at all.
+void alt_escape_apply(bool on) {
+    if (!termweave::detail::terminal_string("smm"))
+        return;
+    termweave::detail::terminal_write(on ? "\x1b[?1036h" : "\x1b[?1036l");
+    termweave::detail::set_restore_part(termweave::detail::restore_alt_escape, on ? "\x1b[?1036l" : "");
+}
+
 // A program that exits with the screen open still leaves the terminal as it found it.
 void end_at_exit() {
     if (screen_is_open && !ended)
@@ -372,7 +382,7 @@ void restore_terminal_now() {
     if (!screen_is_open || ended)
         return;
     const std::string *parts[] = {&restore_extra[restore_mouse], &restore_extra[restore_palette],
-                                  &restore_bytes};
+                                  &restore_extra[restore_alt_escape], &restore_bytes};
     for (const std::string *part : parts) {
         std::size_t done = 0;
         while (done < part->size()) {
@@ -392,6 +402,8 @@ window *(initscr)() {
     if (screen_is_open) {
         ended = false;
         ::refresh();
+        detail::mouse_reporting_apply(true);
+        alt_escape_apply(true);
         return tw_stdscr;
     }
     ensure_character_locale();
@@ -418,6 +430,7 @@ window *(initscr)() {
     const char *codeset = nl_langinfo(CODESET);
     detail::input_open(STDIN_FILENO, codeset && std::strcmp(codeset, "UTF-8") == 0);
     detail::mouse_reporting_apply(true);
+    alt_escape_apply(true);
     detail::title_apply();
     return tw_stdscr;
 }
@@ -426,6 +439,7 @@ int(endwin)() {
     if (!screen_is_open || ended)
         return ERR;
     detail::mouse_reporting_apply(false);
+    alt_escape_apply(false);
     detail::palette_restore();
     ended = true;
     return ::endwin();
@@ -950,6 +964,7 @@ int(wnoutrefresh)(window *win) {
     if (ended) { // the screen comes back after endwin
         ended = false;
         detail::mouse_reporting_apply(true);
+        alt_escape_apply(true);
     }
     ::WINDOW *w = nat(win);
     int r = ::wnoutrefresh(w);

@@ -104,19 +104,16 @@ bool screen_open();
 void apply_resize(); // reads the new size, resizes curses, updates LINES and COLS
 
 // Output state restored at exit and on fatal signals.
-enum RestorePart { restore_mouse, restore_palette, restore_parts };
+enum RestorePart { restore_mouse, restore_palette, restore_alt_escape, restore_parts };
 void set_restore_part(RestorePart part, const std::string &bytes);
 void install_signal_handlers();
 void restore_terminal_now(); // async-signal-safe
 
 // Events and input.
 void input_open(int tty_fd, bool utf8);
-void input_close();
 int read_key(window *win);
 void push_key(int key);
 void flush_input();
-void note_resize();
-void note_hangup();
 
 // Mouse reporting and palette, applied again when the screen comes back.
 void mouse_reporting_apply(bool screen_is_open);

@@ -14,7 +14,7 @@ using testsupport::Screen;
 
 TEST(DrawnScreen, TextWideTextAndLines) {
     SKIP_WITHOUT_TMUX();
-    Screen screen({testsupport::build_program("termweave-drawtest").string()});
+    Screen screen({testsupport::test_program("termweave-drawtest").string()});
     ASSERT_TRUE(screen.wait_for_text("in a box")) << screen.text();
     std::vector<std::string> rows = screen.lines();
     ASSERT_GE(rows.size(), 16u);
@@ -45,7 +45,7 @@ TEST(DrawnScreen, ColoursAndPaletteFollowTheTerminal) {
           {"xterm", "palette: fixed; 8 colours, 64 pairs, 80x24"}}) {
         testsupport::ScreenOptions options;
         options.term = term;
-        Screen screen({testsupport::build_program("termweave-drawtest").string()}, options);
+        Screen screen({testsupport::test_program("termweave-drawtest").string()}, options);
         ASSERT_TRUE(screen.wait_for_text("in a box")) << screen.text();
         EXPECT_EQ(screen.lines().at(11), answer) << term;
         screen.send_keys({"q"});
@@ -56,7 +56,7 @@ TEST(DrawnScreen, ColoursAndPaletteFollowTheTerminal) {
 
 TEST(DrawnScreen, AttributesAndColourPairs) {
     SKIP_WITHOUT_TMUX();
-    Screen screen({testsupport::build_program("termweave-drawtest").string()});
+    Screen screen({testsupport::test_program("termweave-drawtest").string()});
     ASSERT_TRUE(screen.wait_for_text("in a box")) << screen.text();
     auto cells = screen.cells();
     ASSERT_GE(cells.size(), 11u) << screen.text_with_attributes();

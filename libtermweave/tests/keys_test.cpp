@@ -238,34 +238,4 @@ TEST(KeyCapabilities, MapTerminalKeyNamesToOurCodes) {
         EXPECT_EQ(table[name], code) << name;
 }
 
-TEST(KeyCodes, FollowTheFixedValues) {
-    // Stored in keymap files: these never change.
-    EXPECT_EQ(KEY_HOME, 0x101);
-    EXPECT_EQ(KEY_DC, 0x103);
-    EXPECT_EQ(KEY_END, 0x104);
-    EXPECT_EQ(KEY_PPAGE, 0x105);
-    EXPECT_EQ(KEY_NPAGE, 0x106);
-    EXPECT_EQ(KEY_ESCAPE, 0x31b);
-    EXPECT_EQ(KEY_UP, 0x341);
-    EXPECT_EQ(KEY_DOWN, 0x342);
-    EXPECT_EQ(KEY_RIGHT, 0x343);
-    EXPECT_EQ(KEY_LEFT, 0x344);
-    EXPECT_EQ(KEY_ENTER, 0x34d);
-    EXPECT_EQ(KEY_KP(0), 0x370);
-    EXPECT_EQ(KEY_B2, 0x375);
-    EXPECT_EQ(KEY_BACKSPACE, 0x37f);
-    EXPECT_EQ(KEY_UNHOVER, 0x501);
-    EXPECT_EQ(KEY_RESIZE, 0x502);
-    EXPECT_EQ(KEY_HANGUP, 0x506);
-    EXPECT_EQ(KEY_SIGNAL, 0x507);
-    EXPECT_EQ(KEY_OTHERFD, 0x508);
-    EXPECT_EQ(KEY_ALT('x'), 0x1078);
-    EXPECT_EQ(A_UNDERLINE, 0x100u);
-    EXPECT_EQ(A_REVERSE, 0x200u);
-    EXPECT_EQ(A_BOLD, 0x400u);
-    EXPECT_EQ(COLOR_PAIR(5), 5u << 13);
-    // Every modified special key stays a bindable key code.
-    EXPECT_LE(KEY_CTRL | KEY_ALT_MOD | KEY_SHIFT | KEY_BACKSPACE, KEY_MAX_BINDABLE);
-}
-
 } // namespace

@@ -113,11 +113,23 @@ void write_file(const std::filesystem::path &path, const std::string &contents) 
     out << contents;
 }
 
-std::filesystem::path build_program(const std::string &name) {
+namespace {
+
+std::filesystem::path build_dir() {
     const char *dir = std::getenv("VELMOOR_BUILD_DIR");
     if (!dir)
         throw std::runtime_error("VELMOOR_BUILD_DIR is not set; run the tests through ctest");
-    return std::filesystem::path(dir) / "bin" / name;
+    return dir;
+}
+
+} // namespace
+
+std::filesystem::path build_program(const std::string &name) {
+    return build_dir() / "bin" / name;
+}
+
+std::filesystem::path test_program(const std::string &name) {
+    return build_dir() / "tests" / name;
 }
 
 } // namespace testsupport

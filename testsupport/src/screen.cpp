@@ -139,6 +139,11 @@ bool Screen::tmux_available() {
     return !find_tmux().empty();
 }
 
+bool Screen::required() {
+    const char *ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}
+
 Screen::Screen(const std::vector<std::string> &argv, const ScreenOptions &options)
     : socket_(dir_ / "sock"), home_(dir_ / "home") {
     if (argv.empty())
@@ -149,6 +154,9 @@ Screen::Screen(const std::vector<std::string> &argv, const ScreenOptions &option
     // modes after it are still recorded.
     std::string d = shell_quote(dir_.path().string());
     std::string script = "trap : HUP\n";
+    // The recorder is attached once the window exists; the program waits for it.
+    if (options.record_output)
+        script += "while [ ! -e " + d + "/recording ]; do sleep 0.01; done\n";
     script += "cd " + shell_quote(home_.string()) + "\n";
     script += "stty -g > " + d + "/tty.before 2>/dev/null\n";
     // The inner shell leaves its process id, which exec hands to the program.
@@ -204,6 +212,12 @@ Screen::Screen(const std::vector<std::string> &argv, const ScreenOptions &option
                               command});
     if (started.status != 0)
         throw std::runtime_error("tmux did not start: " + started.err);
+    if (options.record_output) {
+        RunResult piped = tmux({"pipe-pane", "-O", "-t", target_, "exec cat > " + d + "/output"});
+        if (piped.status != 0)
+            throw std::runtime_error("tmux did not record the output: " + piped.err);
+        write_file(dir_ / "recording", "");
+    }
 }
 
 Screen::~Screen() {
@@ -315,6 +329,20 @@ int Screen::wait_for_exit(Duration timeout) const {
         std::this_thread::sleep_for(poll_interval);
     }
     return std::atoi(read_file(dir_ / "status").c_str());
+}
+
+std::string Screen::output() const {
+    return read_file(dir_ / "output");
+}
+
+bool Screen::wait_for_output(const std::string &needle, Duration timeout) const {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (output().find(needle) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(poll_interval);
+    }
+    return true;
 }
 
 std::string Screen::tty_modes_before() const {

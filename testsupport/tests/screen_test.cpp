@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -49,6 +50,20 @@ TEST(ScreenHarness, ReportsExitStatusAndSignals) {
     EXPECT_EQ(missing.wait_for_exit(), 127);
 }
 
+TEST(ScreenHarness, RecordsTheProgramsBytesFromTheFirstOne) {
+    SKIP_WITHOUT_TMUX();
+    ScreenOptions options;
+    options.record_output = true;
+    // Written at once: a recorder attached late would miss it.
+    Screen screen({"/bin/sh", "-c", "printf 'first\\033[?1036h'; exit 3"}, options);
+    EXPECT_EQ(screen.wait_for_exit(), 3);
+    ASSERT_TRUE(screen.wait_for_output("\x1b[?1036h")) << screen.output();
+    EXPECT_EQ(screen.output(), "first\x1b[?1036h");
+    Screen unrecorded({"/bin/sh", "-c", "printf 'x'; exit 0"});
+    EXPECT_EQ(unrecorded.wait_for_exit(), 0);
+    EXPECT_EQ(unrecorded.output(), "");
+}
+
 TEST(ScreenHarness, ReadsCellsWithTheirLooks) {
     SKIP_WITHOUT_TMUX();
     Screen screen({"/bin/sh", "-c",
@@ -72,6 +87,23 @@ TEST(ScreenHarness, ReadsCellsWithTheirLooks) {
     EXPECT_EQ(cells[1][0].text, "\xc3\xa9");
     EXPECT_TRUE(cells[1][0].reverse);
     EXPECT_FALSE(cells[1][1].reverse) << "looks carry over rows only until reset";
+}
+
+// A machine without tmux: this program run again with a PATH that has no tmux, once as a developer
+// runs it and once under CI.
+TEST(ScreenHarness, WithoutTmuxSkipsButFailsUnderCi) {
+    testsupport::TempDir empty;
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    auto run_without_tmux = [&](const std::string &ci) {
+        return testsupport::run({"/usr/bin/env", "-i", "PATH=" + empty.path().string(), "CI=" + ci, self,
+                                 "--gtest_filter=ScreenHarness.PassesArgumentsAndTextUnchanged"});
+    };
+    testsupport::RunResult skipped = run_without_tmux("false");
+    EXPECT_EQ(skipped.status, 0) << skipped.out;
+    EXPECT_NE(skipped.out.find("[  SKIPPED ] 1 test"), std::string::npos) << skipped.out;
+    testsupport::RunResult failed = run_without_tmux("true");
+    EXPECT_NE(failed.status, 0) << failed.out;
+    EXPECT_NE(failed.out.find("under CI the screen tests must run"), std::string::npos) << failed.out;
 }
 
 } // namespace

@@ -21,6 +21,34 @@ inline constexpr int TILENO_ANY = -1;
 
 inline constexpr int NUM_SUBSTITUTIONS = 38;
 
+// ---- text cells ----
+// The value of a text tile set's reference, and what cchar_from_tileno gives: bits 0 to 20 the
+// character, 21 to 25 the foreground colour, 26 to 29 the background colour, 30 and 31 the
+// underline mode. A KEEP value leaves that field of what lies below; a BASE value takes it from
+// the tile the reference is based on, and is resolved before a file is written.
+struct cchar_field {
+    uint32_t mask;
+    int shift;
+    constexpr uint32_t get(uint32_t cell) const { return (cell & mask) >> shift; }
+    constexpr uint32_t set(uint32_t cell, uint32_t value) const {
+        return (cell & ~mask) | (value << shift & mask);
+    }
+};
+inline constexpr cchar_field CCHAR_CHAR{0x1FFFFFu, 0};
+inline constexpr cchar_field CCHAR_FG{31u << 21, 21};
+inline constexpr cchar_field CCHAR_BG{15u << 26, 26};
+inline constexpr cchar_field CCHAR_UNDERLINE{3u << 30, 30};
+
+inline constexpr uint32_t CCHAR_BASECHAR = 0xD800; // a surrogate, so never a character of its own
+inline constexpr uint32_t CCHAR_FG_KEEP = 16, CCHAR_FG_DISTURB = 17, CCHAR_FG_BASE = 18;
+inline constexpr uint32_t CCHAR_BG_KEEP = 8, CCHAR_BG_BASE = 9;
+inline constexpr uint32_t CCHAR_UL_REGULAR = 0, CCHAR_UL_UNDERLINED = 1, CCHAR_UL_KEEP = 2, CCHAR_UL_BASE = 3;
+
+// No character, and every other field kept from below: the "invisible" cell.
+inline constexpr uint32_t CCHAR_INVISIBLE =
+    CCHAR_UNDERLINE.set(CCHAR_BG.set(CCHAR_FG.set(0, CCHAR_FG_KEEP), CCHAR_BG_KEEP), CCHAR_UL_KEEP);
+static_assert(CCHAR_INVISIBLE == 0xA2000000u);
+
 struct dv_symdef;
 
 struct symdef_array {

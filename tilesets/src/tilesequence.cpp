@@ -365,11 +365,10 @@ unsigned long cchar_from_tileno(int tileno) {
     if (range == &symdef_arrays[0] || in_range(tileno, TILENO_MON_FIRST, NUMMONS))
         underline_mode = (scratch.color & 32) ? 1 : 0;
 
-    unsigned long cell = static_cast<unsigned char>(scratch.ch);
-    cell |= static_cast<unsigned long>(scratch.color % 16) << 21;
-    cell |= 8ul << 26; // keep the background of what lies below
-    cell |= static_cast<unsigned long>(underline_mode) << 30;
-    return cell;
+    uint32_t cell = CCHAR_CHAR.set(0, static_cast<unsigned char>(scratch.ch));
+    cell = CCHAR_FG.set(cell, static_cast<uint32_t>(scratch.color % 16));
+    cell = CCHAR_BG.set(cell, CCHAR_BG_KEEP);
+    return CCHAR_UNDERLINE.set(cell, static_cast<uint32_t>(underline_mode));
 }
 
 // ---- substitutions ----

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "png_fixture.h"
 #include "testsupport/process.h"
+#include "tilesequence.h"
 
 namespace {
 
@@ -194,7 +196,7 @@ TEST_F(Tileforge, TextCellsSpeltOutFromTable) {
         EXPECT_EQ(file("t.txt"), "# name c\n# width 0\n# height 0\nfountain: " + c.words + "\n") << c.value;
         // The words read back to the same cell; the based-on modes (underline 3, foreground 18)
         // have no based-on tile here.
-        if (c.value >> 30 == 3 || (c.value >> 21 & 31) == 18)
+        if (CCHAR_UNDERLINE.get(c.value) == CCHAR_UL_BASE || CCHAR_FG.get(c.value) == CCHAR_FG_BASE)
             continue;
         ASSERT_EQ(forge({"-t", "binary", "-o", "b.bin", "t.txt"}).status, 0) << c.words;
         EXPECT_EQ(file("b.bin"), table("c", 0, 0, {{43, 0, c.value}})) << c.words;
@@ -339,7 +341,7 @@ TEST_F(Tileforge, CommentOnlyFileAndCarriageReturns) {
 TEST_F(Tileforge, FailedRunLeavesExistingOutputsAndNoTemporaryFiles) {
     put("refs.txt", "fountain: red\n");
     put("hexrefs.txt", "fountain: 0x00000000\n");
-    put("badcell.bin", table("x", 0, 0, {{1, 0, 19u << 21}}));
+    put("badcell.bin", table("x", 0, 0, {{1, 0, CCHAR_FG.set(0, 19)}}));
     pngfix::write(dir / "s.png", pngfix::rgba(2, 1, {0xFF0000FF, 0x00FF00FF}));
     struct Case {
         std::vector<std::string> args;
@@ -972,19 +974,34 @@ TEST_F(Tileforge, TransformationsMakeNewImages) {
 
 namespace {
 
-// Inputs that the fuzzers found to crash or hang a reader; each must now end with a message
-// and a status of 0 or 1.
-TEST_F(Tileforge, FuzzRegressionsEndCleanly) {
-    size_t count = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(TILEFORGE_FUZZ_REGRESSIONS)) {
-        count++;
+// Inputs that the fuzzers found to crash or hang a reader, with what each must now end in; every
+// kept input needs a row.
+TEST_F(Tileforge, FuzzRegressionsEndAsExpected) {
+    struct Finding {
+        const char *file;
+        int status;
+        const char *err; // the error stream holds this
+    };
+    const Finding findings[] = {
+        // A name of many stars, whose matching once took far too long; the map line is refused.
+        {"text-many-stars.txt", 1, "line 6: Error: cannot mix map and tileset syntax\n"},
+    };
+    std::filesystem::path dir(TILEFORGE_FUZZ_REGRESSIONS);
+    std::set<std::string> kept;
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        kept.insert(entry.path().filename().string());
+    for (const Finding &f : findings) {
+        SCOPED_TRACE(f.file);
+        ASSERT_EQ(kept.erase(f.file), 1u) << "no such kept input";
         for (const char *format : {"text", "dv4ct"}) {
-            RunResult r = forge({"-t", format, "-o", "out", entry.path().string()});
-            EXPECT_TRUE(r.status == 0 || r.status == 1)
-                << entry.path().filename() << ": " << r.status << r.err;
+            RunResult r = forge({"-t", format, "-o", "out", (dir / f.file).string()});
+            EXPECT_EQ(r.status, f.status) << format << r.err;
+            EXPECT_NE(r.err.find(f.err), std::string::npos) << format << r.err;
+            EXPECT_EQ(std::filesystem::exists(this->dir / "out"), f.status == 0) << format;
         }
     }
-    EXPECT_GT(count, 0u);
+    for (const std::string &name : kept)
+        ADD_FAILURE() << name << " is kept but has no expected outcome here";
 }
 
 TEST_F(Tileforge, PatternsWithManyStarsMatch) {
@@ -1019,7 +1036,7 @@ TEST_F(Tileforge, ShippedTextTilesetsAreComplete) {
             continue;
         for (size_t pos = hex.find(": 0x"); pos != std::string::npos; pos = hex.find(": 0x", pos + 1)) {
             unsigned long cell = std::stoul(hex.substr(pos + 4, 8), nullptr, 16);
-            unsigned long ch = cell & 0x1FFFFF;
+            unsigned long ch = CCHAR_CHAR.get(static_cast<uint32_t>(cell));
             EXPECT_TRUE(ch == 0 || (ch >= 0x20 && ch < 0x7F)) << hex.substr(hex.rfind('\n', pos) + 1, 60);
         }
     }

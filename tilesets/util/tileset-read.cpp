@@ -16,14 +16,19 @@
 
 namespace {
 
-constexpr uint32_t DEFAULT_CELL = 0xA2000000u;
-constexpr uint32_t CHAR_MASK = 0x1FFFFFu;
-constexpr uint32_t BASECHAR = 0xD800u;
-constexpr int FG_SHIFT = 21, BG_SHIFT = 26, UL_SHIFT = 30;
-constexpr uint32_t FG_MASK = 31u << FG_SHIFT, BG_MASK = 15u << BG_SHIFT, UL_MASK = 3u << UL_SHIFT;
-constexpr uint32_t BASEFG = 18, BASEBG = 9, BASE_UNDERLINE = 3;
-
 const char *const underline_names[4] = {"regular", "underlined", "same_underline", "base_underline"};
+
+// The fields a reference may take from the tile it is based on, and the value that says so.
+struct based_field {
+    cchar_field field;
+    uint32_t base;
+};
+const based_field based_fields[] = {
+    {CCHAR_CHAR, CCHAR_BASECHAR},
+    {CCHAR_FG, CCHAR_FG_BASE},
+    {CCHAR_BG, CCHAR_BG_BASE},
+    {CCHAR_UNDERLINE, CCHAR_UL_BASE},
+};
 
 __attribute__((format(printf, 2, 3))) bool line_error(int line, const char *fmt, ...) {
     fprintf(stderr, "line %d: ", line);
@@ -449,9 +454,9 @@ bool read_quoted_character(const char *word, size_t len, int line, uint32_t &ch)
 }
 
 bool text_reader::read_description(const char *s, uint32_t &value) {
-    value = DEFAULT_CELL;
-    auto set_field = [&value](uint32_t mask, int shift, uint32_t field) {
-        value = (value & ~mask) | (field << shift);
+    value = CCHAR_INVISIBLE;
+    auto set_field = [&value](cchar_field field, uint32_t field_value) {
+        value = field.set(value, field_value);
     };
     while (*(s = skip_blanks(s))) {
         size_t len = std::strcspn(s, " ");
@@ -460,31 +465,31 @@ bool text_reader::read_description(const char *s, uint32_t &value) {
             uint32_t ch = 0;
             if (!read_quoted_character(s, len, line_, ch))
                 return false;
-            set_field(CHAR_MASK, 0, ch);
+            set_field(CCHAR_CHAR, ch);
         } else if (word == "invisible") {
-            set_field(CHAR_MASK, 0, 0);
+            set_field(CCHAR_CHAR, 0);
         } else if (word == "basechar") {
-            set_field(CHAR_MASK, 0, BASECHAR);
+            set_field(CCHAR_CHAR, CCHAR_BASECHAR);
         } else if (word == "samebg") {
-            set_field(BG_MASK, BG_SHIFT, 8);
+            set_field(CCHAR_BG, CCHAR_BG_KEEP);
         } else if (word == "basebg") {
-            set_field(BG_MASK, BG_SHIFT, BASEBG);
+            set_field(CCHAR_BG, CCHAR_BG_BASE);
         } else {
             bool known = false;
             for (uint32_t i = 0; i < 4 && !known; i++)
                 if (word == underline_names[i]) {
-                    set_field(UL_MASK, UL_SHIFT, i);
+                    set_field(CCHAR_UNDERLINE, i);
                     known = true;
                 }
             for (uint32_t i = 0; i < 8 && !known; i++)
                 if (word.size() > 2 && word.compare(0, 2, "bg") == 0 &&
                     word.substr(2) == cchar_color_names[i]) {
-                    set_field(BG_MASK, BG_SHIFT, i);
+                    set_field(CCHAR_BG, i);
                     known = true;
                 }
             for (uint32_t i = 0; i < 19 && !known; i++)
                 if (word == cchar_color_names[i]) {
-                    set_field(FG_MASK, FG_SHIFT, i);
+                    set_field(CCHAR_FG, i);
                     known = true;
                 }
             if (!known)
@@ -599,20 +604,15 @@ bool text_reader::read_transformation(line_value &value) {
 }
 
 uint32_t resolve_based_on(uint32_t value, uint32_t base) {
-    if ((value & CHAR_MASK) == BASECHAR)
-        value = (value & ~CHAR_MASK) | (base & CHAR_MASK);
-    if ((value & FG_MASK) >> FG_SHIFT == BASEFG)
-        value = (value & ~FG_MASK) | (base & FG_MASK);
-    if ((value & BG_MASK) >> BG_SHIFT == BASEBG)
-        value = (value & ~BG_MASK) | (base & BG_MASK);
-    if ((value & UL_MASK) >> UL_SHIFT == BASE_UNDERLINE)
-        value = (value & ~UL_MASK) | (base & UL_MASK);
+    for (const based_field &b : based_fields)
+        if (b.field.get(value) == b.base)
+            value = b.field.set(value, b.field.get(base));
     return value;
 }
 
 bool needs_base(uint32_t value) {
-    return (value & CHAR_MASK) == BASECHAR || (value & FG_MASK) >> FG_SHIFT == BASEFG ||
-           (value & BG_MASK) >> BG_SHIFT == BASEBG || (value & UL_MASK) >> UL_SHIFT == BASE_UNDERLINE;
+    return std::any_of(std::begin(based_fields), std::end(based_fields),
+                       [value](const based_field &b) { return b.field.get(value) == b.base; });
 }
 
 bool text_reader::transform_image(size_t base, const line_value &value, uint32_t &index) {

@@ -82,12 +82,13 @@ std::string reference_name(const tile &t) {
 
 // Text-cell value in words; empty after printing an error.
 bool describe_cell(uint32_t value, std::string &words) {
-    uint32_t ch = value & 0x1FFFFF, fg = value >> 21 & 31, bg = value >> 26 & 15, ul = value >> 30;
-    if (fg > 18) {
+    uint32_t ch = CCHAR_CHAR.get(value), fg = CCHAR_FG.get(value), bg = CCHAR_BG.get(value),
+             ul = CCHAR_UNDERLINE.get(value);
+    if (fg > CCHAR_FG_BASE) {
         fprintf(stderr, "Error: Illegal foreground color %d\n", int(fg));
         return false;
     }
-    if (bg > 8) {
+    if (bg > CCHAR_BG_KEEP) {
         fprintf(stderr, "Error: Illegal background color %d\n", int(bg));
         return false;
     }
@@ -101,13 +102,13 @@ bool describe_cell(uint32_t value, std::string &words) {
             words += ' ';
         words += word;
     };
-    if (fg != 16)
+    if (fg != CCHAR_FG_KEEP)
         add(cchar_color_names[fg]);
-    if (bg != 8)
+    if (bg != CCHAR_BG_KEEP)
         add(std::string("bg") + cchar_color_names[bg]);
-    if (ul == 0)
+    if (ul == CCHAR_UL_REGULAR)
         add("regular");
-    else if (ul == 1)
+    else if (ul == CCHAR_UL_UNDERLINED)
         add("underlined");
     if (ch) {
         char utf8[8];

@@ -1,6 +1,6 @@
 // Writes game logs of 25,000 to 100,000 commands, then times how fast the engine restores them.
-#include "common_options.h"
 #include "durnvale.h"
+#include "enginetest/new_game.h"
 #include "enginetest/quiet_procs.h"
 
 #include <chrono>
@@ -74,16 +74,10 @@ int main() {
     for (long n : {25000L, 50000L, 100000L}) {
         dv_window_procs playing = make_procs(true);
         dv_lib_init(&playing, dirs);
-        dv_option_desc *opts = dv_get_options();
-        dv_optvalue v;
-        v.s = const_cast<char *>("bench");
-        dvlib_copy_option_value(dvlib_find_option(opts, "seed"), v);
-        v.b = 0;
-        dvlib_copy_option_value(dvlib_find_option(opts, "hunger"), v);
         if (ftruncate(fd, 0) != 0) // a new game is only made in an empty file
             return 1;
-        dv_create_game(fd, opts);
-        dvlib_free_optlist(opts);
+        enginetest::create_game(fd,
+                                {{"seed", enginetest::text("bench")}, {"hunger", enginetest::flag(false)}});
         commands_left = n;
         step = 0;
         dv_play_game(fd, FM_PLAY);

@@ -5,16 +5,17 @@
 #include "durnvale.h"
 #include "durnvale_client.h"
 #include "menulist.h"
+#include "safefile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
-#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,9 +27,10 @@ bool welcomed = false;
 constexpr int MAX_REPEATS = 10000; // a multi-turn command that never ends is cut off
 int repeats_in_a_row = 0;
 int failures = 0;
-std::deque<std::vector<std::string>> script;
 dv_dbuf_entry last_map[ROWNO][COLNO];
 int last_ux = 0, last_uy = 0;
+
+constexpr int STATUS_FAILED = 1, STATUS_USAGE = 2;
 
 std::vector<std::string> split(const std::string &line) {
     std::vector<std::string> words;
@@ -38,6 +40,70 @@ std::vector<std::string> split(const std::string &line) {
         words.push_back(w);
     return words;
 }
+
+// The script's lines, read one at a time as the game comes to them: a script may be far longer
+// than memory would hold, or endless. A line that is too long or cannot be read ends the
+// script there, as if it had run out, and the run fails.
+class Script {
+  public:
+    // No lines at all for an empty path.
+    bool open(const std::string &path) {
+        if (path.empty())
+            return true;
+        path_ = path;
+        in_ = fopen(path.c_str(), "r");
+        if (!in_) {
+            fprintf(stderr, "dvscript: cannot read script '%s': %s\n", path.c_str(), strerror(errno));
+            return false;
+        }
+        reader_ = std::make_unique<capped_line_reader>(in_, MAX_LINE);
+        return true;
+    }
+    ~Script() {
+        reader_.reset();
+        if (in_)
+            fclose(in_);
+    }
+    bool empty() { return !fill(); }
+    // The next directive's words (never empty); only when !empty().
+    const std::vector<std::string> &front() {
+        fill();
+        return next_;
+    }
+    void pop_front() { have_next_ = false; }
+    bool failed() const { return failed_; }
+
+  private:
+    // Far beyond any directive (a text answer is at most 255 bytes).
+    static constexpr size_t MAX_LINE = 65536;
+
+    bool fill() {
+        std::string line;
+        while (!have_next_ && reader_) {
+            line_status status = reader_->next(line);
+            if (status == line_status::line) {
+                next_ = split(line);
+                have_next_ = !next_.empty() && next_[0][0] != '#';
+                continue;
+            }
+            if (status == line_status::too_long)
+                fprintf(stderr, "dvscript: %s: line %ld is longer than %zu bytes\n", path_.c_str(),
+                        reader_->line_number(), MAX_LINE);
+            else if (status == line_status::error)
+                fprintf(stderr, "dvscript: cannot read script '%s': %s\n", path_.c_str(), strerror(errno));
+            failed_ = status != line_status::end;
+            reader_.reset();
+        }
+        return have_next_;
+    }
+
+    std::string path_;
+    FILE *in_ = nullptr;
+    std::unique_ptr<capped_line_reader> reader_;
+    std::vector<std::string> next_;
+    bool have_next_ = false, failed_ = false;
+};
+Script script;
 
 // The rest of a script line after its first `skip` words.
 std::string tail(const std::vector<std::string> &words, size_t skip) {
@@ -419,22 +485,91 @@ const char *log_status_name(dv_log_status s) {
     return "?";
 }
 
-int usage() {
-    fprintf(stderr, "usage: dvscript [--data DIR] [--scores DIR] [--maps] [--trace FILE]\n"
-                    "                (--new FILE | --load FILE | --replay FILE | --status FILE) [SCRIPT]\n");
-    return 1;
+const char *const usage_text =
+    "usage: dvscript [--data DIR] [--scores DIR] [--maps] [--trace FILE]\n"
+    "                (--new FILE | --load FILE | --replay FILE | --status FILE) [SCRIPT]\n"
+    "       dvscript --help | --version\n";
+
+void print_help() {
+    fputs(usage_text, stdout);
+    fputs("\n"
+          "  --new FILE     create a new game in FILE, which must not exist yet, and play it\n"
+          "  --load FILE    play on a saved game\n"
+          "  --replay FILE  step through a game's log (the file is only read)\n"
+          "  --status FILE  print what the engine says about the file (only read)\n"
+          "  --data DIR     where level files are looked for (default: the shipped data)\n"
+          "  --scores DIR   where the score file and its lock live (default: the score and\n"
+          "                 lock folders of the per-user data folder, as the game has them)\n"
+          "  --maps         add a picture of the map to every screen update\n"
+          "  --trace FILE   write the trace there instead of to standard output\n",
+          stdout);
 }
 
-bool read_script(const char *path) {
-    std::ifstream in(path);
-    if (!in)
-        return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> w = split(line);
-        if (!w.empty() && w[0][0] != '#')
-            script.push_back(w);
+int usage_error(const std::string &why) {
+    fprintf(stderr, "dvscript: %s\n%s", why.c_str(), usage_text);
+    return STATUS_USAGE;
+}
+
+struct Args {
+    std::string data, scores, file, mode, script_path, trace_path;
+};
+
+// -1 to go on; otherwise the status to end with at once (help, version, a usage error).
+int parse_args(int argc, char **argv, Args &args) {
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--help") {
+            print_help();
+            return 0;
+        }
+        if (a == "--version") {
+            printf("dvscript (Velmoor) %s\n", VELMOOR_VERSION);
+            return 0;
+        }
+        bool names_game = a == "--new" || a == "--load" || a == "--replay" || a == "--status";
+        if ((names_game || a == "--data" || a == "--scores" || a == "--trace") && i + 1 == argc)
+            return usage_error("'" + a + "' needs a value");
+        if (a == "--data") {
+            args.data = argv[++i];
+        } else if (a == "--scores") {
+            args.scores = argv[++i];
+        } else if (a == "--maps") {
+            dump_maps = true;
+        } else if (a == "--trace") {
+            args.trace_path = argv[++i];
+        } else if (names_game) {
+            if (!args.mode.empty())
+                return usage_error("one game at a time: '" + args.mode + "' and '" + a + "'");
+            args.mode = a;
+            args.file = argv[++i];
+        } else if (args.script_path.empty() && !a.empty() && a[0] != '-') {
+            args.script_path = a;
+        } else {
+            return usage_error("unexpected argument '" + a + "'");
+        }
     }
+    return args.mode.empty() ? usage_error("no game file given") : -1;
+}
+
+// Scores and their lock go where --scores says, or where the game itself keeps them (the score
+// and lock folders of the per-user data folder), never into the current folder.
+bool score_folders(const Args &args, bool plays, std::string &scores, std::string &locks) {
+    if (!args.scores.empty()) {
+        scores = locks = args.scores;
+        return true;
+    }
+    std::string base = velmoor_user_data_dir();
+    if (base.empty()) {
+        fprintf(stderr, "dvscript: no home folder to keep scores in; give --scores DIR\n");
+        return false;
+    }
+    scores = base + "/score";
+    locks = base + "/lock";
+    for (const std::string &folder : {scores, locks})
+        if (plays && !make_private_folders(folder)) {
+            fprintf(stderr, "dvscript: cannot make the folder '%s': %s\n", folder.c_str(), strerror(errno));
+            return false;
+        }
     return true;
 }
 
@@ -460,75 +595,18 @@ bool set_creation_options(dv_option_desc *list) {
     return true;
 }
 
-} // namespace
+int show_status(int fd) {
+    dv_game_info gi;
+    dv_log_status s = dv_get_savegame_status(fd, &gi);
+    fprintf(trace, "%s", log_status_name(s));
+    if (s != LS_INVALID)
+        fprintf(trace, " %s %s %s %s %s mode=%d \"%s\"", gi.name, gi.plrole, gi.plrace, gi.plgend, gi.plalign,
+                gi.playmode, gi.game_state);
+    fprintf(trace, "\n");
+    return s == LS_INVALID ? STATUS_FAILED : 0;
+}
 
-int main(int argc, char **argv) {
-    std::string data = velmoor_data_dir(), scores = ".", file, mode, script_path, trace_path;
-    if (data.empty())
-        data = ".";
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--data")
-            data = value();
-        else if (a == "--scores")
-            scores = value();
-        else if (a == "--maps")
-            dump_maps = true;
-        else if (a == "--trace")
-            trace_path = value();
-        else if (a == "--new" || a == "--load" || a == "--replay" || a == "--status")
-            mode = a, file = value();
-        else if (script_path.empty() && a[0] != '-')
-            script_path = a;
-        else
-            return usage();
-    }
-    if (mode.empty() || file.empty())
-        return usage();
-    if (!script_path.empty() && !read_script(script_path.c_str())) {
-        fprintf(stderr, "dvscript: cannot read script '%s'\n", script_path.c_str());
-        return 1;
-    }
-    if (!trace_path.empty() && !(trace = fopen(trace_path.c_str(), "w"))) {
-        fprintf(stderr, "dvscript: cannot write '%s'\n", trace_path.c_str());
-        return 1;
-    }
-    const char *paths[PREFIX_COUNT] = {scores.c_str(), data.c_str(),   scores.c_str(),
-                                       scores.c_str(), scores.c_str(), scores.c_str()};
-    dv_lib_init(&procs, paths);
-    // looking at a game never changes it; a new game never replaces a file
-    int flags = mode == "--new" ? O_RDWR | O_CREAT | O_EXCL : mode == "--load" ? O_RDWR : O_RDONLY;
-    int fd = open(file.c_str(), flags | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        fprintf(stderr, "dvscript: cannot open '%s': %s\n", file.c_str(), strerror(errno));
-        return 1;
-    }
-    if (mode == "--status") {
-        dv_game_info gi;
-        dv_log_status s = dv_get_savegame_status(fd, &gi);
-        fprintf(trace, "%s", log_status_name(s));
-        if (s != LS_INVALID)
-            fprintf(trace, " %s %s %s %s %s mode=%d \"%s\"", gi.name, gi.plrole, gi.plrace, gi.plgend,
-                    gi.plalign, gi.playmode, gi.game_state);
-        fprintf(trace, "\n");
-        close(fd);
-        dv_lib_exit();
-        return 0;
-    }
-    if (mode == "--new") {
-        dv_option_desc *options = dvnet_get_options();
-        bool ok = set_creation_options(options);
-        int created = ok ? dv_create_game(fd, options) : DVCREATE_INVALID;
-        dvlib_free_optlist(options);
-        fprintf(trace, "create_game -> %d\n", created);
-        if (created != DVCREATE_OK) {
-            close(fd);
-            dv_lib_exit();
-            return ok ? 0 : 1;
-        }
-    }
-    dv_followmode fm = mode == "--replay" ? FM_REPLAY : FM_PLAY;
+int play(int fd, dv_followmode fm) {
     dv_play_status status;
     while ((status = dvnet_play_game(fd, fm)) == RESTART_PLAY)
         fprintf(trace, "play_game -> RESTART_PLAY\n");
@@ -537,15 +615,93 @@ int main(int argc, char **argv) {
         fprintf(trace, "final map @%d,%d\n", last_ux, last_uy);
         print_map(last_map);
     }
-    for (const auto &w : script)
-        if (w[0] != "cmd") {
-            fprintf(trace, "  !! unused script line '%s'\n", w[0].c_str());
+    for (; !script.empty(); script.pop_front())
+        if (script.front()[0] != "cmd") {
+            fprintf(trace, "  !! unused script line '%s'\n", script.front()[0].c_str());
             failures++;
         }
     fprintf(trace, "script mismatches: %d\n", failures);
+    return status >= ERR_BAD_ARGS && status <= ERR_CREATE_FAILED ? STATUS_FAILED : 0;
+}
+
+// Looking at a game never changes its file, and a new game never replaces one: a new game's
+// options come from the script before the file is made, and a game that cannot be made in it
+// leaves no empty file behind.
+int run_game(const Args &args) {
+    bool is_new = args.mode == "--new";
+    dv_option_desc *options = is_new ? dvnet_get_options() : nullptr;
+    if (is_new && (!set_creation_options(options) || script.failed())) {
+        dvlib_free_optlist(options);
+        return STATUS_FAILED;
+    }
+    int flags = is_new ? O_RDWR | O_CREAT | O_EXCL : args.mode == "--load" ? O_RDWR : O_RDONLY;
+    int fd = open(args.file.c_str(), flags | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        fprintf(stderr, "dvscript: cannot open '%s': %s\n", args.file.c_str(), strerror(errno));
+        dvlib_free_optlist(options);
+        return STATUS_FAILED;
+    }
+    int status = 0;
+    if (is_new) {
+        int created = dv_create_game(fd, options);
+        dvlib_free_optlist(options);
+        fprintf(trace, "create_game -> %d\n", created);
+        if (created != DVCREATE_OK)
+            fprintf(stderr, "dvscript: the engine made no game in '%s' (%s)\n", args.file.c_str(),
+                    created == DVCREATE_INVALID ? "options refused" : "the file is in use or not empty");
+        struct stat st;
+        if (created != DVCREATE_OK && fstat(fd, &st) == 0 && st.st_size == 0)
+            unlink(args.file.c_str());
+        status = created == DVCREATE_OK ? play(fd, FM_PLAY) : STATUS_FAILED;
+    } else if (args.mode == "--status") {
+        status = show_status(fd);
+    } else {
+        status = play(fd, args.mode == "--replay" ? FM_REPLAY : FM_PLAY);
+    }
     close(fd);
+    return status;
+}
+
+int run(const Args &args) {
+    if (!script.open(args.script_path))
+        return STATUS_FAILED;
+    if (!args.trace_path.empty() && !(trace = fopen(args.trace_path.c_str(), "w"))) {
+        trace = stdout;
+        fprintf(stderr, "dvscript: cannot write the trace '%s': %s\n", args.trace_path.c_str(),
+                strerror(errno));
+        return STATUS_FAILED;
+    }
+    std::string scores, locks;
+    if (!score_folders(args, args.mode == "--new" || args.mode == "--load", scores, locks))
+        return STATUS_FAILED;
+    const char *paths[PREFIX_COUNT] = {scores.c_str(), args.data.c_str(), scores.c_str(),
+                                       locks.c_str(),  scores.c_str(),    scores.c_str()};
+    dv_lib_init(&procs, paths);
+    int status = run_game(args);
     dv_lib_exit();
+    return script.failed() ? STATUS_FAILED : status;
+}
+
+// Whatever went wrong while writing the trace shows when it is flushed.
+bool trace_written(const Args &args) {
+    bool ok = fflush(trace) == 0 && !ferror(trace);
     if (trace != stdout)
-        fclose(trace);
-    return 0;
+        ok = fclose(trace) == 0 && ok;
+    if (!ok)
+        fprintf(stderr, "dvscript: cannot write the trace '%s': %s\n",
+                args.trace_path.empty() ? "(standard output)" : args.trace_path.c_str(), strerror(errno));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Args args;
+    args.data = velmoor_data_dir();
+    if (args.data.empty())
+        args.data = ".";
+    if (int status = parse_args(argc, argv, args); status >= 0)
+        return status;
+    int status = run(args);
+    return trace_written(args) ? status : STATUS_FAILED;
 }

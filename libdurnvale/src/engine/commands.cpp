@@ -529,12 +529,20 @@ bool do_attributes(Game &g, const Command &) {
     const dv_roles_info *ri = dv_get_roles();
     char line[BUFSZ];
     std::vector<std::string> lines;
-    std::snprintf(line, sizeof line, "%s the %s, a %s %s %s", g.u.name,
-                  rank_title(g.u.role, g.u.level, g.u.gend), ri->alignnames[g.u.align],
-                  ri->racenames[g.u.race], ri->rolenames_m[g.u.role]);
+    const char *role =
+        g.u.gend == 1 && ri->rolenames_f[g.u.role] ? ri->rolenames_f[g.u.role] : ri->rolenames_m[g.u.role];
+    std::snprintf(line, sizeof line, "%s the %s, a %s %s %s", g.u.name, rank_title(g.u.role, g.u.level),
+                  ri->alignnames[g.u.align], ri->racenames[g.u.race], role);
     lines.push_back(line);
-    std::snprintf(line, sizeof line, "Experience level %d with %d points; %ld moves so far.", g.u.level,
-                  g.u.xp, g.moves);
+    std::snprintf(line, sizeof line, "Experience level %d with %s; %s so far.", g.u.level,
+                  plural(g.u.xp, "point", "points").c_str(), plural(g.moves, "move", "moves").c_str());
+    lines.push_back(line);
+    std::snprintf(line, sizeof line,
+                  "Strength %d, dexterity %d, constitution %d, intelligence %d, wisdom %d, charisma %d.",
+                  g.u.st, g.u.dx, g.u.co, g.u.in, g.u.wi, g.u.ch);
+    lines.push_back(line);
+    std::snprintf(line, sizeof line, "You carry %d of the %d you can carry without trouble.", inv_weight(g),
+                  carry_capacity(g));
     lines.push_back(line);
     std::snprintf(line, sizeof line, "Deepest level reached: %d.", g.u.maxz);
     lines.push_back(line);
@@ -580,12 +588,33 @@ bool do_chat(Game &g, const Command &c) {
         msg(msgc_cancelled, "You talk to thin air.");
         return false;
     }
-    if (m->tame)
-        msg(msgc_petneutral, "Your %s wags its tail.", mon_kind_name(*m));
-    else if (m->peaceful)
-        msg(msgc_npcvoice, "The %s talks about the old days in the deep.", mon_kind_name(*m));
-    else
+    if (!m->tame && !m->peaceful) {
         msg(msgc_npcvoice, "The %s snarls at you.", mon_kind_name(*m));
+        return true;
+    }
+    // a letter answers at once: a for a greeting, b for the way down
+    dv_menulist ml;
+    init_menulist(&ml);
+    add_menu_item(&ml, 1, "Greet them", 'a', 0);
+    add_menu_item(&ml, 2, "Ask the way down", 'b', 0);
+    std::vector<int> said;
+    if (ask_menu(&ml, "What do you say?", PICK_LETTER, PLHINT_ONELINER, said) <= 0 || said.empty()) {
+        msg(msgc_cancelled, "You say nothing.");
+        return false;
+    }
+    const Level &lev = g.lev();
+    if (said[0] == 1 && m->tame) {
+        msg(msgc_petneutral, "Your %s wags its tail.", mon_kind_name(*m));
+    } else if (said[0] == 1) {
+        msg(msgc_npcvoice, "The %s talks about the old days in the deep.", mon_kind_name(*m));
+    } else if (m->tame || lev.dnx < 0) {
+        msg(msgc_petneutral, "The %s looks at you blankly.", mon_kind_name(*m));
+    } else {
+        int dx = (lev.dnx > m->x) - (lev.dnx < m->x), dy = (lev.dny > m->y) - (lev.dny < m->y);
+        for (int d = 0; d < 8; d++)
+            if (xdir[d] == dx && ydir[d] == dy)
+                msg(msgc_npcvoice, "The %s points to the %s.", mon_kind_name(*m), dir_words[d]);
+    }
     return true;
 }
 
@@ -620,17 +649,45 @@ bool do_untrap(Game &g, const Command &c) {
     return true;
 }
 
+constexpr long PRAYER_TIMEOUT = 300;
+enum Boon { BOON_HEALTH = 1, BOON_FOOD, BOON_CLARITY };
+
 bool do_pray(Game &g, const Command &) {
     bool in_trouble = g.u.hp * 7 < g.u.hpmax || g.u.nutrition < 50;
-    if (in_trouble && g.moves - g.last_prayer > 300) {
+    if (g.moves - g.last_prayer <= PRAYER_TIMEOUT) {
+        msg(msgc_failrandom, "You feel that nobody is listening.");
+        g.last_prayer = g.moves;
+        return true;
+    }
+    int boon = BOON_HEALTH;
+    if (!in_trouble) { // a hero out of trouble may choose
+        dv_menulist ml;
+        init_menulist(&ml);
+        add_menu_txt(&ml, "You feel that you may ask for one thing:", MI_HEADING);
+        add_menu_item(&ml, BOON_HEALTH, "Mend my body", 'a', 0);
+        add_menu_item(&ml, BOON_FOOD, "Fill my belly", 'b', 0);
+        add_menu_item(&ml, BOON_CLARITY, "Clear my eyes and mind", 'c', 0);
+        std::vector<int> chosen;
+        if (ask_menu(&ml, "What do you pray for?", PICK_ONE, PLHINT_ANYWHERE, chosen) <= 0 ||
+            chosen.empty()) {
+            msg(msgc_cancelled, "You decide not to pray after all.");
+            return false;
+        }
+        boon = chosen[0];
+    }
+    g.last_prayer = g.moves;
+    if (boon == BOON_HEALTH) {
         g.u.hp = g.u.hpmax;
         if (g.u.nutrition < 900)
             g.u.nutrition = 900;
         msg(msgc_statusheal, "You feel a hopeful feeling. You feel much better.");
+    } else if (boon == BOON_FOOD) {
+        g.u.nutrition = std::max(g.u.nutrition, 900);
+        msg(msgc_statusheal, "Your stomach feels content.");
     } else {
-        msg(msgc_failrandom, "You feel that nobody is listening.");
+        g.u.blind = g.u.confused = g.u.stunned = 0;
+        msg(msgc_statusheal, "Your eyes and your mind clear.");
     }
-    g.last_prayer = g.moves;
     return true;
 }
 
@@ -866,6 +923,7 @@ const CommandRow command_table[] = {
      do_inventory},
     {{"pickup", "pick up things here", ',', 0, CMDPROP_HELP}, do_pickup},
     {{"drop", "drop an item", 'd', 0, ARG_OBJECT | CMDPROP_HELP}, do_drop},
+    {{"multidrop", "drop several things", 'D', 0, CMDPROP_HELP}, do_multidrop},
     {{"wield", "wield a weapon", 'w', 0, ARG_OBJECT | CMDPROP_HELP}, do_wield},
     {{"wear", "put on a piece of armor", 'W', 0, ARG_OBJECT | CMDPROP_HELP}, do_wear},
     {{"takeoff", "take off the armor you wear", 'T', 0, ARG_OBJECT}, do_takeoff},

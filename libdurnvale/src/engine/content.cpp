@@ -146,9 +146,17 @@ std::string item_name(const Obj &o, bool with_count) {
         return std::to_string(o.quan) + (o.quan == 1 ? " gold piece" : " gold pieces");
     if (!with_count)
         return base;
+    // armour is counted in suits: "a suit of ring mail", never "a ring mail"
+    bool suit = itemkinds[o.kind].ac > 0;
     if (o.quan > 1)
-        return std::to_string(o.quan) + " " + base + "s";
+        return std::to_string(o.quan) + (suit ? " suits of " + base : " " + base + "s");
+    if (suit)
+        return "a suit of " + base;
     return std::string(an(base.c_str())) + " " + base;
+}
+
+std::string plural(long n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 const char *mon_kind_name(const Mon &m) {
@@ -159,11 +167,10 @@ std::string mon_name(const Mon &m) {
     return std::string("the ") + mon_kind_name(m);
 }
 
-const char *rank_title(int role, int level, int female) {
+const char *rank_title(int role, int level) {
     if (role < 0 || role >= NROLES)
         return "";
     int step = level < 4 ? 0 : level < 8 ? 1 : 2;
-    (void)female;
     return roles[role].ranks[step];
 }
 
@@ -171,13 +178,6 @@ int role_monnum(int role) {
     if (role < 0 || role >= NROLES)
         return 0;
     int m = find_monster(roles[role].monster);
-    return m < 0 ? 0 : m;
-}
-
-int race_monnum(int race) {
-    if (race < 0 || race >= NRACES)
-        return 0;
-    int m = find_monster(race_names[race]);
     return m < 0 ? 0 : m;
 }
 

@@ -31,10 +31,10 @@ void init_content();
 int monkind_named(const char *name);
 int itemkind_named(const char *name);
 std::string item_name(const Obj &o, bool with_count = true);
-std::string mon_name(const Mon &m); // "the jackal"
+std::string mon_name(const Mon &m);                            // "the jackal"
+std::string plural(long n, const char *one, const char *many); // "1 move", "2 moves"
 const char *mon_kind_name(const Mon &m);
-const char *rank_title(int role, int level, int female);
-int race_monnum(int race);
+const char *rank_title(int role, int level);
 int role_monnum(int role);
 
 // ---- the running session ----
@@ -80,8 +80,14 @@ int ask_key(const char *query, dv_query_key_flags flags, int *count);
 // ---- levels ----
 
 void make_level(Game &g, int depth);
+// The drawing modes of the client's level substitutions that this game's levels use.
+enum DisplayMode { DISPLAY_DEFAULT = 0, DISPLAY_DEEP = 1, DISPLAY_CAVE = 3, DISPLAY_FORTRESS = 6 };
+inline constexpr int DEEP_LEVELS = 4; // generated levels from here down are drawn as the deep
 void fill_with_stone(Level &lev);
-bool load_level_file(Game &g, Level &lev, const std::string &path);
+// True when the file gave the level; `damaged` tells a file that is there but cannot be used.
+bool load_level_file(Game &g, Level &lev, const std::string &path, bool *damaged = nullptr);
+// An engine fault the player is told of, outside the game's messages, at the next display.
+void report_engine_error(Game &g, const std::string &text);
 std::vector<std::string> shipped_level_files();
 bool is_passable(const Level &lev, int x, int y);
 bool is_door(int typ);
@@ -133,6 +139,7 @@ int weapon_damage(Game &g);
 void autopickup(Game &g);
 bool do_pickup(Game &g, const Command &c);
 bool do_drop(Game &g, const Command &c);
+bool do_multidrop(Game &g, const Command &c);
 bool do_wield(Game &g, const Command &c);
 bool do_wear(Game &g, const Command &c);
 bool do_takeoff(Game &g, const Command &c);

@@ -74,7 +74,9 @@ struct Level {
     std::vector<Mon> mons;
     std::vector<Engraving> engravings;
     int upx = -1, upy = -1, dnx = -1, dny = -1;
-    std::string message; // shown on arrival; lines split by line feeds
+    std::string message;  // shown on arrival; lines split by line feeds
+    bool cave = false;    // drawn from a level file's INIT_MAP
+    int display_mode = 0; // how the client is told to draw it (win_level_changed)
     Cell &at(int x, int y) { return cells[y][x]; }
     const Cell &at(int x, int y) const { return cells[y][x]; }
 };
@@ -144,6 +146,7 @@ struct Game {
     Command last_cmd;
 
     std::vector<std::string> history; // the events the history command tells
+    std::vector<std::string> errors;  // engine faults not yet shown (win_raw_print)
     bool level_changed = true;
     bool took_time = false;
 

@@ -73,30 +73,72 @@ void add_gold_item(Game &g, dv_objlist *ol) {
     fill_objitem(add_objitem(ol), gold, true);
 }
 
-// The inventory item a command names, asking when the argument carries none.
-Obj *choose_item(Game &g, const Command &c, const char *verb, bool (*fits)(const Obj &)) {
+int pick_from_menu(Game &g, const char *verb, bool (*fits)(const Obj &));
+
+// What the player named when asked for an item: one from the pack (perhaps part of its stack),
+// nothing at all ('-'), or something on the floor (',').
+struct Choice {
+    Obj *obj = nullptr;
+    bool nothing = false, floor = false;
+    int count = -1;
+};
+
+// The inventory item a command names, asking when the argument carries none: by letter, or from
+// a menu of the fitting items ('?') or of everything carried ('*').
+Choice choose_item(Game &g, const Command &c, const char *verb, bool (*fits)(const Obj &),
+                   dv_query_key_flags flags = NQKF_INVENTORY_ITEM, bool with_count = false) {
+    Choice out;
     char letter = c.argtype & ARG_OBJECT ? c.invlet : 0;
     if (!letter) {
         std::string letters;
         for (const Obj &o : g.u.inv)
             if (!fits || fits(o))
                 letters += o.invlet;
-        if (letters.empty()) {
+        if (letters.empty() && flags == NQKF_INVENTORY_ITEM) {
             msg(msgc_cancelled, "You don't have anything to %s.", verb);
-            return nullptr;
+            return out;
         }
-        std::string query = std::string("What do you want to ") + verb + "? [" + letters + " or ?*]";
-        int key = ask_key(query.c_str(), NQKF_INVENTORY_ITEM, nullptr);
-        if (key <= 0 || key > 127 || key == 27 || key == '-') {
+        std::string query = std::string("What do you want to ") + verb + "? [" +
+                            (flags == NQKF_INVENTORY_ITEM_NULLABLE ? "- " : "") + letters +
+                            (flags == NQKF_INVENTORY_OR_FLOOR ? " or ,?*]" : " or ?*]");
+        int key = ask_key(query.c_str(), flags, with_count ? &out.count : nullptr);
+        if (key == '?' || key == '*')
+            key = pick_from_menu(g, verb, key == '?' ? fits : nullptr);
+        if (key == '-' && flags == NQKF_INVENTORY_ITEM_NULLABLE) {
+            out.nothing = true;
+            return out;
+        }
+        if (key == ',' && flags == NQKF_INVENTORY_OR_FLOOR) {
+            out.floor = true;
+            return out;
+        }
+        if (key <= 0 || key > 127 || key == 27 || key == '-' || key == ',') {
             msg(msgc_cancelled, "Never mind.");
-            return nullptr;
+            return out;
         }
         letter = static_cast<char>(key);
     }
-    Obj *o = inv_letter(g, letter);
-    if (!o)
+    out.obj = inv_letter(g, letter);
+    if (!out.obj)
         msg(msgc_mispaste, "You don't have that object.");
-    return o;
+    return out;
+}
+
+// The letter of an item picked from an object menu, or 27 when none was.
+int pick_from_menu(Game &g, const char *verb, bool (*fits)(const Obj &)) {
+    dv_objlist ol;
+    init_objmenulist(&ol);
+    for (const Obj &o : g.u.inv)
+        if (!fits || fits(o))
+            fill_objitem(add_objitem(&ol), o, true);
+    std::string title = std::string("What do you want to ") + verb + "?";
+    std::vector<dv_objresult> chosen;
+    if (ask_objects(&ol, title.c_str(), PICK_ONE, PLHINT_INVENTORY, chosen) <= 0 || chosen.empty())
+        return 27;
+    for (const Obj &o : g.u.inv)
+        if (o.id == chosen[0].id)
+            return o.invlet;
+    return 27;
 }
 
 // The client words armour class its own way ("AC" or a defence value).
@@ -315,25 +357,142 @@ bool do_pickup(Game &g, const Command &) {
     return true;
 }
 
-bool do_drop(Game &g, const Command &c) {
-    Obj *o = choose_item(g, c, "drop", nullptr);
-    if (!o)
-        return false;
-    if (o->worn && is_armor(*o)) {
+namespace {
+
+// Drops `count` of a stack (all of it for a count out of range); false when it cannot go.
+bool drop_part(Game &g, Obj &o, int count) {
+    if (o.worn && is_armor(o)) {
         msg(msgc_cancelled, "You cannot drop something you are wearing.");
         return false;
     }
-    Obj dropped = *o;
+    Obj dropped = o;
+    if (count > 0 && count < o.quan) {
+        o.quan -= count;
+        dropped.quan = count;
+        dropped.id = g.next_id++;
+    } else {
+        for (size_t i = 0; i < g.u.inv.size(); i++)
+            if (g.u.inv[i].id == dropped.id)
+                g.u.inv.erase(g.u.inv.begin() + static_cast<long>(i));
+    }
     msg(msgc_actionok, "You drop %s.", item_name(dropped).c_str());
-    for (size_t i = 0; i < g.u.inv.size(); i++)
-        if (g.u.inv[i].id == dropped.id)
-            g.u.inv.erase(g.u.inv.begin() + static_cast<long>(i));
     place_obj(g.lev(), dropped, g.u.x, g.u.y);
     return true;
 }
 
+void drop_gold(Game &g, int count) {
+    int amount = count > 0 && count < g.u.gold ? count : g.u.gold;
+    g.u.gold -= amount;
+    Obj gold = make_obj(g, kind_gold, amount);
+    msg(msgc_actionok, "You drop %s.", item_name(gold).c_str());
+    place_obj(g.lev(), gold, g.u.x, g.u.y);
+}
+
+void eat_up(Game &g, Obj &o) {
+    msg(msgc_actionok, "This %s is delicious!", item_name(o, false).c_str());
+    g.u.nutrition += itemkinds[o.kind].nutrition;
+}
+
+// Offers the food lying here, one thing at a time; true when something was eaten.
+bool eat_from_floor(Game &g, bool *asked_quit) {
+    for (Obj *o : objs_at(g.lev(), g.u.x, g.u.y)) {
+        if (!is_food(*o))
+            continue;
+        std::string q = "There is " + item_name(*o) + " here; eat it?";
+        char answer = ask_yn(q.c_str(), "ynq", 'n');
+        if (answer == 'q' || answer == '\033') {
+            *asked_quit = true;
+            return false;
+        }
+        if (answer != 'y')
+            continue;
+        eat_up(g, *o);
+        int id = o->id;
+        Level &lev = g.lev();
+        for (size_t i = 0; i < lev.objs.size(); i++)
+            if (lev.objs[i].id == id) {
+                if (--lev.objs[i].quan <= 0)
+                    lev.objs.erase(lev.objs.begin() + static_cast<long>(i));
+                break;
+            }
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool do_drop(Game &g, const Command &c) {
+    Choice choice = choose_item(g, c, "drop", nullptr, NQKF_INVENTORY_ITEM, true);
+    return choice.obj && drop_part(g, *choice.obj, choice.count);
+}
+
+// Drops several things: first the kinds, then the things of those kinds, each with a count.
+bool do_multidrop(Game &g, const Command &) {
+    static const struct {
+        char sym;
+        const char *caption;
+    } kinds[] = {{'$', "Coins"}, {')', "Weapons"}, {'[', "Armor"}, {'%', "Comestibles"}};
+    auto sym_of = [](const Obj &o) {
+        const ItemKind &k = itemkinds[o.kind];
+        return k.oclass > 0 && k.oclass < MAXOCLASSES ? def_oc_syms[k.oclass] : '?';
+    };
+    dv_menulist ml;
+    init_menulist(&ml);
+    for (const auto &k : kinds) {
+        bool have = k.sym == '$' ? g.u.gold > 0
+                                 : std::any_of(g.u.inv.begin(), g.u.inv.end(),
+                                               [&](const Obj &o) { return sym_of(o) == k.sym; });
+        if (have)
+            add_menu_item(&ml, k.sym, k.caption, k.sym, 0);
+    }
+    if (ml.icount == 0) {
+        dealloc_menulist(&ml);
+        msg(msgc_cancelled, "You have nothing to drop.");
+        return false;
+    }
+    std::vector<int> wanted;
+    if (ask_menu(&ml, "Drop what type of items?", PICK_ANY, PLHINT_INVENTORY, wanted) <= 0)
+        return false;
+    auto wanted_sym = [&](char sym) { return std::find(wanted.begin(), wanted.end(), sym) != wanted.end(); };
+    dv_objlist ol;
+    init_objmenulist(&ol);
+    if (wanted_sym('$'))
+        add_gold_item(g, &ol);
+    for (const Obj &o : g.u.inv)
+        if (wanted_sym(sym_of(o)))
+            fill_objitem(add_objitem(&ol), o, true);
+    std::vector<dv_objresult> chosen;
+    if (ask_objects(&ol, "What would you like to drop?", PICK_ANY, PLHINT_INVENTORY, chosen) <= 0)
+        return false;
+    bool dropped = false;
+    for (const dv_objresult &r : chosen) {
+        if (r.id == 0 && g.u.gold > 0) {
+            drop_gold(g, r.count);
+            dropped = true;
+            continue;
+        }
+        for (Obj &o : g.u.inv)
+            if (o.id == r.id) {
+                dropped = drop_part(g, o, r.count) || dropped;
+                break;
+            }
+    }
+    return dropped;
+}
+
 bool do_wield(Game &g, const Command &c) {
-    Obj *o = choose_item(g, c, "wield", is_weapon);
+    Choice choice = choose_item(g, c, "wield", is_weapon, NQKF_INVENTORY_ITEM_NULLABLE);
+    if (choice.nothing) {
+        bool armed =
+            std::any_of(g.u.inv.begin(), g.u.inv.end(), [](const Obj &o) { return o.worn && is_weapon(o); });
+        for (Obj &other : g.u.inv)
+            if (is_weapon(other))
+                other.worn = false;
+        msg(msgc_actionok, armed ? "You are empty handed." : "You are already empty handed.");
+        return armed;
+    }
+    Obj *o = choice.obj;
     if (!o)
         return false;
     if (!is_weapon(*o)) {
@@ -353,7 +512,7 @@ bool do_wield(Game &g, const Command &c) {
 }
 
 bool do_wear(Game &g, const Command &c) {
-    Obj *o = choose_item(g, c, "wear", is_armor);
+    Obj *o = choose_item(g, c, "wear", is_armor).obj;
     if (!o)
         return false;
     if (!is_armor(*o)) {
@@ -372,7 +531,7 @@ bool do_wear(Game &g, const Command &c) {
 }
 
 bool do_takeoff(Game &g, const Command &c) {
-    Obj *o = choose_item(g, c, "take off", [](const Obj &x) { return x.worn && is_armor(x); });
+    Obj *o = choose_item(g, c, "take off", [](const Obj &x) { return x.worn && is_armor(x); }).obj;
     if (!o)
         return false;
     if (!o->worn || !is_armor(*o)) {
@@ -385,38 +544,29 @@ bool do_takeoff(Game &g, const Command &c) {
     return true;
 }
 
+// Food on the floor is offered through the inventory-or-floor question (',' for the floor).
 bool do_eat(Game &g, const Command &c) {
-    if (!(c.argtype & ARG_OBJECT))
-        for (Obj *o : objs_at(g.lev(), g.u.x, g.u.y)) {
-            if (!is_food(*o))
-                continue;
-            std::string q = "There is " + item_name(*o) + " here; eat it?";
-            char answer = ask_yn(q.c_str(), "ynq", 'n');
-            if (answer == 'q' || answer == '\033')
-                return false;
-            if (answer != 'y')
-                continue;
-            msg(msgc_actionok, "This %s is delicious!", item_name(*o, false).c_str());
-            g.u.nutrition += itemkinds[o->kind].nutrition;
-            int id = o->id;
-            Level &lev = g.lev();
-            for (size_t i = 0; i < lev.objs.size(); i++)
-                if (lev.objs[i].id == id) {
-                    if (--lev.objs[i].quan <= 0)
-                        lev.objs.erase(lev.objs.begin() + static_cast<long>(i));
-                    break;
-                }
+    bool food_here = false;
+    for (Obj *o : objs_at(g.lev(), g.u.x, g.u.y))
+        food_here = food_here || is_food(*o);
+    Choice choice =
+        choose_item(g, c, "eat", is_food, food_here ? NQKF_INVENTORY_OR_FLOOR : NQKF_INVENTORY_ITEM);
+    if (choice.floor) {
+        bool quit = false;
+        if (eat_from_floor(g, &quit))
             return true;
-        }
-    Obj *o = choose_item(g, c, "eat", is_food);
+        if (!quit)
+            msg(msgc_cancelled, "You don't want to eat any of that.");
+        return false;
+    }
+    Obj *o = choice.obj;
     if (!o)
         return false;
     if (!is_food(*o)) {
         msg(msgc_cancelled, "You cannot eat that!");
         return false;
     }
-    msg(msgc_actionok, "This %s is delicious!", item_name(*o, false).c_str());
-    g.u.nutrition += itemkinds[o->kind].nutrition;
+    eat_up(g, *o);
     if (--o->quan <= 0) {
         int id = o->id;
         for (size_t i = 0; i < g.u.inv.size(); i++)
@@ -502,8 +652,7 @@ void done(Game &g, EndHow how) {
     dv_menulist ml;
     init_menulist(&ml);
     char line[BUFSZ];
-    std::snprintf(line, sizeof line, "Goodbye %s the %s...", g.u.name,
-                  rank_title(g.u.role, g.u.level, g.u.gend));
+    std::snprintf(line, sizeof line, "Goodbye %s the %s...", g.u.name, rank_title(g.u.role, g.u.level));
     add_menu_txt(&ml, line, MI_TEXT);
     add_menu_txt(&ml, "", MI_TEXT);
     std::snprintf(line, sizeof line, "You %s on dungeon level %d with %d gold pieces.",
@@ -512,7 +661,8 @@ void done(Game &g, EndHow how) {
                                      : "died",
                   g.u.z, g.u.gold);
     add_menu_txt(&ml, line, MI_TEXT);
-    std::snprintf(line, sizeof line, "You reached experience level %d in %ld moves.", g.u.level, g.moves);
+    std::snprintf(line, sizeof line, "You reached experience level %d in %s.", g.u.level,
+                  plural(g.moves, "move", "moves").c_str());
     add_menu_txt(&ml, line, MI_TEXT);
     std::time_t now = std::time(nullptr);
     std::tm parts{};

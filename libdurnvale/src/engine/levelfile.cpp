@@ -1,5 +1,6 @@
 // Reading the binary level files that the level compiler writes: maze levels are built from
 // their map parts; room-and-corridor levels are left to the generator.
+#include "levelfile.h"
 #include "catalogue.h"
 #include "engine.h"
 
@@ -12,9 +13,6 @@
 namespace dv {
 
 namespace {
-
-constexpr uint32_t LEVEL_INCARNATION = 0x04030000;
-constexpr int8_t RANDOM_COORD = -11;
 
 class Reader {
   public:
@@ -60,58 +58,58 @@ struct Placed {
 
 int terrain_to_feature(int code) {
     switch (code) {
-    case 1:
+    case TERRAIN_VWALL:
         return S_vwall;
-    case 2:
-    case 12:
+    case TERRAIN_HWALL:
+    case TERRAIN_DBWALL:
         return S_hwall;
-    case 3:
+    case TERRAIN_TLCORNER:
         return S_tlcorn;
-    case 4:
+    case TERRAIN_TRCORNER:
         return S_trcorn;
-    case 5:
+    case TERRAIN_BLCORNER:
         return S_blcorn;
-    case 6:
+    case TERRAIN_BRCORNER:
         return S_brcorn;
-    case 7:
+    case TERRAIN_CROSSWALL:
         return S_crwall;
-    case 8:
+    case TERRAIN_TUWALL:
         return S_tuwall;
-    case 9:
+    case TERRAIN_TDWALL:
         return S_tdwall;
-    case 10:
+    case TERRAIN_TLWALL:
         return S_tlwall;
-    case 11:
+    case TERRAIN_TRWALL:
         return S_trwall;
-    case 13:
+    case TERRAIN_TREE:
         return S_tree;
-    case 14:
-    case 22:
+    case TERRAIN_SDOOR:
+    case TERRAIN_DOOR:
         return S_vcdoor; // oriented once the whole map is known
-    case 15:
-    case 23:
+    case TERRAIN_SCORR:
+    case TERRAIN_CORR:
         return S_corr;
-    case 16:
-    case 17:
-    case 18:
+    case TERRAIN_POOL:
+    case TERRAIN_MOAT:
+    case TERRAIN_WATER:
         return S_pool;
-    case 20:
+    case TERRAIN_LAVA:
         return S_lava;
-    case 21:
+    case TERRAIN_IRONBARS:
         return S_bars;
-    case 24:
+    case TERRAIN_ROOM:
         return S_room;
-    case 27:
+    case TERRAIN_FOUNTAIN:
         return S_fountain;
-    case 28:
+    case TERRAIN_THRONE:
         return S_throne;
-    case 29:
+    case TERRAIN_SINK:
         return S_sink;
-    case 32:
+    case TERRAIN_ICE:
         return S_ice;
-    case 34:
+    case TERRAIN_AIR:
         return S_air;
-    case 35:
+    case TERRAIN_CLOUD:
         return S_cloud;
     default:
         return S_stone;
@@ -121,13 +119,13 @@ int terrain_to_feature(int code) {
 int align_origin(int align, int size, int span) {
     int left = 1, right = span - size - 1, center = (span - size) / 2;
     switch (align) {
-    case 1:
+    case ALIGN_LEFT:
         return left;
-    case 2:
+    case ALIGN_HALF_LEFT:
         return (left + center) / 2;
-    case 4:
+    case ALIGN_HALF_RIGHT:
         return (center + right) / 2;
-    case 5:
+    case ALIGN_RIGHT:
         return right;
     default:
         return center;
@@ -242,12 +240,11 @@ void draw_cave(Game &g, Level &lev, int fg, int bg, bool smoothed, int lit, bool
         }
 }
 
-// A place inside the part, or a random floor square for random and register coordinates.
+// A place inside the part, or a random floor square for LEVEL_RANDOM, register and outside
+// coordinates.
 bool resolve(Game &g, Level &lev, const Part &p, int8_t x, int8_t y, Placed &out) {
-    if (x < 0 || y < 0 || x >= p.w || y >= p.h) {
-        (void)RANDOM_COORD;
+    if (x < 0 || y < 0 || x >= p.w || y >= p.h)
         return random_floor(g, lev, out.x, out.y, true);
-    }
     out = {p.x0 + x, p.y0 + y};
     return out.x >= 0 && out.x < COLNO && out.y >= 0 && out.y < ROWNO;
 }
@@ -317,7 +314,7 @@ bool read_part(Game &g, Level &lev, Reader &r, bool init_present, Placements &ou
     int halign = r.s8(), valign = r.s8();
     p.w = r.u8();
     p.h = r.u8();
-    if (!r.ok() || p.w > 76 || p.h > 21)
+    if (!r.ok() || p.w > LEVEL_MAX_MAP_WIDTH || p.h > LEVEL_MAX_MAP_ROWS)
         return false;
     p.x0 = align_origin(halign, p.w, COLNO);
     p.y0 = std::max(0, align_origin(valign, p.h, ROWNO + 1) - 1);
@@ -328,7 +325,7 @@ bool read_part(Game &g, Level &lev, Reader &r, bool init_present, Placements &ou
                 int mx = p.x0 + x, my = p.y0 + y;
                 if (mx >= 0 && mx < COLNO && my >= 0 && my < ROWNO) {
                     lev.at(mx, my).typ = static_cast<short>(terrain_to_feature(code));
-                    if (code == 22)
+                    if (code == TERRAIN_DOOR)
                         lev.at(mx, my).typ = S_vodoor;
                 }
             }
@@ -346,9 +343,9 @@ bool read_part(Game &g, Level &lev, Reader &r, bool init_present, Placements &ou
         r.skip(4);
         if (name_len > 0)
             r.skip(static_cast<size_t>(name_len));
-        if (rtype == 0 || rtype == 1)
-            out.stair_regions.push_back(
-                {area_on_level(p, in, in_islev != 0), area_on_level(p, del, del_islev != 0), rtype == 1});
+        if (rtype == REGION_DOWN_STAIR || rtype == REGION_UP_STAIR)
+            out.stair_regions.push_back({area_on_level(p, in, in_islev != 0),
+                                         area_on_level(p, del, del_islev != 0), rtype == REGION_UP_STAIR});
     }
     r.skip(static_cast<size_t>(std::max<int8_t>(0, r.s8()))); // object registers
     int places = std::max<int8_t>(0, r.s8());
@@ -372,13 +369,13 @@ bool read_part(Game &g, Level &lev, Reader &r, bool init_present, Placements &ou
         Placed at;
         if (x >= 0 && y >= 0 && resolve(g, lev, p, x, y, at)) {
             Cell &c = lev.at(at.x, at.y);
-            if (mask == 4 || mask == 8)
+            if (mask == DOOR_CLOSED || mask == DOOR_LOCKED)
                 c.typ = S_vcdoor;
-            else if (mask == 2)
+            else if (mask == DOOR_OPEN)
                 c.typ = S_vodoor;
-            else if (mask == 0 || mask == 1)
+            else if (mask == DOOR_NONE || mask == DOOR_BROKEN)
                 c.typ = S_ndoor;
-            if (mask == 8)
+            if (mask == DOOR_LOCKED)
                 c.flags |= CF_LOCKED;
         }
     }
@@ -501,10 +498,26 @@ std::vector<std::string> shipped_level_files() {
     return files;
 }
 
-bool load_level_file(Game &g, Level &lev, const std::string &path) {
+namespace {
+bool read_level(Game &g, Level &lev, std::ifstream &in, bool &room_level);
+}
+
+bool load_level_file(Game &g, Level &lev, const std::string &path, bool *damaged) {
+    if (damaged)
+        *damaged = false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
+    bool room_level = false;
+    bool loaded = read_level(g, lev, in, room_level);
+    if (damaged)
+        *damaged = !loaded && !room_level;
+    return loaded;
+}
+
+namespace {
+
+bool read_level(Game &g, Level &lev, std::ifstream &in, bool &room_level) {
     lev = Level();
     lev.made = true;
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -521,9 +534,11 @@ bool load_level_file(Game &g, Level &lev, const std::string &path) {
     r.skip(4);
     lev.message = r.text(r.u8());
     r.skip(static_cast<size_t>(r.u8()));
-    if (!r.ok() || kind != 2)
+    room_level = r.ok() && kind == LEVEL_ROOMS;
+    if (!r.ok() || kind != LEVEL_MAZE)
         return false;
     int filling = r.s8();
+    lev.cave = init_present != 0;
     if (init_present)
         draw_cave(g, lev, fg, bg, smoothed != 0, lit, walled != 0);
     else
@@ -531,7 +546,7 @@ bool load_level_file(Game &g, Level &lev, const std::string &path) {
             for (Cell &c : row)
                 c.typ = static_cast<short>(terrain_to_feature(filling));
     int nparts = r.s8();
-    if (nparts < 1 || nparts > 12)
+    if (nparts < 1 || nparts > LEVEL_MAX_PARTS)
         return false;
     Placements placed;
     for (int i = 0; i < nparts; i++)
@@ -540,5 +555,7 @@ bool load_level_file(Game &g, Level &lev, const std::string &path) {
     orient_doors(lev);
     return place_stair(g, lev, placed, true) && place_stair(g, lev, placed, false);
 }
+
+} // namespace
 
 } // namespace dv

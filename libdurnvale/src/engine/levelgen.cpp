@@ -383,10 +383,14 @@ void make_level(Game &g, int depth) {
     for (const std::string &path : candidates) {
         g.rng.reseed(level_seed);
         g.next_id = first_id;
-        if (load_level_file(g, lev, path)) {
+        bool damaged = false;
+        if (load_level_file(g, lev, path, &damaged)) {
             lev.from_file = true;
             break;
         }
+        if (damaged)
+            report_engine_error(g, "The level file " + path.substr(path.rfind('/') + 1) +
+                                       " is damaged; a level of rooms and corridors takes its place.");
     }
     if (lev.from_file) {
         if (depth == MAXDEPTH && lev.dnx >= 0) {
@@ -405,6 +409,9 @@ void make_level(Game &g, int depth) {
     }
     if (lev.from_file) // the generator joins its own rooms, as the tests show
         join_unreached(lev);
+    lev.display_mode = lev.from_file          ? (lev.cave ? DISPLAY_CAVE : DISPLAY_FORTRESS)
+                       : depth >= DEEP_LEVELS ? DISPLAY_DEEP
+                                              : DISPLAY_DEFAULT;
     g.rng.reseed(saved_state);
 }
 

@@ -151,13 +151,20 @@ std::unique_ptr<Game> restore(const LogContents &log, size_t upto, bool show_pro
         add_pet(*g);
         update_vision(*g);
     }
-    constexpr size_t LONG_LOG = 2000;
+    // a long log tells how far it has got, in hundredths of a percent, from 0 to 10000
+    constexpr size_t LONG_LOG = 1000;
     size_t total = std::min(upto, log.records.size());
+    bool progress = show_progress && total > LONG_LOG && S.procs && S.procs->win_load_progress;
+    size_t next_report = 0;
     for (size_t i = 1; ok && i < total && !g->over; i++) {
+        if (progress && i >= next_report) {
+            S.procs->win_load_progress(static_cast<int>((i - 1) * 10000 / (total - 1)));
+            next_report = i + total / 20;
+        }
         ok = apply_record(*g, log.records[i]);
-        if (show_progress && total > LONG_LOG && i % (total / 20) == 0 && S.procs)
-            S.procs->win_load_progress(static_cast<int>(i * 10000 / total));
     }
+    if (progress)
+        S.procs->win_load_progress(10000);
     S.silent = was_silent;
     S.game = was_game;
     if (!ok)
@@ -171,7 +178,8 @@ std::string state_text(const Game &g) {
     if (g.over)
         std::snprintf(buf, sizeof buf, "%s on dungeon level %d", g.killer.c_str(), g.u.z);
     else
-        std::snprintf(buf, sizeof buf, "on dungeon level %d after %ld moves", g.u.z, g.moves);
+        std::snprintf(buf, sizeof buf, "on dungeon level %d after %s", g.u.z,
+                      plural(g.moves, "move", "moves").c_str());
     return buf;
 }
 
@@ -284,7 +292,7 @@ bool steps_back(const Command &c) {
 
 dv_play_status play_replay(const LogContents &log, bool watch) {
     size_t pos = watch ? log.records.size() : 1;
-    std::unique_ptr<Game> g = restore(log, pos);
+    std::unique_ptr<Game> g = restore(log, pos, watch);
     if (!g)
         return ERR_RESTORE_FAILED;
     S.game = g.get();

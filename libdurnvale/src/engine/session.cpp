@@ -2,6 +2,7 @@
 #include "engine.h"
 #include "menulist.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,10 @@ void msg(msg_channel channel, const char *fmt, ...) {
     va_start(ap, fmt);
     std::vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
+    // every sentence starts with a capital; "a - a dagger." names an inventory letter instead
+    bool names_a_letter = buf[0] && std::strncmp(buf + 1, " - ", 3) == 0;
+    if (!names_a_letter)
+        buf[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(buf[0])));
     S.pending.push_back({channel, buf});
 }
 
@@ -59,15 +64,23 @@ namespace {
 void announce_level_change(Game &g) {
     if (g.level_changed) {
         g.level_changed = false;
-        S.procs->win_level_changed(0);
+        S.procs->win_level_changed(g.lev().display_mode);
     }
 }
 } // namespace
+
+void report_engine_error(Game &g, const std::string &text) {
+    g.errors.push_back(text);
+}
 
 void present() {
     if (S.silent || !S.game || !S.procs)
         return;
     Game &g = *S.game;
+    std::vector<std::string> errors;
+    errors.swap(g.errors);
+    for (const std::string &e : errors)
+        S.procs->win_raw_print(e.c_str());
     announce_level_change(g);
     static dv_dbuf_entry dbuf[ROWNO][COLNO];
     build_dbuf(g, dbuf);

@@ -1,9 +1,9 @@
 // Name and character lookups of the level compiler.
 #pragma once
 
-#include <cstdint>
+#include "levelfile.h"
 
-inline constexpr int INVALID_TERRAIN = 127;
+#include <cstdint>
 
 int get_room_type(const char *name);
 int get_trap_type(const char *name);
@@ -16,11 +16,11 @@ int get_object_id(const char *name, char cls);
 
 // Classes of terrain codes the checks use.
 inline bool is_wall_like(int code) {
-    return (code >= 0 && code <= 15) || code == 22;
+    return (code >= TERRAIN_STONE && code <= TERRAIN_SCORR) || code == TERRAIN_DOOR;
 }
 inline bool is_wall(int code) {
-    return code >= 1 && code <= 12;
+    return code >= TERRAIN_VWALL && code <= TERRAIN_DBWALL;
 }
 inline bool is_door(int code) {
-    return code == 14 || code == 22;
+    return code == TERRAIN_SDOOR || code == TERRAIN_DOOR;
 }

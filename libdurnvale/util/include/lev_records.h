@@ -1,6 +1,8 @@
 // The records a level description fills, and the working state of one compile.
 #pragma once
 
+#include "levelfile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -8,19 +10,15 @@
 #include <vector>
 
 inline constexpr int MAX_REGISTERS = 10;
-inline constexpr int MAX_OF_TYPE = 127;  // entries per list of a room or map part
-inline constexpr int MAX_PASSWALLS = 31; // non-passwall areas per map part
-inline constexpr int MAX_PARTS = 12;     // map parts per maze level
-inline constexpr int MAX_ROOMS = 80;     // rooms per room level
-inline constexpr int MAX_SUBROOMS = 24;  // subrooms of one parent
-inline constexpr int MAX_MESSAGE = 255;  // bytes of a level message
-inline constexpr int MAX_MAP_WIDTH = 76;
-inline constexpr int MAX_MAP_ROWS = 21;
+inline constexpr int MAX_OF_TYPE = 127;         // entries per list of a room or map part
+inline constexpr int MAX_PASSWALLS = 31;        // non-passwall areas per map part
+inline constexpr int MAX_ROOMS = 80;            // rooms per room level
+inline constexpr int MAX_SUBROOMS = 24;         // subrooms of one parent
+inline constexpr int MAX_MESSAGE = 255;         // bytes of a level message
 inline constexpr size_t MAP_BUFFER_SIZE = 4096; // a map block with its final NUL
 inline constexpr int ERROR_LIMIT = 25;
 
-// Coordinates, classes and alignments that name a register or "random".
-inline constexpr int RANDOM_PLACE = -11;
+// A monster's alignment that the description leaves out (LEVEL_RANDOM is "random").
 inline constexpr int ALIGN_NOT_GIVEN = -12;
 
 // A corridor end as the grammar passes it around.

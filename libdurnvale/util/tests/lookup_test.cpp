@@ -28,7 +28,7 @@ TEST(LevLookup, MonsterAndObjectIds) {
 TEST(LevLookup, TerrainAndTables) {
     EXPECT_EQ(what_map_char(' '), 0);
     EXPECT_EQ(what_map_char('C'), 35);
-    EXPECT_EQ(what_map_char('X'), INVALID_TERRAIN);
+    EXPECT_EQ(what_map_char('X'), TERRAIN_INVALID);
     EXPECT_EQ(get_room_type("candle shop"), 24);
     EXPECT_EQ(get_room_type("Zoo"), -1);
     EXPECT_EQ(get_trap_type("polymorph"), 23);

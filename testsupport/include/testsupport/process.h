@@ -35,7 +35,9 @@ class TempDir {
 std::string read_file(const std::filesystem::path &path);
 void write_file(const std::filesystem::path &path, const std::string &contents);
 
-// The build tree's program folder (bin/), from VELMOOR_BUILD_DIR that CTest sets.
+// An installed program in the build tree (bin/), from VELMOOR_BUILD_DIR that CTest sets.
 std::filesystem::path build_program(const std::string &name);
+// A program that only the tests run (tests/ of the build tree).
+std::filesystem::path test_program(const std::string &name);
 
 } // namespace testsupport

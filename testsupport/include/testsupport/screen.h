@@ -33,10 +33,16 @@
 
 #include <gtest/gtest.h>
 
+// Skipped on a machine without tmux, but failed under CI (CI=true), where a missing install step
+// must not pass as green.
 #define SKIP_WITHOUT_TMUX()                                                                                  \
     do {                                                                                                     \
-        if (!testsupport::Screen::tmux_available())                                                          \
+        if (!testsupport::Screen::tmux_available()) {                                                        \
+            if (testsupport::Screen::required())                                                             \
+                FAIL() << "tmux is not installed (scripts/setup installs it); under CI the screen tests "    \
+                          "must run";                                                                        \
             GTEST_SKIP() << "tmux is not installed (scripts/setup installs it); screen tests need it";       \
+        }                                                                                                    \
     } while (0)
 
 namespace testsupport {
@@ -54,6 +60,8 @@ struct ScreenOptions {
     int rows = 24;
     std::string term = "xterm-256color";
     std::vector<std::pair<std::string, std::string>> env; // added to the clean environment
+    // Keep every byte the program writes to its terminal, for modes tmux does not report.
+    bool record_output = false;
 };
 
 class Screen {
@@ -68,6 +76,8 @@ class Screen {
     Screen &operator=(const Screen &) = delete;
 
     static bool tmux_available();
+    // Whether screen tests must run rather than skip: under CI (the environment's CI is "true").
+    static bool required();
 
     // Keys by tmux name, one key each ("a", "Enter", "Up", "C-Left", "S-F5", "M-x", "KP5").
     void send_keys(std::initializer_list<std::string> keys);
@@ -99,6 +109,10 @@ class Screen {
                     Duration timeout = default_timeout) const;
     // The program's exit status (128 + signal when a signal ended it), or -1 on timeout.
     int wait_for_exit(Duration timeout = default_timeout) const;
+    // The bytes the program wrote to its terminal so far (with record_output), escape sequences
+    // and all; waits until `needle` is among them.
+    std::string output() const;
+    bool wait_for_output(const std::string &needle, Duration timeout = default_timeout) const;
     // The terminal modes (stty -g) before the program started and after it ended.
     std::string tty_modes_before() const;
     std::string tty_modes_after() const;

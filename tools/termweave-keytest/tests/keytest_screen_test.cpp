@@ -232,6 +232,51 @@ TEST(Keytest, AFatalSignalStillRestoresTheTerminal) {
     EXPECT_EQ(screen.query("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{keypad_flag}"), "0 1 0 0");
 }
 
+// Alt as an Escape prefix (xterm's mode 1036) is asked for on terminals with a meta mode, and
+// switched off again however the program ends. tmux does not report the mode: its bytes are read.
+TEST(Keytest, AltSendsEscapeWhileTheScreenIsOpen) {
+    SKIP_WITHOUT_TMUX();
+    const std::string on = "\x1b[?1036h", off = "\x1b[?1036l";
+    struct Case {
+        std::string term;
+        int signal; // 0: quit with q
+        bool asked;
+    } cases[] = {
+        {"xterm-256color", 0, true},
+        {"xterm-256color", SIGTERM, true},
+        {"screen-256color", 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.term + (c.signal ? " ended by a signal" : " quit"));
+        ScreenOptions options;
+        options.term = c.term;
+        options.record_output = true;
+        Screen screen({keytest()}, options);
+        ASSERT_TRUE(screen.wait_for_text(prompt)) << screen.text();
+        screen.send_keys({"M-x"});
+        ASSERT_TRUE(screen.wait_for_text(line_for(0x1078, "M-x"))) << screen.text();
+        if (c.signal) {
+            ASSERT_TRUE(screen.signal_program(c.signal));
+        } else {
+            screen.send_keys({"q"});
+        }
+        EXPECT_EQ(screen.wait_for_exit(), c.signal ? 128 + c.signal : 0);
+        if (c.asked) {
+            ASSERT_TRUE(screen.wait_for_output(off)) << testing::PrintToString(screen.output());
+        }
+        std::string bytes = screen.output();
+        size_t asked = bytes.find(on), restored = bytes.rfind(off);
+        if (!c.asked) {
+            EXPECT_EQ(asked, std::string::npos);
+            EXPECT_EQ(bytes.find(off), std::string::npos);
+            continue;
+        }
+        ASSERT_NE(asked, std::string::npos) << testing::PrintToString(bytes);
+        EXPECT_GT(restored, asked);
+        EXPECT_EQ(bytes.find(on, asked + 1), std::string::npos) << "asked once";
+    }
+}
+
 // Whether the program was still running when the test ended or had already hung up, nothing the
 // harness started may stay behind.
 TEST(Keytest, NoProcessOutlivesTheScreen) {

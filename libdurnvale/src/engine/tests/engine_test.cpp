@@ -2,6 +2,7 @@
 #include "common_options.h"
 #include "durnvale.h"
 #include "engine_support.h"
+#include "enginetest/new_game.h"
 
 #include <gtest/gtest.h>
 
@@ -22,52 +23,11 @@ namespace {
 
 const dv_window_procs no_procs = {};
 
-// A maze level of one lit part: start room with a sleeping newt, gold and a dagger, a closed
-// door, and the way down at the far end.
-std::string fixture_level(int door_mask = 4, int trap_type = 0) {
-    const char *rows[] = {"--------------------", "|<..$)..|..........|", "|.......+.........>|",
-                          "|.......|..........|", "--------------------"};
-    std::string b;
-    auto u8 = [&](int v) { b.push_back(static_cast<char>(v)); };
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; i++)
-            u8(static_cast<int>((v >> (8 * i)) & 0xff));
-    };
-    u32(0x04030000);
-    u32(0);
-    u32(0x211B617F);
-    u8(2);             // maze level
-    b.append(8, '\0'); // no INIT_MAP
-    u32(0);            // flags
-    u8(0), u8(0);      // messages
-    u8(0), u8(1);      // filling, one part
-    u8(1), u8(1), u8(20), u8(5);
-    for (const char *row : rows)
-        for (const char *c = row; *c; c++)
-            u8(*c == '-' ? 2 : *c == '|' ? 1 : *c == '+' ? 22 : 24);
-    u8(0), u8(0), u8(0), u8(0);                              // level regions, registers
-    u8(1), u8(0), u8(0), u8(19), u8(4), u8(0), u8(1), u8(0); // one lit region
-    u8(1), u8(8), u8(2), u8(door_mask);                      // a closed door (8: locked)
-    u8(0), u8(0), u8(0), u8(0), u8(0);                       // drawbridges .. ladders
-    u8(2), u8(1), u8(1), u8(1), u8(18), u8(2), u8(0);        // stairs up and down
-    u8(0), u8(0);                                            // altars, fountains
-    if (trap_type)
-        u8(1), u8(2), u8(2), u8(100), u8(trap_type); // a trap south-east of the stairs
-    else
-        u8(0);
-    u8(1); // one monster
-    u32(4), u32(0), u32(0), u32(0);
-    u8(0xff), u8(0xff), u8(-12), u8(2), u8(1), u8(100), u8(-11), u8(0), u8(-1), u8(1);
-    b.append(6, '\0');
-    b += "newt";
-    u8(1); // one object
-    u32(6), u32(0), u32(0xffffffff);
-    u8(0xff), u8(0xff), u8(0x81), u8(0xff), u8(5), u8(1), u8(100), u8(')'), u8(0), u8(-1), u8(0), u8(0);
-    b += "dagger";
-    u8(1), u8(4), u8(1), u8(0), u8(0);
-    u32(25); // gold
-    u8(0);   // engravings
-    return b;
+// The tests' levels, compiled by mapwright from data/fixtures.des: "fixture" is a maze level of
+// one lit part with a start room (a sleeping newt, gold and a dagger), a closed door and the way
+// down at the far end; "locked" locks the door, "trapped" adds an arrow trap.
+std::string fixture_level(const std::string &name = "fixture") {
+    return testsupport::read_file(std::filesystem::path(ENGINE_TEST_LEVELS) / (name + ".lev"));
 }
 
 std::string new_game(const std::string &name, const std::string &seed,
@@ -86,16 +46,13 @@ bool contains(const std::string &text, const std::string &part) {
 }
 
 int create_with(const char *path, int role, int race, int gend, int align) {
+    using enginetest::choice;
     dv_lib_init(&no_procs, nullptr);
-    dv_option_desc *opts = dv_get_options();
-    dvlib_find_option(opts, "role")->value.e = role;
-    dvlib_find_option(opts, "race")->value.e = race;
-    dvlib_find_option(opts, "gender")->value.e = gend;
-    dvlib_find_option(opts, "align")->value.e = align;
     int fd = open(path, O_RDWR | O_CREAT | O_TRUNC, 0600);
-    int result = dv_create_game(fd, opts);
+    int result = enginetest::create_game(
+        fd,
+        {{"role", choice(role)}, {"race", choice(race)}, {"gender", choice(gend)}, {"align", choice(align)}});
     close(fd);
-    dvlib_free_optlist(opts);
     return result;
 }
 
@@ -295,7 +252,7 @@ struct Viewer {
 
 TEST(Display, MapStatusAndDescriptionsFollowTheGame) {
     Sandbox box;
-    testsupport::write_file(box.dir / "dlvl1.lev", fixture_level(8)); // the door is locked
+    testsupport::write_file(box.dir / "dlvl1.lev", fixture_level("locked"));
     box.run("--new", "game.dvgame", new_game("Seer", "view") + "option pet false\n");
     Viewer::commands = {"fight:4", "fight:4", "fight:4", "fight:4", "fight:4", "fight:4", "move:4",
                         "move:4",  "move:4",  "move:5",  "move:4",  "move:4",  "open:4"};
@@ -412,7 +369,7 @@ TEST(Content, EveryMonsterAndItemOfTheGameIsInTheCatalogue) {
 
 TEST(Play, TrapsAreFoundNamedTriggeredAndDisarmed) {
     Sandbox box;
-    testsupport::write_file(box.dir / "dlvl1.lev", fixture_level(4, 1));
+    testsupport::write_file(box.dir / "dlvl1.lev", fixture_level("trapped"));
     std::string script = new_game("Careful", "traps") + "option pet false\n";
     for (int i = 0; i < 6; i++)
         script += "cmd fight dir=e\n";

@@ -7,6 +7,7 @@
 #include "enginetest/quiet_procs.h"
 #include "savelog.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,17 @@
 #include <unistd.h>
 
 namespace enginetest {
+
+// What the engine made of one input, for the test that keeps the fuzzer's findings.
+struct FeedOutcome {
+    dv_log_status save_status = LS_INVALID; // the bytes as a save file
+    dv_play_status save_replay = ERR_BAD_FILE;
+    bool level_loaded = false; // the bytes as a level file
+    size_t level_objects = 0;
+    int largest_stack = 0;
+    int created = DVCREATE_FAIL; // a game of the bytes' commands
+    dv_play_status commands_played = ERR_BAD_FILE;
+};
 
 namespace fuzzdetail {
 
@@ -31,26 +43,30 @@ class Bytes {
     size_t size_, pos_ = 0;
 };
 
-inline void play_as_save_file(const uint8_t *data, size_t size) {
+inline void play_as_save_file(const uint8_t *data, size_t size, FeedOutcome &out) {
     int fd = memfd_create("fuzz-save", 0);
     if (fd < 0)
         return;
     if (write(fd, data, size) == static_cast<ssize_t>(size)) {
         dv_game_info info;
-        dv_get_savegame_status(fd, &info);
-        dv_play_game(fd, FM_REPLAY);
+        out.save_status = dv_get_savegame_status(fd, &info);
+        out.save_replay = dv_play_game(fd, FM_REPLAY);
     }
     close(fd);
 }
 
-inline void load_as_level_file(const uint8_t *data, size_t size) {
+inline void load_as_level_file(const uint8_t *data, size_t size, FeedOutcome &out) {
     std::string path = "/tmp/fuzz-level-" + std::to_string(getpid()) + ".lev";
     if (FILE *f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
         dv::Game g;
         dv::S.game = &g;
-        dv::load_level_file(g, g.levels[1], path);
+        dv::Level &level = g.levels[1];
+        out.level_loaded = dv::load_level_file(g, level, path);
+        out.level_objects = level.objs.size();
+        for (const dv::Obj &o : level.objs)
+            out.largest_stack = std::max(out.largest_stack, o.quan);
         dv::S.game = nullptr;
         std::remove(path.c_str());
     }
@@ -86,7 +102,7 @@ inline dv::Answer fuzzed_answer(Bytes &in) {
 
 // A real game whose log holds commands and answers made of the bytes, well framed, so that
 // restoring it runs every command on whatever arguments and answers the bytes say.
-inline void restore_fuzzed_commands(const uint8_t *data, size_t size) {
+inline void restore_fuzzed_commands(const uint8_t *data, size_t size, FeedOutcome &out) {
     int fd = memfd_create("fuzz-game", 0);
     if (fd < 0)
         return;
@@ -106,7 +122,7 @@ inline void restore_fuzzed_commands(const uint8_t *data, size_t size) {
                               name == "mode" || name == "polyinit"))
             o->value.i = in.s8();
     }
-    int created = dv_create_game(fd, options);
+    int created = out.created = dv_create_game(fd, options);
     for (dv_option_desc *o = options; o->name; o++)
         if (std::string(o->name) == "seed")
             o->value.s = nullptr;
@@ -133,18 +149,20 @@ inline void restore_fuzzed_commands(const uint8_t *data, size_t size) {
         }
         dv::append_record(fd, r);
     }
-    dv_play_game(fd, FM_PLAY);
+    out.commands_played = dv_play_game(fd, FM_PLAY);
     close(fd);
 }
 
 // Everything the fuzz target does with one input; the regression test runs the kept inputs.
-inline void feed_engine(const uint8_t *data, size_t size) {
+inline FeedOutcome feed_engine(const uint8_t *data, size_t size) {
     static dv_window_procs procs = quiet_procs();
+    FeedOutcome out;
     dv_lib_init(&procs, nullptr);
-    fuzzdetail::play_as_save_file(data, size);
-    fuzzdetail::load_as_level_file(data, size);
-    restore_fuzzed_commands(data, size);
+    fuzzdetail::play_as_save_file(data, size, out);
+    fuzzdetail::load_as_level_file(data, size, out);
+    restore_fuzzed_commands(data, size, out);
     dv_lib_exit();
+    return out;
 }
 
 } // namespace enginetest
