@@ -13,7 +13,6 @@ namespace dv {
 
 namespace {
 
-const int xdir[] = {-1, -1, 0, 1, 1, 1, 0, -1}, ydir[] = {0, -1, -1, -1, 0, 1, 1, 1};
 const char *const dir_words[] = {"west", "north-west", "north", "north-east",
                                  "east", "south-east", "south", "south-west"};
 

@@ -9,6 +9,9 @@
 
 namespace dv {
 
+// The column and row step of each dv_direction from DIR_W to DIR_SW; rows grow downwards.
+inline constexpr int xdir[8] = {-1, -1, 0, 1, 1, 1, 0, -1}, ydir[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+
 // ---- content ----
 
 struct MonKind {
