@@ -192,7 +192,7 @@ void pick_up(Game &g, int id, int count) {
         bool refused = after >= BURDEN_OVERLOADED;
         if (refused) {
             msg(msgc_cancelled, "You cannot carry %s.", item_name(o).c_str());
-        } else if (after > burden_level(g) && after >= BURDEN_STRESSED) {
+        } else if (after > burden_level(g)) {
             std::string q = "You have a little trouble lifting " + item_name(o) + ". Continue?";
             char answer = ask_yn(q.c_str(), "ynq", 'n');
             refused = answer != 'y';
