@@ -67,6 +67,23 @@ TEST(TextBlock, ControlCharactersAreDropped) {
     EXPECT_EQ(strip_control_characters(nullptr, true), "");
 }
 
+TEST(RawPrint, GoesToTheErrorStreamWhileTheScreenIsClosed) {
+    struct Case {
+        const char *text, *expected;
+    };
+    const Case cases[] = {
+        {"plain", "plain\n"},
+        {"two\nlines\n", "two\nlines\n"},
+        {"%s%n%d", "%s%n%d\n"},
+        {"a\x1b[2Jb\x07", "a[2Jb\n"},
+    };
+    for (const Case &c : cases) {
+        testing::internal::CaptureStderr();
+        curses_raw_print(c.text);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected);
+    }
+}
+
 TEST(LoadProgress, SinglePrecisionWithTwoDecimals) {
     EXPECT_EQ(load_progress_text(5000), "Loading...  50.01%");
     EXPECT_EQ(load_progress_text(0), "Loading...   0.00%");

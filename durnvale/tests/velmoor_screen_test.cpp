@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,16 @@ TEST(Velmoor, ResizeWhileTheMenuIsOpen) {
     })) << screen.text();
     screen.send_keys({"q"});
     EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+TEST(Velmoor, AHangUpSignalAtTheMainMenuRestoresTheTerminal) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({velmoor()});
+    reach_main_menu(screen);
+    ASSERT_TRUE(screen.signal_program(SIGHUP));
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+    EXPECT_EQ(screen.tty_modes_after(), screen.tty_modes_before());
+    EXPECT_EQ(screen.query("#{alternate_on} #{cursor_flag} #{keypad_flag}"), "0 1 0");
 }
 
 TEST(Velmoor, HangUpAtTheMainMenuEndsTheClient) {
