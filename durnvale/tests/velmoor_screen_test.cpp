@@ -116,8 +116,13 @@ TEST_P(StartScreen, ShowsBannerVersionAndMenu) {
     for (bool playfield : {false, true}) {
         testsupport::TempDir play;
         std::vector<std::string> argv = {velmoor()};
-        if (playfield)
+        if (playfield) {
+            // The playfield holds the data too: the tile sets come from there.
+            auto share =
+                testsupport::build_program("velmoor").parent_path().parent_path() / "share" / "velmoor";
+            std::filesystem::copy(share, play.path(), std::filesystem::copy_options::recursive);
             argv.insert(argv.end(), {"-H", play.path().string()});
+        }
         Screen screen(argv, sized(c.cols, c.rows));
         reach_main_menu(screen);
         std::vector<std::string> lines = screen.lines();
