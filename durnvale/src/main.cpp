@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -15,7 +16,13 @@
 #include "datadir.h"
 #include "durnvale.h"
 #include "durnvale_client.h"
+#include "dvcurses/banner.h"
 #include "dvcurses/color.h"
+#include "dvcurses/dialog.h"
+#include "dvcurses/menu.h"
+#include "dvcurses/motd.h"
+#include "dvcurses/options.h"
+#include "dvcurses/pending.h"
 #include "dvcurses/procs.h"
 #include "dvcurses/startup.h"
 #include "dvcurses/windows.h"
@@ -266,7 +273,13 @@ std::vector<std::string> init_game_paths(const char *argv0) {
 }
 
 void curses_impossible(const char *msg) {
-    std::fprintf(stderr, "Impossible state detected in the client.\n%s\n", msg);
+    if (!ui_flags.initialized || !basewin || isendwin()) {
+        std::fprintf(stderr, "Impossible state detected in the client.\n%s\n", msg ? msg : "");
+        return;
+    }
+    curses_msgwin("Impossible state detected in the client.", krc_notification);
+    curses_msgwin(msg ? msg : "", krc_notification);
+    curses_msgwin("You may wish to save and restart the client.", krc_notification);
 }
 
 void set_program_name(const char *argv0) {
@@ -278,21 +291,146 @@ void set_program_name(const char *argv0) {
         program_name = name;
 }
 
+// ---- the start screen ----
+
+namespace {
+
+dv_menuitem mainmenu_items[] = {
+    {NEWGAME, MI_NORMAL, 0, "new game", 'n', 0, false},
+    {LOAD, MI_NORMAL, 0, "load game", 'l', 0, false},
+    {REPLAY, MI_NORMAL, 0, "view replay", 'v', 0, false},
+    {OPTIONS, MI_NORMAL, 0, "set options", 'o', 0, false},
+    {TOPTEN, MI_NORMAL, 0, "show score list", 's', 0, false},
+    {NETWORK, MI_NORMAL, 0, "connect to server", 'c', 0, false},
+    {EXITGAME, MI_NORMAL, 0, "quit", 'q', 'x', false},
+};
+
+dv_menuitem mainmenu_items_noclient[] = {
+    {NEWGAME, MI_NORMAL, 0, "new game", 'n', 0, false},
+    {LOAD, MI_NORMAL, 0, "load game", 'l', 0, false},
+    {REPLAY, MI_NORMAL, 0, "view replay", 'v', 0, false},
+    {OPTIONS, MI_NORMAL, 0, "set options", 'o', 0, false},
+    {TOPTEN, MI_NORMAL, 0, "show score list", 's', 0, false},
+    {EXITGAME, MI_NORMAL, 0, "quit", 'q', 'x', false},
+};
+
+char version_text[32];
+
+void draw_start_screen() {
+    werase(basewin);
+    const banner &logo = COLS >= 100 ? dvlogo_large : dvlogo_small;
+    int width = static_cast<int>(std::strlen(logo.rows[0]));
+    int column = (COLS - width) / 2;
+    attr_t colour = curses_color_attr(11, 0);
+    wattron(basewin, colour);
+    for (int i = 0; i < logo.count && i < LINES; i++)
+        if (logo.rows[i])
+            mvwaddstr(basewin, i, column, logo.rows[i]);
+    wattroff(basewin, colour);
+    const char *const *lines = dv_get_copyright_banner();
+    for (int i = 0; i < 3; i++)
+        if (lines && lines[i])
+            mvwaddnstr(basewin, LINES - 3 + i, 0, lines[i], COLS);
+    int version_width = static_cast<int>(std::strlen(version_text));
+    mvwaddstr(basewin, LINES - 4, COLS - version_width, version_text);
+    wnoutrefresh(basewin);
+}
+
+void main_menu_loop() {
+    bool first_pass = true;
+    for (;;) {
+        draw_start_screen();
+        ui_hooks.redraw_start_screen = draw_start_screen;
+        if (first_pass)
+            network_motd();
+        first_pass = false;
+        dv_menulist menu;
+        if (override_playdir)
+            menu = {mainmenu_items_noclient, 0, static_cast<int>(std::size(mainmenu_items_noclient))};
+        else
+            menu = {mainmenu_items, 0, static_cast<int>(std::size(mainmenu_items))};
+        int results[std::size(mainmenu_items)] = {EXITGAME};
+        int top = COLS >= 100 ? 13 : 10;
+        if (!ui_flags.done_hup)
+            curses_display_menu_core(&menu, nullptr, PICK_ONE, results, curses_menu_callback, 0, top, COLS,
+                                     LINES - 3, false, nullptr, false);
+        else
+            results[0] = CURSES_MENU_CANCELLED;
+        ui_hooks.redraw_start_screen = nullptr;
+        switch (results[0]) {
+        case NEWGAME:
+            rungame(false);
+            break;
+        case LOAD:
+            loadgame();
+            break;
+        case REPLAY:
+            replay();
+            break;
+        case OPTIONS:
+            display_options(true);
+            break;
+        case TOPTEN:
+            show_topten(nullptr, -1, false, false);
+            break;
+        case NETWORK:
+            free_keymap();
+            netgame();
+            load_keymap();
+            break;
+        case EXITGAME:
+            free_keymap();
+            return;
+        case CURSES_MENU_CANCELLED:
+            if (ui_flags.done_hup) {
+                free_keymap();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+[[noreturn]] void way_out(int status) {
+    exit_curses_ui();
+    dv_lib_exit();
+    free_displaychars();
+    free_options();
+    std::exit(status);
+}
+
+} // namespace
+
 int velmoor_main(int argc, char **argv) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     set_program_name(argc > 0 ? argv[0] : nullptr);
     initialize_termweave(&argc, argv);
     process_args(argc, argv);
+    init_options();
     std::vector<std::string> paths = init_game_paths(argc > 0 ? argv[0] : nullptr);
     const char *engine_paths[PREFIX_COUNT];
     for (int i = 0; i < PREFIX_COUNT; i++)
         engine_paths[i] = paths[i].c_str();
     dv_lib_init(&curses_windowprocs, engine_paths);
     init_curses_ui(paths[DATAPREFIX].c_str());
+    options_screen_opened();
+    bool init_ok = read_dv_config();
     paths.clear();
     process_args(argc, argv);
-    wgetch(basewin);
-    exit_curses_ui();
-    dv_lib_exit();
-    return 0;
+    init_displaychars();
+    if (!init_ok) {
+        curses_msgwin("Could not initialize game options!", krc_notification);
+        way_out(1);
+    }
+    std::snprintf(version_text, sizeof version_text, "Version %d.%d.%d", version_major, version_minor,
+                  version_patchlevel);
+    if (ui_flags.connection_only) {
+        netgame();
+        way_out(0);
+    }
+    load_keymap();
+    main_menu_loop();
+    way_out(0);
 }

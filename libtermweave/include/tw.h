@@ -204,7 +204,8 @@ extern int COLS;
 extern int COLORS;
 extern int COLOR_PAIRS;
 
-// Screen and modes.
+// Screen and modes. initscr answers null when the terminal cannot be opened (no description of
+// the terminal type $TERM); nothing is changed then.
 WINDOW *initscr();
 int endwin();
 bool isendwin();

@@ -408,9 +408,16 @@ window *(initscr)() {
     }
     ensure_character_locale();
     have_saved_termios = tcgetattr(STDIN_FILENO, &saved_termios) == 0;
+    // Ours come first: curses takes the fatal signals only where nobody else has them.
     detail::install_signal_handlers();
-    std::atexit(end_at_exit);
-    ::initscr();
+    // newterm, unlike the library's initscr, answers a missing terminal description instead of
+    // ending the process, so the caller can say what went wrong.
+    if (!::newterm(nullptr, stdout, stdin))
+        return nullptr;
+    static bool exit_hook = false;
+    if (!exit_hook)
+        std::atexit(end_at_exit);
+    exit_hook = true;
     screen_is_open = true;
     typeahead(-1); // a refresh never stops half-way for pending input
     // Keys arrive as typed: Return as 13, Ctrl-J as 10, Ctrl-S/Q/C/Z as keys.

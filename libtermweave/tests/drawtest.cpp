@@ -1,9 +1,16 @@
 // A fixed screen drawn with the library's output operations, for the screen tests to read back.
 #include "tw.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char **argv) {
     initialize_termweave(&argc, argv);
-    initscr();
+    if (!initscr()) {
+        std::fprintf(stderr, "cannot open the terminal (TERM=%s)\n",
+                     std::getenv("TERM") ? std::getenv("TERM") : "");
+        return 1;
+    }
     start_color();
     init_pair(1, COLOR_RED, COLOR_BLACK);
     init_pair(2, COLOR_GREEN, COLOR_BLUE);

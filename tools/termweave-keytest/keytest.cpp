@@ -2,6 +2,7 @@
 #include "tw.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 
@@ -45,7 +46,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "Usage: termweave-keytest [--interface PLUGIN]\n");
         return 1;
     }
-    initscr();
+    if (!initscr()) {
+        std::fprintf(stderr, "cannot open the terminal (TERM=%s)\n",
+                     std::getenv("TERM") ? std::getenv("TERM") : "");
+        return 1;
+    }
     raw();
     noecho();
     nonl();

@@ -105,6 +105,40 @@ extern int orig_cursor;
 extern std::string tileprefix; // the data folder, ending in '/'
 extern const char quit_chars[];
 
+// What the layers above the screen do when the screen reads a key or is rebuilt. The screen calls
+// upward only through these; an empty slot means that layer has nothing to do yet.
+struct screen_hooks {
+    void (*draw_extrawin)(keyreq_context context);
+    void (*clear_extrawin)();
+    int (*classify_key)(int key);       // 1 for a key that belongs to the prompt
+    bool (*key_is_direction)(int key);  // a key the key table maps to a direction
+    void (*handle_nested_key)(int key); // the save and main-menu commands inside prompts
+    void (*draw_messages_prekey)(bool room_for_more);
+    void (*show_notice)(const char *msg);
+    void (*mark_mapwin_for_full_refresh)();
+    void (*cleanup_sidebar)(bool dealloc);
+    void (*redraw_game_contents)(); // messages, map, status and sidebar after a rebuild
+    void (*redraw_start_screen)();  // the screen behind the main menu, after a resize
+};
+extern screen_hooks ui_hooks;
+
+// The layout of the game windows, computed from the screen size, the tile size and the options.
+struct layout_input {
+    int lines, cols;
+    int msgheight; // the option, 1 to 40
+    bool status3;
+    int sidebar;              // autoable_boolean
+    bool extrawin;            // the hint window is wanted
+    int frames;               // dv_frame
+    int tile_rows, tile_cols; // what the 21 x 79 map needs
+};
+struct layout_result {
+    int statusheight, mapheight, msgheight, extraheight;
+    int mapwidth, sidebarwidth, map_padding;
+    bool horizontal_lines, vertical_line, outer_frame;
+};
+layout_result compute_layout(const layout_input &in);
+
 // Screen.
 void init_curses_ui(const char *dataprefix);
 void exit_curses_ui();

@@ -1,0 +1,17 @@
+// Entry points whose screens later work provides. Each answers honestly until then (a notice that
+// the feature is not built yet, or nothing to load) so the start screen works end to end; each
+// moves to the file of its concern when it is built.
+#pragma once
+
+#include "durnvale_types.h"
+
+void init_displaychars();
+void free_displaychars();
+void load_keymap();
+void free_keymap();
+void rungame(dv_bool net);
+dv_bool loadgame();
+void replay();
+void display_options(dv_bool change_birth_opt);
+void show_topten(const char *you, int top, int around, dv_bool own);
+void netgame();

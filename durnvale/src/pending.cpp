@@ -1,0 +1,44 @@
+// Entry points whose screens later work provides; see the header.
+#include "dvcurses/pending.h"
+
+#include "dvcurses/dialog.h"
+
+namespace {
+
+void not_built(const char *what) {
+    curses_msgwin(what, krc_notification);
+}
+
+} // namespace
+
+// The display characters and the key table: nothing to load until the map and the key
+// dispatch exist.
+void init_displaychars() {}
+void free_displaychars() {}
+void load_keymap() {}
+void free_keymap() {}
+
+void rungame(dv_bool) {
+    not_built("New games are not built yet.");
+}
+
+dv_bool loadgame() {
+    not_built("Loading saved games is not built yet.");
+    return false;
+}
+
+void replay() {
+    not_built("Viewing replays is not built yet.");
+}
+
+void display_options(dv_bool) {
+    not_built("The options menu is not built yet.");
+}
+
+void show_topten(const char *, int, int, dv_bool) {
+    not_built("The score list is not built yet.");
+}
+
+void netgame() {
+    not_built("Playing on a server is not built yet.");
+}

@@ -1,0 +1,247 @@
+// velmoor in a terminal, as a person uses it: the start screen, the main menu, a screen too
+// small, resizes and hang-ups.
+#include "testsupport/process.h"
+#include "testsupport/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::Screen;
+using testsupport::ScreenOptions;
+
+std::string velmoor() {
+    return testsupport::build_program("velmoor").string();
+}
+
+ScreenOptions sized(int cols, int rows) {
+    ScreenOptions o;
+    o.cols = cols;
+    o.rows = rows;
+    return o;
+}
+
+const char *const motd_question = "Yes, I'd like announcements and gameplay tips";
+const char *const not_built_game = "New games are not built yet.";
+
+// The start screen behind the main menu, after the message of the day is declined.
+void reach_main_menu(Screen &screen) {
+    ASSERT_TRUE(screen.wait_for_text(motd_question)) << screen.text();
+    EXPECT_TRUE(screen.wait_for_text("There is no Message of the Day server available.")) << screen.text();
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_for_text("new game")) << screen.text();
+}
+
+TEST(Velmoor, VersionAndHelpAnswerWithoutAScreen) {
+    auto version = testsupport::run({velmoor(), "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "Velmoor version 4.3.0\n");
+    EXPECT_EQ(version.err, "");
+    auto help = testsupport::run({velmoor(), "-X", "--help", "--version"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, "Usage: velmoor [--interface PLUGIN] [OPTIONS]\n"
+                        "\n"
+                        "-k          connection-only mode\n"
+                        "-D          start games in wizard mode\n"
+                        "-X          start games in explore mode\n"
+                        "-u name     specify player name\n"
+                        "-p role     specify role\n"
+                        "-r race     specify race\n"
+                        "-@          specify a random character\n"
+                        "-H dir      override the playfield location\n"
+                        "-U dir      override the user directory\n"
+                        "-Z          disable suspending the process\n"
+                        "\n"
+                        "PLUGIN can be any libtermweave plugin that is installed\n"
+                        "on your system; examples may include 'tty' and 'sdl'.\n");
+    EXPECT_EQ(help.err, "");
+}
+
+TEST(Velmoor, AnUnknownTerminalIsAClearError) {
+    testsupport::TempDir home;
+    auto result = testsupport::run(
+        {"/usr/bin/env", "-i", "TERM=no-such-terminal", "HOME=" + home.path().string(), velmoor()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("Could not initialise the UI.\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("no-such-terminal"), std::string::npos) << result.err;
+}
+
+TEST(Velmoor, TooSmallTerminalWaitsForSizeOrQ) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({velmoor()}, sized(60, 20));
+    ASSERT_TRUE(screen.wait_for_text("Your terminal is too small for Velmoor.")) << screen.text();
+    std::vector<std::string> lines = screen.lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "Current size: (60, 20)");
+    EXPECT_EQ(lines[2], "Minimum size: (80, 24)");
+    EXPECT_EQ(lines[3], "Size your terminal larger, or press 'q' to quit.");
+    screen.resize(79, 30);
+    ASSERT_TRUE(screen.wait_for_text("Current size: (79, 30)")) << screen.text();
+    screen.send_keys({"x"});
+    EXPECT_TRUE(screen.wait_for_text("too small")) << "any other key asks again";
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 1);
+    EXPECT_EQ(screen.tty_modes_after(), screen.tty_modes_before());
+}
+
+TEST(Velmoor, GrowingTheTerminalReachesTheStartScreen) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({velmoor()}, sized(70, 24));
+    ASSERT_TRUE(screen.wait_for_text("too small")) << screen.text();
+    screen.resize(80, 24);
+    ASSERT_TRUE(screen.wait_for_text(motd_question)) << screen.text();
+}
+
+TEST(Velmoor, EndOfInputWhileTooSmallEndsTheClient) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({"/bin/sh", "-c", "exec \"$0\" </dev/null", velmoor()}, sized(60, 20));
+    EXPECT_EQ(screen.wait_for_exit(), 1) << screen.text();
+}
+
+struct StartScreenCase {
+    int cols, rows;
+    bool large;
+};
+
+class StartScreen : public testing::TestWithParam<StartScreenCase> {};
+
+TEST_P(StartScreen, ShowsBannerVersionAndMenu) {
+    SKIP_WITHOUT_TMUX();
+    const StartScreenCase c = GetParam();
+    for (bool playfield : {false, true}) {
+        testsupport::TempDir play;
+        std::vector<std::string> argv = {velmoor()};
+        if (playfield)
+            argv.insert(argv.end(), {"-H", play.path().string()});
+        Screen screen(argv, sized(c.cols, c.rows));
+        reach_main_menu(screen);
+        std::vector<std::string> lines = screen.lines();
+        lines.resize(static_cast<size_t>(c.rows));
+        int width = c.large ? 83 : 69;
+        int column = (c.cols - width) / 2;
+        int first = c.large ? 2 : 0; // the large banner has two blank rows above its letters
+        int tag = c.large ? 13 : 10;
+        EXPECT_EQ(lines[first].substr(0, static_cast<size_t>(column) + 6),
+                  std::string(column, ' ') + (c.large ? "  888 " : " 888  "))
+            << screen.text();
+        EXPECT_NE(lines[tag].find("a Durnvale4 variant"), std::string::npos) << screen.text();
+        size_t tag_col = lines[tag].find("a Durnvale4 variant");
+        EXPECT_EQ(static_cast<int>(tag_col), column + (width - 19) / 2);
+        std::string version = lines[static_cast<size_t>(c.rows) - 4];
+        EXPECT_EQ(version, std::string(static_cast<size_t>(c.cols) - 13, ' ') + "Version 4.3.0");
+        EXPECT_EQ(lines[static_cast<size_t>(c.rows) - 3], "Velmoor, a small game of rooms and corridors.");
+        EXPECT_EQ(lines[static_cast<size_t>(c.rows) - 1], "Every game follows from its seed.");
+        std::string text = screen.text();
+        for (const char *entry : {"n - new game", "l - load game", "v - view replay", "o - set options",
+                                  "s - show score list", "q - quit"})
+            EXPECT_NE(text.find(entry), std::string::npos) << entry << "\n" << text;
+        EXPECT_EQ(text.find("c - connect to server") != std::string::npos, !playfield) << text;
+        // The menu sits below the banner and above the engine's lines.
+        for (int row = 0; row < c.rows; row++)
+            if (lines[static_cast<size_t>(row)].find("new game") != std::string::npos) {
+                EXPECT_GE(row, c.large ? 13 : 10);
+                EXPECT_LT(row, c.rows - 3);
+            }
+        // The banner is bright yellow.
+        auto cells = screen.cells();
+        const testsupport::Cell &letter =
+            cells.at(static_cast<size_t>(first)).at(static_cast<size_t>(column) + (c.large ? 2 : 1));
+        EXPECT_EQ(letter.text, "8");
+        EXPECT_TRUE(letter.bold);
+        EXPECT_EQ(letter.fg, 3);
+        screen.send_keys({"q"});
+        EXPECT_EQ(screen.wait_for_exit(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StartScreen,
+                         testing::Values(StartScreenCase{80, 24, false}, StartScreenCase{99, 30, false},
+                                         StartScreenCase{100, 30, true}, StartScreenCase{132, 50, true}),
+                         [](const auto &info) {
+                             return std::to_string(info.param.cols) + "x" + std::to_string(info.param.rows);
+                         });
+
+TEST(Velmoor, MainMenuChoicesComeBackToTheMenu) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({velmoor()});
+    reach_main_menu(screen);
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_for_text(not_built_game)) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+        return s.find("n - new game") != std::string::npos && s.find("not built") == std::string::npos;
+    })) << screen.text();
+    screen.send_keys({"Down", "Up", "End", "Home", "Enter"}); // nothing chosen: the menu comes again
+    ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
+    screen.send_keys({"o"});
+    ASSERT_TRUE(screen.wait_for_text("The options menu is not built yet.")) << screen.text();
+    screen.send_keys({"Escape"});
+    ASSERT_TRUE(
+        screen.wait_until([](const std::string &s) { return s.find("not built") == std::string::npos; }));
+    screen.send_keys({"x"}); // quit's group key
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+    EXPECT_EQ(screen.tty_modes_after(), screen.tty_modes_before());
+    EXPECT_EQ(screen.query("#{alternate_on} #{cursor_flag}"), "0 1");
+}
+
+TEST(Velmoor, TheMotdAnswerIsKept) {
+    SKIP_WITHOUT_TMUX();
+    testsupport::TempDir user;
+    {
+        Screen screen({velmoor(), "-U", user.path().string()});
+        ASSERT_TRUE(screen.wait_for_text(motd_question)) << screen.text();
+        screen.send_keys({"y"});
+        // Yes shows the message again, without the question.
+        ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+            return s.find("Message of the Day") != std::string::npos &&
+                   s.find("announcements") == std::string::npos;
+        })) << screen.text();
+        screen.send_keys({"Enter"});
+        ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
+        screen.send_keys({"q"});
+        ASSERT_EQ(screen.wait_for_exit(), 0);
+    }
+    Screen again({velmoor(), "-U", user.path().string()});
+    ASSERT_TRUE(again.wait_for_text("Message of the Day")) << again.text();
+    EXPECT_EQ(again.text().find("announcements"), std::string::npos) << again.text();
+}
+
+TEST(Velmoor, ResizeWhileTheMenuIsOpen) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({velmoor()});
+    reach_main_menu(screen);
+    screen.resize(100, 30);
+    // The large banner, the version at the new right edge and the menu centred again.
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+        return s.find("\n" + std::string(87, ' ') + "Version 4.3.0") != std::string::npos;
+    })) << screen.text();
+    std::vector<std::string> lines = screen.lines();
+    ASSERT_GE(lines.size(), 14u);
+    EXPECT_EQ(lines[2].substr(0, 13), std::string(8, ' ') + "  888") << screen.text();
+    EXPECT_NE(screen.text().find("n - new game"), std::string::npos) << screen.text();
+    screen.resize(80, 24);
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+        return s.find("\n" + std::string(67, ' ') + "Version 4.3.0") != std::string::npos &&
+               s.find("n - new game") != std::string::npos;
+    })) << screen.text();
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+TEST(Velmoor, HangUpAtTheMainMenuEndsTheClient) {
+    SKIP_WITHOUT_TMUX();
+    for (bool at_motd : {true, false}) {
+        Screen screen({velmoor()});
+        if (at_motd)
+            ASSERT_TRUE(screen.wait_for_text(motd_question)) << screen.text();
+        else
+            reach_main_menu(screen);
+        screen.hang_up();
+        EXPECT_EQ(screen.wait_for_exit(), 0) << (at_motd ? "at the message of the day" : "at the menu");
+    }
+}
+
+} // namespace
