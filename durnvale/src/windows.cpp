@@ -441,6 +441,9 @@ void rebuild_ui() {
 }
 
 void handle_resize() {
+    // The terminal may keep what it showed at the old size: the next update repaints everything.
+    if (basewin)
+        clearok(basewin, true);
     for (gamewin *gw = firstgw; gw; gw = gw->next) {
         if (!gw->resize)
             continue;
