@@ -452,9 +452,8 @@ void handle_resize() {
             wnoutrefresh(gw->win);
     }
     rebuild_ui();
-    // Outside a game the start screen and the popups are drawn again by their owners; make sure
-    // every popup is on top of whatever the base window shows now.
-    redraw_popup_windows();
+    // Nothing of the old places stays: the base window is copied whole and the popups on top.
+    redraw_game_windows();
 }
 
 // ---- frames ----

@@ -490,3 +490,39 @@ TEST_F(ClientOptions, ConfigNamesInConnectionOnlyMode) {
         }
     }
 }
+
+// While a game runs the engine's values are its own: lines go to the client library, each with
+// a fresh list that is released again.
+TEST_F(ClientOptions, DuringAGameEngineLinesGoToTheClientLibrary) {
+    game_is_running = true;
+    write_file(game_file(), "hp_warning=50\nmsgheight=11\nnot_an_option=1\n");
+    read_config_file(game_file().string());
+    EXPECT_EQ(settings.msgheight, 11);
+    EXPECT_EQ(engine_text("hp_warning"), "15"); // the list kept for outside a game is untouched
+    dv_option_desc *live = curses_get_dv_opts();
+    ASSERT_NE(live, dv_options);
+    EXPECT_EQ(text_of(dvlib_find_option(live, "hp_warning")), "50");
+    testing::internal::CaptureStderr();
+    curses_free_dv_opts(live);
+    curses_free_dv_opts(dv_options); // refused: that list outlives the game
+    game_is_running = false;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Freeing non-game options during a game!"),
+              std::string::npos);
+    EXPECT_EQ(engine_text("hp_warning"), "15");
+}
+
+// At start-up the engine's list comes from the client library and the game file is read into it.
+TEST_F(ClientOptions, TheGameFileIsReadIntoTheEnginesList) {
+    dvlib_free_optlist(dv_options);
+    dv_options = nullptr;
+    write_file(game_file(), "hp_warning=50\nautopickup_rules=(\"gold, coins\",36,4,0);\nname=\"Ann #1\"\n");
+    ASSERT_TRUE(read_dv_config());
+    ASSERT_NE(dv_options, nullptr);
+    EXPECT_EQ(engine_text("hp_warning"), "50");
+    EXPECT_EQ(engine_text("autopickup_rules"), "(\"gold, coins\",36,4,0);");
+    EXPECT_EQ(engine_text("name"), "Ann #1");
+    write_dv_config();
+    std::string written = read_file(game_file());
+    EXPECT_NE(written.find("\nhp_warning=50\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\nname=\"Ann #1\"\n"), std::string::npos) << written;
+}

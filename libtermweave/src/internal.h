@@ -111,12 +111,9 @@ void restore_terminal_now(); // async-signal-safe
 
 // Events and input.
 void input_open(int tty_fd, bool utf8);
-void input_close();
 int read_key(window *win);
 void push_key(int key);
 void flush_input();
-void note_resize();
-void note_hangup();
 
 // Mouse reporting and palette, applied again when the screen comes back.
 void mouse_reporting_apply(bool screen_is_open);

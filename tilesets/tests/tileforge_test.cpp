@@ -341,7 +341,7 @@ TEST_F(Tileforge, CommentOnlyFileAndCarriageReturns) {
 TEST_F(Tileforge, FailedRunLeavesExistingOutputsAndNoTemporaryFiles) {
     put("refs.txt", "fountain: red\n");
     put("hexrefs.txt", "fountain: 0x00000000\n");
-    put("badcell.bin", table("x", 0, 0, {{1, 0, 19u << 21}}));
+    put("badcell.bin", table("x", 0, 0, {{1, 0, CCHAR_FG.set(0, 19)}}));
     pngfix::write(dir / "s.png", pngfix::rgba(2, 1, {0xFF0000FF, 0x00FF00FF}));
     struct Case {
         std::vector<std::string> args;

@@ -250,7 +250,7 @@ bool write_picture(png_writer &w, FILE *out, const char *filename, bool add_chun
         fprintf(stderr, "Error: no tile images left to write\n");
         return false;
     }
-    size_t columns = size_t(isqrt(int64_t(n)));
+    size_t columns = size_t(isqrt(int64_t(n))); // not a floor square root: see isqrt
     size_t rows = (n - 1) / columns + 1;
     // A palette picture holds at most 256 colours; larger palettes are written as RGBA.
     bool paletted =

@@ -13,7 +13,6 @@ namespace dv {
 
 namespace {
 
-const int xdir[] = {-1, -1, 0, 1, 1, 1, 0, -1}, ydir[] = {0, -1, -1, -1, 0, 1, 1, 1};
 const char *const dir_words[] = {"west", "north-west", "north", "north-east",
                                  "east", "south-east", "south", "south-west"};
 
@@ -531,9 +530,8 @@ bool do_attributes(Game &g, const Command &) {
     std::vector<std::string> lines;
     const char *role =
         g.u.gend == 1 && ri->rolenames_f[g.u.role] ? ri->rolenames_f[g.u.role] : ri->rolenames_m[g.u.role];
-    std::snprintf(line, sizeof line, "%s the %s, a %s %s %s", g.u.name,
-                  rank_title(g.u.role, g.u.level, g.u.gend), ri->alignnames[g.u.align],
-                  ri->racenames[g.u.race], role);
+    std::snprintf(line, sizeof line, "%s the %s, a %s %s %s", g.u.name, rank_title(g.u.role, g.u.level),
+                  ri->alignnames[g.u.align], ri->racenames[g.u.race], role);
     lines.push_back(line);
     std::snprintf(line, sizeof line, "Experience level %d with %s; %s so far.", g.u.level,
                   plural(g.u.xp, "point", "points").c_str(), plural(g.moves, "move", "moves").c_str());

@@ -167,11 +167,10 @@ std::string mon_name(const Mon &m) {
     return std::string("the ") + mon_kind_name(m);
 }
 
-const char *rank_title(int role, int level, int female) {
+const char *rank_title(int role, int level) {
     if (role < 0 || role >= NROLES)
         return "";
     int step = level < 4 ? 0 : level < 8 ? 1 : 2;
-    (void)female;
     return roles[role].ranks[step];
 }
 
@@ -179,13 +178,6 @@ int role_monnum(int role) {
     if (role < 0 || role >= NROLES)
         return 0;
     int m = find_monster(roles[role].monster);
-    return m < 0 ? 0 : m;
-}
-
-int race_monnum(int race) {
-    if (race < 0 || race >= NRACES)
-        return 0;
-    int m = find_monster(race_names[race]);
     return m < 0 ? 0 : m;
 }
 

@@ -9,6 +9,9 @@
 
 namespace dv {
 
+// The column and row step of each dv_direction from DIR_W to DIR_SW; rows grow downwards.
+inline constexpr int xdir[8] = {-1, -1, 0, 1, 1, 1, 0, -1}, ydir[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+
 // ---- content ----
 
 struct MonKind {
@@ -34,8 +37,7 @@ std::string item_name(const Obj &o, bool with_count = true);
 std::string mon_name(const Mon &m);                            // "the jackal"
 std::string plural(long n, const char *one, const char *many); // "1 move", "2 moves"
 const char *mon_kind_name(const Mon &m);
-const char *rank_title(int role, int level, int female);
-int race_monnum(int race);
+const char *rank_title(int role, int level);
 int role_monnum(int role);
 
 // ---- the running session ----

@@ -192,7 +192,7 @@ void pick_up(Game &g, int id, int count) {
         bool refused = after >= BURDEN_OVERLOADED;
         if (refused) {
             msg(msgc_cancelled, "You cannot carry %s.", item_name(o).c_str());
-        } else if (after > burden_level(g) && after >= BURDEN_STRESSED) {
+        } else if (after > burden_level(g)) {
             std::string q = "You have a little trouble lifting " + item_name(o) + ". Continue?";
             char answer = ask_yn(q.c_str(), "ynq", 'n');
             refused = answer != 'y';
@@ -652,8 +652,7 @@ void done(Game &g, EndHow how) {
     dv_menulist ml;
     init_menulist(&ml);
     char line[BUFSZ];
-    std::snprintf(line, sizeof line, "Goodbye %s the %s...", g.u.name,
-                  rank_title(g.u.role, g.u.level, g.u.gend));
+    std::snprintf(line, sizeof line, "Goodbye %s the %s...", g.u.name, rank_title(g.u.role, g.u.level));
     add_menu_txt(&ml, line, MI_TEXT);
     add_menu_txt(&ml, "", MI_TEXT);
     std::snprintf(line, sizeof line, "You %s on dungeon level %d with %d gold pieces.",

@@ -92,9 +92,8 @@ bool step_towards(Game &g, Level &lev, Mon &m, int tx, int ty, bool flee) {
     int best = distance(m.x, m.y, tx, ty), bx = -1, by = -1;
     int start = g.rng.rn(8);
     for (int i = 0; i < 8; i++) {
-        static const int dxs[8] = {-1, -1, 0, 1, 1, 1, 0, -1}, dys[8] = {0, -1, -1, -1, 0, 1, 1, 1};
         int d = (start + i) % 8;
-        int nx = m.x + dxs[d], ny = m.y + dys[d];
+        int nx = m.x + xdir[d], ny = m.y + ydir[d];
         if (!is_passable(lev, nx, ny) || mon_at(lev, nx, ny) || (nx == g.u.x && ny == g.u.y) ||
             diagonal_blocked(lev, m.x, m.y, nx, ny))
             continue;

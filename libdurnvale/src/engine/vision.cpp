@@ -136,7 +136,7 @@ void fill_status(Game &g, dv_player_info *pi) {
     const dv_roles_info *ri = dv_get_roles();
     std::snprintf(pi->plname, sizeof pi->plname, "%s", u.name);
     pi->x = u.x, pi->y = u.y, pi->z = u.z;
-    std::snprintf(pi->rank, sizeof pi->rank, "%s", rank_title(u.role, u.level, u.gend));
+    std::snprintf(pi->rank, sizeof pi->rank, "%s", rank_title(u.role, u.level));
     const char *role =
         u.gend == 1 && ri->rolenames_f[u.role] ? ri->rolenames_f[u.role] : ri->rolenames_m[u.role];
     std::snprintf(pi->rolename, sizeof pi->rolename, "%s", role);

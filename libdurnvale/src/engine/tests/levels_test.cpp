@@ -27,8 +27,6 @@ bool doorway(int typ) {
     return dv::is_door(typ) || typ == S_ndoor;
 }
 
-const int xdir[] = {-1, -1, 0, 1, 1, 1, 0, -1}, ydir[] = {0, -1, -1, -1, 0, 1, 1, 1}; // DIR_W .. DIR_SW
-
 // How many steps each square lies from (x, y), moving as the player does (no diagonal steps into
 // or out of a doorway); -1 for squares that cannot be reached.
 std::vector<std::vector<int>> steps_from(const dv::Level &lev, int x0, int y0) {
@@ -39,11 +37,11 @@ std::vector<std::vector<int>> steps_from(const dv::Level &lev, int x0, int y0) {
         auto [x, y] = queue.front();
         queue.pop_front();
         for (int d = 0; d < 8; d++) {
-            int nx = x + xdir[d], ny = y + ydir[d];
+            int nx = x + dv::xdir[d], ny = y + dv::ydir[d];
             if (nx < 0 || nx >= COLNO || ny < 0 || ny >= ROWNO || steps[ny][nx] >= 0 ||
                 !walkable(lev, nx, ny))
                 continue;
-            if (xdir[d] && ydir[d] && (doorway(lev.at(x, y).typ) || doorway(lev.at(nx, ny).typ)))
+            if (dv::xdir[d] && dv::ydir[d] && (doorway(lev.at(x, y).typ) || doorway(lev.at(nx, ny).typ)))
                 continue;
             steps[ny][nx] = steps[y][x] + 1;
             queue.push_back({nx, ny});
@@ -163,18 +161,19 @@ struct Walker {
         auto steps = steps_from(lev, lev.dnx, lev.dny);
         int here = steps[g.u.y][g.u.x], best = -1;
         for (int d = 0; d < 8; d++) {
-            int x = g.u.x + xdir[d], y = g.u.y + ydir[d];
+            int x = g.u.x + dv::xdir[d], y = g.u.y + dv::ydir[d];
             if (x < 0 || x >= COLNO || y < 0 || y >= ROWNO || steps[y][x] < 0 || steps[y][x] >= here)
                 continue;
-            if (xdir[d] && ydir[d] && (doorway(lev.at(x, y).typ) || doorway(lev.at(g.u.x, g.u.y).typ)))
+            if (dv::xdir[d] && dv::ydir[d] &&
+                (doorway(lev.at(x, y).typ) || doorway(lev.at(g.u.x, g.u.y).typ)))
                 continue;
-            if (best < 0 || steps[y][x] < steps[g.u.y + ydir[best]][g.u.x + xdir[best]])
+            if (best < 0 || steps[y][x] < steps[g.u.y + dv::ydir[best]][g.u.x + dv::xdir[best]])
                 best = d;
         }
         if (best < 0)
             return nullptr;
         dir = static_cast<dv_direction>(best);
-        const dv::Cell &next = lev.at(g.u.x + xdir[best], g.u.y + ydir[best]);
+        const dv::Cell &next = lev.at(g.u.x + dv::xdir[best], g.u.y + dv::ydir[best]);
         if (dv::is_closed_door(next.typ))
             return next.flags & dv::CF_LOCKED ? "kick" : "open";
         return next.typ == S_vcdbridge || next.typ == S_hcdbridge ? "open" : "move";
