@@ -83,13 +83,9 @@ int valid_of_kind(const dv_roles_info *ri, int which, const int v[4], plselect_l
     return count;
 }
 
-void notice(const char *text) {
-    curses_msgwin(text, krc_notification);
-}
-
 // An impossible preset loses the choice that blocks it, most specific first. A role that no
 // combination allows at all is given up too, so that the lists below are never empty.
-bool repair_presets(const dv_roles_info *ri, int v[4]) {
+bool repair_presets(const plselect_source &src, const dv_roles_info *ri, int v[4]) {
     if (valid(ri, v))
         return true;
     static const struct {
@@ -102,12 +98,12 @@ bool repair_presets(const dv_roles_info *ri, int v[4]) {
         int trial[4] = {v[0], v[1], v[2], v[3]};
         trial[attempt.which] = -1;
         if (valid(ri, trial)) {
-            notice(attempt.message);
+            src.notice(attempt.message);
             v[attempt.which] = -1;
             return true;
         }
     }
-    notice("Incompatible character presets!");
+    src.notice("Incompatible character presets!");
     v[K_RACE] = v[K_GEND] = v[K_ALIGN] = -1;
     if (!valid(ri, v))
         v[K_ROLE] = -1;
@@ -124,8 +120,8 @@ void fill_single_answers(const dv_roles_info *ri, int v[4]) {
     }
 }
 
-void describe_so_far(char *buf, int size, const int v[4]) {
-    dvnet_root_plselection_prompt(buf, size - 1, v[K_ROLE], v[K_RACE], v[K_GEND], v[K_ALIGN]);
+void describe_so_far(const plselect_source &src, char *buf, int size, const int v[4]) {
+    src.root_prompt(buf, size - 1, v[K_ROLE], v[K_RACE], v[K_GEND], v[K_ALIGN]);
     buf[size - 1] = '\0';
 }
 
@@ -133,7 +129,7 @@ const char *const menu_titles[4] = {"Pick a role for your %s", "Pick the race of
                                     "Pick the gender of your %s", "Pick the alignment of your %s"};
 
 // One menu of the listed values, "Random" and "Quit"; the chosen value, or -1 to stop.
-int ask_choice(int which, const plselect_listitem *list, int listed, const char *description) {
+int menu_choice(int which, const plselect_listitem *list, int listed, const char *description) {
     std::vector<std::string> names;
     for (int i = 0; i < listed; i++)
         names.emplace_back(list[i].caption);
@@ -151,6 +147,14 @@ int ask_choice(int which, const plselect_listitem *list, int listed, const char 
     if (result == CURSES_MENU_CANCELLED || result <= 0)
         return -1;
     return result - 1;
+}
+
+void notice_box(const char *text) {
+    curses_msgwin(text, krc_notification);
+}
+
+char ask_question(const char *prompt) {
+    return curses_yn_function_internal(prompt, "ynq", 'y');
 }
 
 } // namespace
@@ -293,8 +297,19 @@ std::vector<char> selection_accelerators(const std::vector<std::string> &names, 
 }
 
 dv_bool player_selection(int *out_role, int *out_race, int *out_gend, int *out_align, dv_bool randomall) {
+    const plselect_source engine = {dvnet_get_roles(),
+                                    dvnet_build_plselection_prompt,
+                                    dvnet_root_plselection_prompt,
+                                    notice_box,
+                                    ask_question,
+                                    menu_choice};
+    return player_selection_from(engine, out_role, out_race, out_gend, out_align, randomall);
+}
+
+dv_bool player_selection_from(const plselect_source &src, int *out_role, int *out_race, int *out_gend,
+                              int *out_align, dv_bool randomall) {
     roles_copy copy;
-    if (!copy_roles_info(dvnet_get_roles(), copy))
+    if (!copy_roles_info(src.roles, copy))
         return false;
     const dv_roles_info *ri = &copy.ri;
     int v[4] = {*out_role, *out_race, *out_gend, *out_align};
@@ -303,39 +318,38 @@ dv_bool player_selection(int *out_role, int *out_race, int *out_gend, int *out_a
     for (int i = 0; i < 4; i++)
         if (v[i] < -2 || v[i] >= limits[i])
             v[i] = -1;
-    if (!repair_presets(ri, v))
+    if (!repair_presets(src, ri, v))
         return false;
     fill_single_answers(ri, v);
 
     char answer = 'n';
     if (!randomall && std::find(v, v + 4, -1) != v + 4) {
         char prompt[128];
-        dvnet_build_plselection_prompt(prompt, sizeof prompt - 1, v[K_ROLE], v[K_RACE], v[K_GEND],
-                                       v[K_ALIGN]);
+        src.build_prompt(prompt, sizeof prompt - 1, v[K_ROLE], v[K_RACE], v[K_GEND], v[K_ALIGN]);
         prompt[sizeof prompt - 1] = '\0';
-        answer = curses_yn_function_internal(prompt, "ynq", 'y');
+        answer = src.ask(prompt);
         if (answer != 'y' && answer != 'n')
             return false;
     }
     char description[128];
-    describe_so_far(description, sizeof description, v);
+    describe_so_far(src, description, sizeof description, v);
     for (int which = K_ROLE; which <= K_ALIGN; which++) {
         if (v[which] >= 0)
             continue;
         plselect_listitem list[PLSELECT_MAX_ENTRIES];
         int listed = std::min(valid_of_kind(ri, which, v, list, PLSELECT_MAX_ENTRIES), PLSELECT_MAX_ENTRIES);
         if (listed == 0) {
-            notice("Incompatible character presets!");
+            src.notice("Incompatible character presets!");
             return false;
         }
         if (answer == 'y' || v[which] == -2 || randomall)
             v[which] = list[std::rand() % listed].id;
         else if (which != K_ROLE && listed == 1)
             v[which] = list[0].id;
-        else if ((v[which] = ask_choice(which, list, listed, description)) < 0)
+        else if ((v[which] = src.choose(which, list, listed, description)) < 0)
             return false;
         if (which != K_ALIGN)
-            describe_so_far(description, sizeof description, v);
+            describe_so_far(src, description, sizeof description, v);
     }
     *out_role = v[K_ROLE];
     *out_race = v[K_RACE];

@@ -257,14 +257,6 @@ void discard_history() {
         option_hooks.discard_message_history(0);
 }
 
-// Plays the game in a file the engine has just been asked to fill.
-dv_play_status create_and_play_local(int fd, dv_option_desc *options) {
-    create_game_windows();
-    if (dv_create_game(fd, options) != DVCREATE_OK)
-        return ERR_CREATE_FAILED;
-    return playgame(fd, FM_PLAY);
-}
-
 void start_new_game(dv_bool net, dv_option_desc *options, const std::string &name) {
     if (net) {
         create_game_windows();
@@ -286,11 +278,8 @@ void start_new_game(dv_bool net, dv_option_desc *options, const std::string &nam
         raw_print("Could not create the logfile.");
         return;
     }
-    dv_play_status status = create_and_play_local(fd, options);
-    // The engine refused the game: the file we made is empty and nobody else's.
-    struct stat st;
-    if (status == ERR_CREATE_FAILED && fstat(fd, &st) == 0 && st.st_size == 0 && same_file(fd, path))
-        unlink(path.c_str());
+    create_game_windows();
+    dv_play_status status = create_local_game(fd, path, options) ? playgame(fd, FM_PLAY) : ERR_CREATE_FAILED;
     close(fd);
     destroy_game_windows();
     discard_history();
@@ -351,14 +340,8 @@ void run_new_game(dv_bool net, dv_option_desc *options) {
 
 // ---- loading ----
 
-struct save_entry {
-    std::string path;
-    dv_log_status status;
-    dv_game_info info;
-};
+} // namespace
 
-// The games that can still be opened now, with their state; files that went or broke since
-// the listing are left out.
 std::vector<save_entry> read_save_entries(const std::vector<std::string> &files) {
     std::vector<save_entry> entries;
     for (const std::string &path : files) {
@@ -373,6 +356,8 @@ std::vector<save_entry> read_save_entries(const std::vector<std::string> &files)
     }
     return entries;
 }
+
+namespace {
 
 // The chosen entry's index, or -1.
 int pick_saved_game(const std::vector<save_entry> &entries) {
@@ -393,6 +378,10 @@ int pick_saved_game(const std::vector<save_entry> &entries) {
 
 // ---- the command request ----
 
+void default_get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_debug) {
+    get_command(callbackarg, callback, include_debug);
+}
+
 void send_fixed_command(const char *name, void *callbackarg, dv_cmd_callback callback) {
     dv_cmd_and_arg cmd{};
     cmd.cmd = name;
@@ -400,6 +389,8 @@ void send_fixed_command(const char *name, void *callbackarg, dv_cmd_callback cal
 }
 
 } // namespace
+
+command_request_sources command_sources = {default_get_command, wait_for_interrupting_key};
 
 // ---- files ----
 
@@ -436,6 +427,16 @@ int create_game_file(const std::string &dir, long seconds, const std::string &na
     }
     errno = EEXIST;
     return -1;
+}
+
+bool create_local_game(int fd, const std::string &path, dv_option_desc *options) {
+    if (dv_create_game(fd, options) == DVCREATE_OK)
+        return true;
+    // The engine refused: the file we made is empty and nobody else's.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size == 0 && same_file(fd, path))
+        unlink(path.c_str());
+    return false;
 }
 
 bool move_game_file(const std::string &path, const std::string &logdir, std::string &moved_to,
@@ -700,14 +701,14 @@ void curses_request_command(dv_bool debug, dv_bool completed, dv_bool interrupte
         continue_action = !completed;
     }
     if (!continue_action) {
-        get_command(callbackarg, callback, debug);
+        command_sources.get_command(callbackarg, callback, debug);
         return;
     }
     if (settings.animation == ANIM_INSTANT) {
         send_fixed_command("repeat", callbackarg, callback);
         return;
     }
-    int key = wait_for_interrupting_key();
+    int key = command_sources.wait_for_key();
     if (key == ERR) {
         send_fixed_command("repeat", callbackarg, callback);
         return;
@@ -717,5 +718,5 @@ void curses_request_command(dv_bool debug, dv_bool completed, dv_bool interrupte
         send_fixed_command("servercancel", callbackarg, callback);
         return;
     }
-    get_command(callbackarg, callback, debug);
+    command_sources.get_command(callbackarg, callback, debug);
 }

@@ -51,6 +51,20 @@ int get_valid_aligns(const dv_roles_info *ri, int role, int race, int gend, plse
 // no letter is left.
 std::vector<char> selection_accelerators(const std::vector<std::string> &names, bool lower_first);
 
+// Where the selection gets its names and asks its questions: the engine and the screen, or a
+// test's stand-ins.
+struct plselect_source {
+    const dv_roles_info *roles;
+    void (*build_prompt)(char *buf, int size, int role, int race, int gend, int align);
+    void (*root_prompt)(char *buf, int size, int role, int race, int gend, int align);
+    void (*notice)(const char *text);
+    char (*ask)(const char *prompt); // 'y', 'n', or anything else to quit
+    // The chosen value of kind `which` (0 role ... 3 alignment) among the listed, or -1 to quit.
+    int (*choose)(int which, const plselect_listitem *list, int listed, const char *description);
+};
+dv_bool player_selection_from(const plselect_source &src, int *out_role, int *out_race, int *out_gend,
+                              int *out_align, dv_bool randomall);
+
 // Repairs impossible presets, fills in what only one value fits, asks for or picks the rest.
 // False, with the caller's values untouched, when the user quits or nothing can be chosen.
 dv_bool player_selection(int *out_role, int *out_race, int *out_gend, int *out_align, dv_bool randomall);

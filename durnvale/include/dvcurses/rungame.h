@@ -56,6 +56,27 @@ int create_game_file(const std::string &dir, long seconds, const std::string &na
 bool move_game_file(const std::string &path, const std::string &logdir, std::string &moved_to,
                     std::string &error);
 
+// The saved games of the list that can be opened now, with their state and description; files
+// that went away or stopped being games since the listing are left out.
+struct save_entry {
+    std::string path;
+    dv_log_status status;
+    dv_game_info info;
+};
+std::vector<save_entry> read_save_entries(const std::vector<std::string> &files);
+
+// Asks the engine to write a new game into the empty file fd (created at path); when the engine
+// refuses, the file is removed again. True when the game was created.
+bool create_local_game(int fd, const std::string &path, dv_option_desc *options);
+
+// Where the command request gets commands from the keys, and its short wait for a key that
+// interrupts a long action (ERR when none came). The key table fills these; tests replace them.
+struct command_request_sources {
+    void (*get_command)(void *callbackarg, dv_cmd_callback callback, dv_bool include_debug);
+    int (*wait_for_key)();
+};
+extern command_request_sources command_sources;
+
 // The engine's win_request_command slot.
 void curses_request_command(dv_bool debug, dv_bool completed, dv_bool interrupted, void *callbackarg,
                             dv_cmd_callback callback);
