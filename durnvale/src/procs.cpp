@@ -7,21 +7,32 @@
 #include "dvcurses/getline.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/rungame.h"
+#include "menulist.h"
 
 namespace {
 
 void pending_update_status(dv_player_info *) {}
 void pending_print_message(int, msg_channel, const char *) {}
-void pending_display_objects(dv_objlist *, const char *, int, int, void *arg, dv_objmenu_callback callback) {
+// Lists handed to the client are the client's to release, shown or not.
+void pending_display_objects(dv_objlist *ol, const char *, int, int, void *arg,
+                             dv_objmenu_callback callback) {
+    if (ol)
+        dealloc_objmenulist(ol);
     callback(nullptr, -1, arg);
 }
-void pending_list_items(dv_objlist *, dv_bool) {}
+void pending_list_items(dv_objlist *ol, dv_bool) {
+    if (ol)
+        dealloc_objmenulist(ol);
+}
 void pending_update_screen(dv_dbuf_entry[ROWNO][COLNO], int, int) {}
 dv_getpos_result pending_getpos(int x, int y, dv_bool, const char *) {
     return {DVCR_CLIENT_CANCEL, static_cast<short>(x), static_cast<short>(y)};
 }
 void pending_level_changed(int) {}
-void pending_outrip(dv_menulist *, dv_bool, const char *, int, const char *, int, int) {}
+void pending_outrip(dv_menulist *ml, dv_bool, const char *, int, const char *, int, int) {
+    if (ml)
+        dealloc_menulist(ml);
+}
 
 } // namespace
 
