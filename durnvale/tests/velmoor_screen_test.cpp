@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,8 +116,13 @@ TEST_P(StartScreen, ShowsBannerVersionAndMenu) {
     for (bool playfield : {false, true}) {
         testsupport::TempDir play;
         std::vector<std::string> argv = {velmoor()};
-        if (playfield)
+        if (playfield) {
+            // The playfield holds the data too: the tile sets come from there.
+            auto share =
+                testsupport::build_program("velmoor").parent_path().parent_path() / "share" / "velmoor";
+            std::filesystem::copy(share, play.path(), std::filesystem::copy_options::recursive);
             argv.insert(argv.end(), {"-H", play.path().string()});
+        }
         Screen screen(argv, sized(c.cols, c.rows));
         reach_main_menu(screen);
         std::vector<std::string> lines = screen.lines();
@@ -208,6 +214,39 @@ TEST(Velmoor, TheMotdAnswerIsKept) {
     Screen again({velmoor(), "-U", user.path().string()});
     ASSERT_TRUE(again.wait_for_text("Message of the Day")) << again.text();
     EXPECT_EQ(again.text().find("announcements"), std::string::npos) << again.text();
+}
+
+TEST(Velmoor, ABadTileSetIsReportedOnceAndTheClientCarriesOn) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        const char *tileset;
+        std::string file_contents; // written as the user's copy of the set; empty for none
+        const char *warning;
+    };
+    const Case cases[] = {
+        {"nosuchset", "", "Warning: could not open tileset file"},
+        {"broken", std::string("DV4TILESET\0\0", 12) + std::string(84, 'x') + "part",
+         "Warning: tileset file is corrupted."},
+    };
+    for (const Case &c : cases) {
+        testsupport::TempDir user;
+        testsupport::write_file(user / "curses.conf", std::string("tileset=\"") + c.tileset + "\"\n");
+        if (!c.file_contents.empty()) {
+            std::filesystem::create_directories(user / "tilesets");
+            testsupport::write_file(user / "tilesets" / (std::string(c.tileset) + ".dv4ct"), c.file_contents);
+        }
+        Screen screen(
+            {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$HOME/err\"", velmoor(), "-U", user.path().string()});
+        ASSERT_TRUE(screen.wait_for_text(c.warning)) << screen.text();
+        screen.send_keys({"Enter"});
+        reach_main_menu(screen);
+        EXPECT_EQ(screen.text().find("Warning"), std::string::npos) << "shown once\n" << screen.text();
+        screen.send_keys({"q"});
+        ASSERT_EQ(screen.wait_for_exit(), 0);
+        std::string err = testsupport::read_file(screen.home() / "err");
+        EXPECT_EQ(err.find(c.warning), err.rfind(c.warning)) << err;
+        EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+    }
 }
 
 TEST(Velmoor, WithTheMouseOnAPopupCarriesACloseMark) {
