@@ -27,7 +27,7 @@ ScreenOptions sized(int cols, int rows) {
 }
 
 const char *const motd_question = "Yes, I'd like announcements and gameplay tips";
-const char *const not_built_game = "New games are not built yet.";
+const char *const not_built_replay = "Viewing replays is not built yet.";
 
 // The start screen behind the main menu, after the message of the day is declined.
 void reach_main_menu(Screen &screen) {
@@ -184,8 +184,8 @@ TEST(Velmoor, MainMenuChoicesComeBackToTheMenu) {
     EXPECT_TRUE(screen.wait_until([&](const std::string &) {
         return screen.query("#{pane_title}") == "Velmoor";
     })) << screen.query("#{pane_title}");
-    screen.send_keys({"n"});
-    ASSERT_TRUE(screen.wait_for_text(not_built_game)) << screen.text();
+    screen.send_keys({"v"});
+    ASSERT_TRUE(screen.wait_for_text(not_built_replay)) << screen.text();
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_until([](const std::string &s) {
         return s.find("n - new game") != std::string::npos && s.find("not built") == std::string::npos;
@@ -282,7 +282,7 @@ TEST(Velmoor, WithTheMouseOnAPopupCarriesACloseMark) {
     screen.click(row, col);
     ASSERT_TRUE(screen.wait_for_text("n - new game")) << "a click on it closes the popup\n" << screen.text();
     // A notice has an [OK] button ending one cell left of the bottom-right corner.
-    screen.send_keys({"n"});
+    screen.send_keys({"v"});
     ASSERT_TRUE(screen.wait_for_text("[OK]┘")) << screen.text();
     lines = screen.lines();
     for (size_t i = 0; i < lines.size(); i++)
