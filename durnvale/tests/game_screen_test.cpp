@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -200,6 +203,30 @@ TEST(LocalGames, CancelledQuestionsReturnToTheMainMenuWithoutAFile) {
         EXPECT_EQ(screen.wait_for_exit(), 0);
     }
     {
+        Screen screen({velmoor(), "-D", "-@"});
+        reach_main_menu(screen);
+        screen.send_keys({"n"});
+        ASSERT_TRUE(screen.wait_for_text("debug mode. Continue? [yn] (y)")) << screen.text();
+        screen.send_keys({"Escape"});
+        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        EXPECT_TRUE(files_in(save_folder(screen)).empty());
+        // in debug mode no name is asked: the game starts at once
+        screen.send_keys({"n"});
+        ASSERT_TRUE(screen.wait_for_text("debug mode. Continue? [yn] (y)")) << screen.text();
+        screen.send_keys({"y"});
+        fs::path save = wait_for_save(screen);
+        EXPECT_TRUE(std::regex_match(save.filename().string(), std::regex("[0-9]+_\\.dvgame"))) << save;
+        screen.send_keys({"S"});
+        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        screen.send_keys({"l"});
+        ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
+        EXPECT_NE(line_with(screen, "a - wizard").find("[wizard]"), std::string::npos) << screen.text();
+        screen.send_keys({"Escape"});
+        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        screen.send_keys({"q"});
+        EXPECT_EQ(screen.wait_for_exit(), 0);
+    }
+    {
         Screen screen({velmoor(), "-X", "-u", "Cy"});
         reach_main_menu(screen);
         screen.send_keys({"n"});
@@ -244,6 +271,22 @@ TEST(LocalGames, TheLoadMenuListsNewestFirstAndAGoneFileIsReported) {
         std::regex_search(second, std::regex("Older +[A-Z][a-z]{2}-[a-z]{3}-[a-z]{3}-[a-z]{3} +on dungeon "
                                              "level 1 after 1 move +\\[explore\\]")))
         << screen.text();
+    screen.send_keys({"Escape"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+
+    // a game someone else is playing is shown, but cannot be chosen
+    int held = -1;
+    for (const std::string &f : files_in(save_folder(screen)))
+        if (f.find("Older") != std::string::npos)
+            held = open((save_folder(screen) / f).c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    screen.send_keys({"l"});
+    ASSERT_TRUE(screen.wait_for_text("(status unavailable)")) << screen.text();
+    EXPECT_NE(line_with(screen, "Older").find("(status unavailable)"), std::string::npos) << screen.text();
+    EXPECT_EQ(line_with(screen, "Older").find("b - "), std::string::npos) << screen.text();
+    close(held);
+
     // the chosen game's file goes away while the menu is open
     for (const std::string &f : files_in(save_folder(screen)))
         if (f.find("Newer") != std::string::npos)
