@@ -344,4 +344,29 @@ TEST(LocalGames, AHangUpInPlayLeavesACompleteSaveThatLoads) {
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }
 
+TEST(LocalGames, PresetsFromTheCommandLineAndTheOptionsAreRepaired) {
+    SKIP_WITHOUT_TMUX();
+    testsupport::TempDir user;
+    // our engine forbids lawful Scouts
+    testsupport::write_file(user / "Velmoor.conf", "align=\"lawful\"\n");
+    Screen screen({velmoor(), "-U", user.path().string(), "-p", "scout", "-u", "Tim"});
+    reach_main_menu(screen);
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_for_text("Incompatible alignment!")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("Shall I pick the rest of your")) << screen.text();
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_for_text("Pick the race of your Scout")) << screen.text();
+    screen.send_keys({"e"});
+    ASSERT_TRUE(screen.wait_for_text("Pick the gender of your elf Scout")) << screen.text();
+    screen.send_keys({"m"});
+    ASSERT_TRUE(screen.wait_for_text("Pick the alignment of your male elf Scout")) << screen.text();
+    EXPECT_EQ(screen.text().find("lawful"), std::string::npos) << screen.text();
+    screen.send_keys({"q"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    EXPECT_TRUE(files_in(user / "save").empty());
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
 } // namespace
