@@ -3,10 +3,12 @@
 #include "dvcurses/procs.h"
 
 #include "dvcurses/display.h"
+#include "dvcurses/map.h"
+#include "dvcurses/outchars.h"
+#include "dvcurses/pending.h"
 
 namespace {
 
-void pending_update_status(dv_player_info *) {}
 void pending_print_message(int, msg_channel, const char *) {}
 void pending_request_command(dv_bool, dv_bool, dv_bool, void *arg, dv_cmd_callback callback) {
     dv_cmd_and_arg cmd{};
@@ -20,12 +22,8 @@ void pending_display_objects(dv_objlist *, const char *, int, int, void *arg, dv
     callback(nullptr, -1, arg);
 }
 void pending_list_items(dv_objlist *, dv_bool) {}
-void pending_update_screen(dv_dbuf_entry[ROWNO][COLNO], int, int) {}
 dv_query_key_result pending_query_key(const char *, dv_query_key_flags, dv_bool) {
     return {27, -1};
-}
-dv_getpos_result pending_getpos(int x, int y, dv_bool, const char *) {
-    return {DVCR_CLIENT_CANCEL, static_cast<short>(x), static_cast<short>(y)};
 }
 dv_direction pending_getdir(const char *, dv_bool) {
     return DIR_NONE;
@@ -36,7 +34,6 @@ char pending_yn_function(const char *, const char *, char def) {
 void pending_getlin(const char *, void *arg, dv_getlin_callback callback) {
     callback("\033", arg);
 }
-void pending_level_changed(int) {}
 void pending_outrip(dv_menulist *, dv_bool, const char *, int, const char *, int, int) {}
 
 } // namespace
@@ -44,23 +41,23 @@ void pending_outrip(dv_menulist *, dv_bool, const char *, int, const char *, int
 const dv_window_procs curses_windowprocs = {
     curses_pause,
     curses_display_buffer,
-    pending_update_status,
+    curses_update_status,
     pending_print_message,
     pending_request_command,
     pending_display_menu,
     pending_display_objects,
     pending_list_items,
-    pending_update_screen,
+    curses_update_screen,
     curses_raw_print,
     pending_query_key,
-    pending_getpos,
+    curses_getpos,
     pending_getdir,
     pending_yn_function,
     pending_getlin,
     curses_format,
     curses_delay_output,
     curses_load_progress,
-    pending_level_changed,
+    curses_notify_level_changed,
     pending_outrip,
     curses_server_cancel,
 };
