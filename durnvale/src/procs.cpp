@@ -2,39 +2,34 @@
 // screens come later answer as a user who cancels would, so a game never hangs on them.
 #include "dvcurses/procs.h"
 
+#include "dvcurses/dialog.h"
 #include "dvcurses/display.h"
+#include "dvcurses/getline.h"
 #include "dvcurses/map.h"
+#include "dvcurses/menu.h"
 #include "dvcurses/outchars.h"
 #include "dvcurses/pending.h"
+#include "dvcurses/rungame.h"
+#include "menulist.h"
 
 namespace {
 
 void pending_print_message(int, msg_channel, const char *) {}
-void pending_request_command(dv_bool, dv_bool, dv_bool, void *arg, dv_cmd_callback callback) {
-    dv_cmd_and_arg cmd{};
-    cmd.cmd = "save";
-    callback(&cmd, arg);
-}
-void pending_display_menu(dv_menulist *, const char *, int, int, void *arg, dv_menu_callback callback) {
+// Lists handed to the client are the client's to release, shown or not.
+void pending_display_objects(dv_objlist *ol, const char *, int, int, void *arg,
+                             dv_objmenu_callback callback) {
+    if (ol)
+        dealloc_objmenulist(ol);
     callback(nullptr, -1, arg);
 }
-void pending_display_objects(dv_objlist *, const char *, int, int, void *arg, dv_objmenu_callback callback) {
-    callback(nullptr, -1, arg);
+void pending_list_items(dv_objlist *ol, dv_bool) {
+    if (ol)
+        dealloc_objmenulist(ol);
 }
-void pending_list_items(dv_objlist *, dv_bool) {}
-dv_query_key_result pending_query_key(const char *, dv_query_key_flags, dv_bool) {
-    return {27, -1};
+void pending_outrip(dv_menulist *ml, dv_bool, const char *, int, const char *, int, int) {
+    if (ml)
+        dealloc_menulist(ml);
 }
-dv_direction pending_getdir(const char *, dv_bool) {
-    return DIR_NONE;
-}
-char pending_yn_function(const char *, const char *, char def) {
-    return def;
-}
-void pending_getlin(const char *, void *arg, dv_getlin_callback callback) {
-    callback("\033", arg);
-}
-void pending_outrip(dv_menulist *, dv_bool, const char *, int, const char *, int, int) {}
 
 } // namespace
 
@@ -43,17 +38,17 @@ const dv_window_procs curses_windowprocs = {
     curses_display_buffer,
     curses_update_status,
     pending_print_message,
-    pending_request_command,
-    pending_display_menu,
+    curses_request_command,
+    curses_display_menu,
     pending_display_objects,
     pending_list_items,
     curses_update_screen,
     curses_raw_print,
-    pending_query_key,
+    curses_query_key_game,
     curses_getpos,
-    pending_getdir,
-    pending_yn_function,
-    pending_getlin,
+    curses_getdir,
+    curses_yn_function_game,
+    curses_getline,
     curses_format,
     curses_delay_output,
     curses_load_progress,

@@ -526,3 +526,14 @@ TEST_F(ClientOptions, TheGameFileIsReadIntoTheEnginesList) {
     EXPECT_NE(written.find("\nhp_warning=50\n"), std::string::npos) << written;
     EXPECT_NE(written.find("\nname=\"Ann #1\"\n"), std::string::npos) << written;
 }
+
+// A value that holds a control character (here one the engine handed over) is left out of the
+// file, so it cannot add lines of its own.
+TEST_F(ClientOptions, ValuesWithControlCharactersAreNotWritten) {
+    dv_option_desc *name = dvlib_find_option(dv_options, "name");
+    name->value.s = strdup("x\nhp_warning=99\r");
+    std::string text = config_file_text(dv_options);
+    EXPECT_EQ(text.find("name="), std::string::npos) << text;
+    EXPECT_EQ(text.find("hp_warning=99"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nhp_warning=15\n"), std::string::npos) << text;
+}

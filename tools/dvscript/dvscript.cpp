@@ -383,12 +383,16 @@ void cb_display_objects(dv_objlist *ol, const char *title, int how, int hint, vo
 
 dv_query_key_result cb_query_key(const char *query, dv_query_key_flags flags, dv_bool allow_count) {
     std::vector<std::string> w = next_answer("key");
-    dv_query_key_result r{27, 0};
+    dv_query_key_result r{27, -1};
     if (w.size() > 1)
         r.key = static_cast<unsigned char>(w[1][0]);
     if (w.size() > 2 && allow_count)
         r.count = std::atoi(w[2].c_str());
-    fprintf(trace, "query_key \"%s\" flags=%d -> %c\n", query, flags, r.key == 27 ? '?' : r.key);
+    fprintf(trace, "query_key \"%s\" flags=%d count=%d -> %c", query, flags, allow_count,
+            r.key == 27 ? '?' : r.key);
+    if (allow_count && r.count > 0)
+        fprintf(trace, " %d", r.count);
+    fprintf(trace, "\n");
     return r;
 }
 

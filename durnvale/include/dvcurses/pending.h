@@ -11,8 +11,6 @@ extern dv_player_info player;
 void curses_update_status(dv_player_info *pi);
 void load_keymap();
 void free_keymap();
-void rungame(dv_bool net);
-dv_bool loadgame();
 void replay();
 void display_options(dv_bool change_birth_opt);
 void show_topten(const char *you, int top, int around, dv_bool own);

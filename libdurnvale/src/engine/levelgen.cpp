@@ -390,7 +390,7 @@ void make_level(Game &g, int depth) {
         }
         if (damaged)
             report_engine_error(g, "The level file " + path.substr(path.rfind('/') + 1) +
-                                       " is damaged; a level of rooms and corridors takes its place.");
+                                       " is damaged and is left out.");
     }
     if (lev.from_file) {
         if (depth == MAXDEPTH && lev.dnx >= 0) {
