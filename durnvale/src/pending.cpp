@@ -42,3 +42,6 @@ void show_topten(const char *, int, int, dv_bool) {
 void netgame() {
     not_built("Playing on a server is not built yet.");
 }
+
+dv_player_info player;
+void set_next_command(const char *, const dv_cmd_arg *) {}

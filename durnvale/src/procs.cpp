@@ -3,6 +3,8 @@
 #include "dvcurses/procs.h"
 
 #include "dvcurses/display.h"
+#include "dvcurses/objmenu.h"
+#include "dvcurses/sidebar.h"
 
 namespace {
 
@@ -16,10 +18,6 @@ void pending_request_command(dv_bool, dv_bool, dv_bool, void *arg, dv_cmd_callba
 void pending_display_menu(dv_menulist *, const char *, int, int, void *arg, dv_menu_callback callback) {
     callback(nullptr, -1, arg);
 }
-void pending_display_objects(dv_objlist *, const char *, int, int, void *arg, dv_objmenu_callback callback) {
-    callback(nullptr, -1, arg);
-}
-void pending_list_items(dv_objlist *, dv_bool) {}
 void pending_update_screen(dv_dbuf_entry[ROWNO][COLNO], int, int) {}
 dv_query_key_result pending_query_key(const char *, dv_query_key_flags, dv_bool) {
     return {27, -1};
@@ -48,8 +46,8 @@ const dv_window_procs curses_windowprocs = {
     pending_print_message,
     pending_request_command,
     pending_display_menu,
-    pending_display_objects,
-    pending_list_items,
+    curses_display_objects,
+    curses_list_items,
     pending_update_screen,
     curses_raw_print,
     pending_query_key,

@@ -15,3 +15,8 @@ void replay();
 void display_options(dv_bool change_birth_opt);
 void show_topten(const char *you, int top, int around, dv_bool own);
 void netgame();
+
+// The last status record (its weight and slots head the sidebar) and the queue of the next
+// command (an item action chosen in a menu), until the status lines and the key dispatch exist.
+extern dv_player_info player;
+void set_next_command(const char *cmd, const dv_cmd_arg *arg);
