@@ -94,16 +94,25 @@ TEST(ObjMenuColours, BlessedCursedLookupIsBounded) {
         int colorbuc, buc, pair;
     };
     const Case cases[] = {
-        {CBUC_CYAN_GRAY_RED, B_BLESSED, 7},   {CBUC_CYAN_GRAY_RED, B_UNCURSED, 0},
-        {CBUC_CYAN_GRAY_RED, B_CURSED, 2},    {CBUC_CYAN_GREEN_RED, B_UNCURSED, 3},
-        {CBUC_GREEN_GRAY_RED, B_BLESSED, 3},  {CBUC_GREEN_CYAN_RED, B_UNCURSED, 7},
-        {CBUC_GREEN_BROWN_RED, B_UNCURSED, 4}, {CBUC_GREEN_BROWN_RED, B_CURSED, 2},
-        {CBUC_NO_COLOR, B_BLESSED, 0},         {CBUC_NO_COLOR, B_CURSED, 0},
-        {CBUC_CYAN_GRAY_RED, B_UNKNOWN, 0},    {CBUC_CYAN_GRAY_RED, B_DONT_CARE, 0},
+        {CBUC_CYAN_GRAY_RED, B_BLESSED, 7},
+        {CBUC_CYAN_GRAY_RED, B_UNCURSED, 0},
+        {CBUC_CYAN_GRAY_RED, B_CURSED, 2},
+        {CBUC_CYAN_GREEN_RED, B_UNCURSED, 3},
+        {CBUC_GREEN_GRAY_RED, B_BLESSED, 3},
+        {CBUC_GREEN_CYAN_RED, B_UNCURSED, 7},
+        {CBUC_GREEN_BROWN_RED, B_UNCURSED, 4},
+        {CBUC_GREEN_BROWN_RED, B_CURSED, 2},
+        {CBUC_NO_COLOR, B_BLESSED, 0},
+        {CBUC_NO_COLOR, B_CURSED, 0},
+        {CBUC_CYAN_GRAY_RED, B_UNKNOWN, 0},
+        {CBUC_CYAN_GRAY_RED, B_DONT_CARE, 0},
         // values no table holds: a damaged record or option
-        {CBUC_CYAN_GRAY_RED, -1, 0},           {CBUC_CYAN_GRAY_RED, 5, 0},
-        {CBUC_CYAN_GRAY_RED, 1 << 30, 0},      {-1, B_CURSED, 0},
-        {CBUC_AMOUNT, B_CURSED, 0},            {1000000, B_BLESSED, 0},
+        {CBUC_CYAN_GRAY_RED, -1, 0},
+        {CBUC_CYAN_GRAY_RED, 5, 0},
+        {CBUC_CYAN_GRAY_RED, 1 << 30, 0},
+        {-1, B_CURSED, 0},
+        {CBUC_AMOUNT, B_CURSED, 0},
+        {1000000, B_BLESSED, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(buc_color_pair(c.colorbuc, c.buc), c.pair) << c.colorbuc << " " << c.buc;
@@ -172,15 +181,13 @@ TEST(ObjMenuLines, WantedWidth) {
         int width;
     };
     const Case cases[] = {
-        {{plain}, false, 8 + 2},
-        {{arrows}, false, 8 + 2 + 4},
-        {{arrows}, true, 8 + 2 + 5 + 4},
-        {{heading("Weapons", ')')}, true, 7 + 4},
-        {{heading("Weapons")}, true, 7},
-        {{}, true, 0},
+        {{plain}, false, 8 + 2},         {{arrows}, false, 8 + 2 + 4},
+        {{arrows}, true, 8 + 2 + 5 + 4}, {{heading("Weapons", ')')}, true, 7 + 4},
+        {{heading("Weapons")}, true, 7}, {{}, true, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(objmenu_wanted_width(c.items.data(), static_cast<int>(c.items.size()), c.invweight), c.width);
+        EXPECT_EQ(objmenu_wanted_width(c.items.data(), static_cast<int>(c.items.size()), c.invweight),
+                  c.width);
 }
 
 TEST_F(ObjMenuSettings, KeysOfTheObjectMenuLoop) {
@@ -268,10 +275,7 @@ TEST_F(ObjMenuSettings, AcceleratorsCompareAsWholeCodes) {
         {0xe9, 0},          // the byte as the terminal library reports it
         {0x100 + 0xe9, -1}, // a special key whose low byte is that letter
         {-23, -1},          // the byte read as a signed char
-        {'i', 1},
-        {0x100 + 'i', -1},
-        {0, -1},
-        {KEY_SIGNAL, -1},
+        {'i', 1},           {0x100 + 'i', -1}, {0, -1}, {KEY_SIGNAL, -1},
     };
     for (const Case &c : cases) {
         ObjMenuFixture f(list, PICK_ANY);
@@ -326,16 +330,14 @@ TEST(Sidebar, SharesOfTheHeight) {
         sidebar_shares want;
     };
     const Case cases[] = {
-        {30, 40, 5, {23, 6, 23}},  // the floor's need, the rest to the pack
-        {30, 40, 0, {30, 0, -1}},  // no floor: no line
-        {30, 0, 5, {0, 30, -1}},   // nothing carried: the floor has it all
-        {30, 0, 0, {30, 0, -1}},   // both empty: "Not carrying anything"
-        {30, 3, 40, {4, 25, 4}},   // a short pack leaves the floor the rest
+        {30, 40, 5, {23, 6, 23}},   // the floor's need, the rest to the pack
+        {30, 40, 0, {30, 0, -1}},   // no floor: no line
+        {30, 0, 5, {0, 30, -1}},    // nothing carried: the floor has it all
+        {30, 0, 0, {30, 0, -1}},    // both empty: "Not carrying anything"
+        {30, 3, 40, {4, 25, 4}},    // a short pack leaves the floor the rest
         {30, 40, 40, {15, 14, 15}}, // both long: about half each
-        {3, 5, 5, {1, 1, 1}},
-        {2, 5, 5, {1, 0, 1}},
-        {1, 5, 5, {0, 0, 0}},
-        {0, 5, 5, {0, 0, -1}}, // no height draws nothing
+        {3, 5, 5, {1, 1, 1}},       {2, 5, 5, {1, 0, 1}},
+        {1, 5, 5, {0, 0, 0}},       {0, 5, 5, {0, 0, -1}}, // no height draws nothing
         {-2, 5, 5, {0, 0, -1}},
     };
     for (const Case &c : cases) {
@@ -383,7 +385,8 @@ dv_objlist heap_list(int count, int capacity) {
     dv_objlist ol;
     init_objmenulist(&ol);
     for (int i = 0; i < count; i++)
-        *add_objitem(&ol) = object(i + 1, ("thing " + std::to_string(i + 1)).c_str(), static_cast<char>('a' + i));
+        *add_objitem(&ol) =
+            object(i + 1, ("thing " + std::to_string(i + 1)).c_str(), static_cast<char>('a' + i));
     while (ol.size < capacity) { // spare room past icount, as a grown list has
         ol.items = static_cast<dv_objitem *>(std::realloc(ol.items, sizeof(dv_objitem) * capacity));
         ol.size = capacity;
