@@ -5,8 +5,10 @@
 
 #include "durnvale_types.h"
 
-void init_displaychars();
-void free_displaychars();
+// The last status record and the status lines: the map reads the player's position and
+// character from it until the status window owns both.
+extern dv_player_info player;
+void curses_update_status(dv_player_info *pi);
 void load_keymap();
 void free_keymap();
 void replay();
@@ -14,7 +16,5 @@ void display_options(dv_bool change_birth_opt);
 void show_topten(const char *you, int top, int around, dv_bool own);
 void netgame();
 
-// The last status record (its weight and slots head the sidebar) and the queue of the next
-// command (an item action chosen in a menu), until the status lines and the key dispatch exist.
-extern dv_player_info player;
+// The queue of the next command (an item action chosen in a menu), until the key dispatch exists.
 void set_next_command(const char *cmd, const dv_cmd_arg *arg);
