@@ -11,10 +11,15 @@ void not_built(const char *what) {
 
 } // namespace
 
-// The display characters and the key table: nothing to load until the map and the key
-// dispatch exist.
-void init_displaychars() {}
-void free_displaychars() {}
+dv_player_info player;
+
+// Until the status lines are drawn, the record is only kept.
+void curses_update_status(dv_player_info *pi) {
+    if (pi)
+        player = *pi;
+}
+
+// The key table: nothing to load until the key dispatch exists.
 void load_keymap() {}
 void free_keymap() {}
 

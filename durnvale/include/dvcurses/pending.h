@@ -5,8 +5,10 @@
 
 #include "durnvale_types.h"
 
-void init_displaychars();
-void free_displaychars();
+// The last status record and the status lines: the map reads the player's position and
+// character from it until the status window owns both.
+extern dv_player_info player;
+void curses_update_status(dv_player_info *pi);
 void load_keymap();
 void free_keymap();
 void replay();
