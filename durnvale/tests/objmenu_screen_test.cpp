@@ -82,8 +82,9 @@ TEST(ObjectMenuScreen, TheInventoryOffersItemActionsAndCancellingReturnsToTheLis
     SKIP_WITHOUT_TMUX();
     Screen screen(velmoor(), sized(80, 24));
     start_hedge_mage(screen);
-    ASSERT_TRUE(screen.wait_until([](const std::string &s) { return s.find("Holder") != std::string::npos; }))
-        << screen.text();
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+        return s.find("@") != std::string::npos && s.find("What is your name") == std::string::npos;
+    })) << screen.text();
     screen.send_keys({"i"});
     ASSERT_TRUE(screen.wait_for_text("b - 2 apples {4}")) << screen.text();
     int title_row = row_of(screen, "Inventory:");
