@@ -11,21 +11,17 @@ void not_built(const char *what) {
 
 } // namespace
 
-// The display characters and the key table: nothing to load until the map and the key
-// dispatch exist.
-void init_displaychars() {}
-void free_displaychars() {}
+dv_player_info player;
+
+// Until the status lines are drawn, the record is only kept.
+void curses_update_status(dv_player_info *pi) {
+    if (pi)
+        player = *pi;
+}
+
+// The key table: nothing to load until the key dispatch exists.
 void load_keymap() {}
 void free_keymap() {}
-
-void rungame(dv_bool) {
-    not_built("New games are not built yet.");
-}
-
-dv_bool loadgame() {
-    not_built("Loading saved games is not built yet.");
-    return false;
-}
 
 void replay() {
     not_built("Viewing replays is not built yet.");

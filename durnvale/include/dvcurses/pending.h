@@ -5,12 +5,12 @@
 
 #include "durnvale_types.h"
 
-void init_displaychars();
-void free_displaychars();
+// The last status record and the status lines: the map reads the player's position and
+// character from it until the status window owns both.
+extern dv_player_info player;
+void curses_update_status(dv_player_info *pi);
 void load_keymap();
 void free_keymap();
-void rungame(dv_bool net);
-dv_bool loadgame();
 void replay();
 void display_options(dv_bool change_birth_opt);
 void show_topten(const char *you, int top, int around, dv_bool own);

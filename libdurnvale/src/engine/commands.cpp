@@ -22,10 +22,11 @@ std::string trap_name(int trap) {
     return std::string(std::strchr("aeiou", name[0]) ? "an " : "a ") + name;
 }
 
-int command_dir(const Command &c, const char *query) {
+// `restricted` for a question about the squares around: up and down are no answer to it.
+int command_dir(const Command &c, const char *query, bool restricted = false) {
     if (c.argtype & ARG_DIRECTION)
         return c.dir;
-    return ask_dir(query);
+    return ask_dir(query, restricted);
 }
 
 bool in_map(int x, int y) {
@@ -336,7 +337,7 @@ void continue_occupation(Game &g) {
 
 // The adjacent square a direction command names, or false after saying why not.
 bool adjacent_square(Game &g, const Command &c, int &x, int &y) {
-    int d = command_dir(c, "In what direction?");
+    int d = command_dir(c, "In what direction?", true);
     if (d < 0 || d > 7) {
         msg(msgc_cancelled, "Never mind.");
         return false;
@@ -499,6 +500,38 @@ bool engrave(Game &g, const Command &c, const char *fixed) {
     return true;
 }
 
+// What a map symbol stands for: the features, object classes and monsters drawn with it.
+bool do_whatis(Game &, const Command &) {
+    int key = ask_key("What symbol do you want explained?", NQKF_SYMBOL, nullptr);
+    if (key <= ' ' || key > 126) {
+        msg(msgc_cancelled, "Never mind.");
+        return false;
+    }
+    std::vector<std::string> meanings;
+    auto add = [&meanings](const std::string &m) {
+        if (!m.empty() && std::find(meanings.begin(), meanings.end(), m) == meanings.end())
+            meanings.push_back(m);
+    };
+    for (int i = S_stone + 1; i < S_cmap_COUNT; i++)
+        if (defsyms[i].ch == key)
+            add(defexplain[i]);
+    for (int c = 1; c < MAXOCLASSES; c++)
+        if (def_oc_syms[c] == key)
+            add(oc_class_names[c]);
+    for (int c = 1; c < MAXMCLASSES; c++)
+        if (def_monsyms[c] == key)
+            add(key == '@' ? "a human or elf, or you" : "a monster");
+    if (meanings.empty()) {
+        msg(msgc_info, "The symbol %c stands for nothing in this game.", key);
+        return false;
+    }
+    std::string text;
+    for (const std::string &m : meanings)
+        text += (text.empty() ? "" : ", ") + m;
+    msg(msgc_info, "The symbol %c stands for: %s.", key, text.c_str());
+    return false;
+}
+
 bool do_find(Game &g, const Command &) {
     Level &lev = g.lev();
     if (lev.dnx < 0 || !(lev.at(lev.dnx, lev.dny).flags & CF_SEEN)) {
@@ -567,7 +600,7 @@ bool do_wizport(Game &g, const Command &c) {
     int x = g.u.x, y = g.u.y;
     if (c.argtype & ARG_POS)
         x = c.x, y = c.y;
-    else if (!ask_pos(x, y, "the desired position"))
+    else if (!ask_pos(x, y, "the desired position", true))
         return false;
     if (!is_passable(g.lev(), x, y) || mon_at(g.lev(), x, y)) {
         msg(msgc_cancelled, "Sorry...");
@@ -923,6 +956,10 @@ const CommandRow command_table[] = {
     {{"pickup", "pick up things here", ',', 0, CMDPROP_HELP}, do_pickup},
     {{"drop", "drop an item", 'd', 0, ARG_OBJECT | CMDPROP_HELP}, do_drop},
     {{"multidrop", "drop several things", 'D', 0, CMDPROP_HELP}, do_multidrop},
+    {{"adjust", "give an item another inventory letter", 0, 0,
+      ARG_OBJECT | CMDPROP_NO_TIME | CMDPROP_EXTENDED},
+     do_adjust},
+    {{"whatis", "tell what a map symbol stands for", '/', 0, CMDPROP_NO_TIME | CMDPROP_HELP}, do_whatis},
     {{"wield", "wield a weapon", 'w', 0, ARG_OBJECT | CMDPROP_HELP}, do_wield},
     {{"wear", "put on a piece of armor", 'W', 0, ARG_OBJECT | CMDPROP_HELP}, do_wear},
     {{"takeoff", "take off the armor you wear", 'T', 0, ARG_OBJECT}, do_takeoff},

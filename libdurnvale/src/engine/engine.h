@@ -72,8 +72,8 @@ std::string client_format(const char *format, int fmt_type, int param);
 
 // Questions: asked through the callbacks while playing, answered from the log while restoring.
 char ask_yn(const char *query, const char *choices, char def);
-int ask_dir(const char *query);
-bool ask_pos(int &x, int &y, const char *goal);
+int ask_dir(const char *query, bool restricted = false);
+bool ask_pos(int &x, int &y, const char *goal, bool force = false);
 bool ask_line(const char *query, std::string &out);
 int ask_menu(dv_menulist *ml, const char *title, dv_pick_type how, int hint, std::vector<int> &out);
 int ask_objects(dv_objlist *ol, const char *title, dv_pick_type how, int hint,
@@ -143,6 +143,7 @@ void autopickup(Game &g);
 bool do_pickup(Game &g, const Command &c);
 bool do_drop(Game &g, const Command &c);
 bool do_multidrop(Game &g, const Command &c);
+bool do_adjust(Game &g, const Command &c);
 bool do_wield(Game &g, const Command &c);
 bool do_wear(Game &g, const Command &c);
 bool do_takeoff(Game &g, const Command &c);

@@ -77,7 +77,9 @@ void read_trace(const std::string &trace, Values &v) {
         {"query_key flags", std::regex("^query_key .* flags=(\\d)")},
         {"query_key count", std::regex("^query_key .* count=(\\d)")},
         {"getpos", std::regex("^getpos .* -> (\\w+)")},
+        {"getpos force", std::regex("^getpos .* force=(\\d)")},
         {"getdir", std::regex("^getdir .* -> (\\S+)")},
+        {"getdir restricted", std::regex("^getdir .* restricted=(\\d)")},
         {"yn", std::regex("^yn .* \\[(\\w*)\\]")},
         {"getlin", std::regex("^getlin \"(.*)\"")},
         {"format", std::regex("^format .* param=(-?\\d+)")},
@@ -144,14 +146,16 @@ std::string witch_script() {
            "cmd move dir=sw\ncmd move dir=sw\n" +
            repeated("cmd drink", 6) +
            "cmd look\npos 2 1\ncmd travel\npos\ncmd engrave\nline Elbereth\ncmd quit\nyn n\n"
-           "cmd attributes\ncmd inventory\ncmd wear item=c\ncmd takeoff item=c\ncmd history\n";
+           "cmd attributes\ncmd inventory\ncmd wear item=c\ncmd takeoff item=c\ncmd history\n"
+           "cmd adjust\nkey b\nkey z\ncmd whatis\nkey {\n";
 }
 
 // A strong dwarf in debug mode: a map pause, a stun, a full belly, every level's drawing mode and
 // message, and at last a death by kicking walls.
 std::string strongman_script() {
     return character("strong", "Sellsword", "dwarf", "male", "lawful", "Brand") + "option mode debug\n" +
-           "cmd wizmap\n" + repeated("cmd kick dir=w", 4) + "cmd eat item=c\n" +
+           "cmd wizmap\ncmd wizport\npos 3 2\ncmd move\ndir nw\n" + repeated("cmd kick dir=w", 4) +
+           "cmd eat item=c\n" +
            "cmd wizlevel\nline 2\ncmd wizlevel\nline 3\ncmd wizlevel\nline 4\ncmd wizlevel\nline 5\n"
            "cmd history\ncmd overview\ncmd wizlevel\nline 1\n" +
            repeated("cmd kick dir=w", 30);
@@ -180,6 +184,8 @@ TEST(Callbacks, OrdinaryPlayUsesEverySlotAndStatusFieldWithSeveralValues) {
         EXPECT_NE(trace.find("script mismatches: 0"), std::string::npos) << trace;
         EXPECT_NE(trace.find("You drop 10 gold pieces."), std::string::npos); // a count from an object menu
         EXPECT_NE(trace.find("You drop an apple."), std::string::npos);       // a count from a key query
+        EXPECT_NE(trace.find("z - 2 apples."), std::string::npos);
+        EXPECT_NE(trace.find("The symbol { stands for: fountain."), std::string::npos);
         read_trace(trace, seen);
     }
     {
@@ -220,7 +226,9 @@ TEST(Callbacks, OrdinaryPlayUsesEverySlotAndStatusFieldWithSeveralValues) {
                              "query_key flags",
                              "query_key count",
                              "getpos",
+                             "getpos force",
                              "getdir",
+                             "getdir restricted",
                              "yn",
                              "getlin",
                              "format",
@@ -236,7 +244,8 @@ TEST(Callbacks, OrdinaryPlayUsesEverySlotAndStatusFieldWithSeveralValues) {
     has("pause", {"0", "1"});
     has("menu", {"0", "1", "2", "3"}); // pick none, one, by letter, any
     has("objects", {"0", "1", "3"});
-    has("query_key flags", {"0", "1", "2"}); // inventory, inventory or nothing, inventory or floor
+    // inventory, inventory or nothing, inventory or floor, a symbol, a new letter
+    has("query_key flags", {"0", "1", "2", "3", "4"});
     has("yn", {"yn", "ynq"});
     has("level_changed", {"0", "1", "3", "6"});
     has("load_progress", {"0", "10000"});
