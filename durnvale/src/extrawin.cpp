@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "dvcurses/map.h"
+#include "dvcurses/pending.h"
 #include "dvcurses/settings.h"
 
 namespace {
@@ -20,20 +22,14 @@ dv_cmd_desc *no_binding(int) {
 dv_direction no_direction(int, int *) {
     return DIR_NONE;
 }
-const dv_player_info *no_player() {
-    return nullptr;
-}
-dv_bool nothing_at(short, int, int) {
-    return false;
-}
-dv_bool no_symbol_at(const char *, int, int) {
-    return false;
+const dv_player_info *last_status() {
+    return &player;
 }
 
 } // namespace
 
-hint_sources hint_hooks = {no_binding, no_direction, no_player,         nothing_at,
-                           nothing_at, no_symbol_at, dvnet_describe_pos};
+hint_sources hint_hooks = {no_binding,    no_direction, last_status,       branding_is_at,
+                           monflag_is_at, apikey_is_at, dvnet_describe_pos};
 
 int classify_key(int key) {
     if (key >= 0 && key <= 255)
