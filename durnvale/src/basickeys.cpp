@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "durnvale_client.h"
+#include "dvcurses/dialog.h"
 #include "dvcurses/getline.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/windows.h"
@@ -117,7 +118,8 @@ void get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_de
     std::vector<dv_cmd_desc> commands = engine_commands();
     int count = 0;
     for (;;) {
-        int key = dv_wgetch(key_window(), krc_get_command);
+        // once the terminal is gone (or cannot be read), the game is saved and left
+        int key = ui_flags.done_hup ? 'S' : dv_wgetch(key_window(), krc_get_command);
         dv_cmd_arg arg{};
         if (key == KEY_SIGNAL) {
             send(callbackarg, callback, "servercancel", arg);
@@ -129,11 +131,13 @@ void get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_de
                 count /= 10;
             continue;
         }
-        if (key == 27 || key == KEY_ESCAPE || key == ERR) {
+        if (key == ERR && key_read_retry(key))
+            continue;
+        if (key == 27 || key == KEY_ESCAPE) {
             count = 0;
             continue;
         }
-        if (key == 'S') {
+        if (key == 'S' || key == ERR) {
             // Closing the game: the engine stops asking, and this answer is the last one.
             dvnet_exit_game(EXIT_SAVE);
             send(callbackarg, callback, "interrupt", arg);
