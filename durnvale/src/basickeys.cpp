@@ -2,6 +2,7 @@
 // turned into a real command for the engine, and nothing else is sent.
 #include "dvcurses/basickeys.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 #include "durnvale_client.h"
 #include "dvcurses/dialog.h"
 #include "dvcurses/getline.h"
+#include "dvcurses/pending.h"
 #include "dvcurses/settings.h"
+#include "dvcurses/sidebar.h"
 #include "dvcurses/windows.h"
 
 int repeats_remaining;
@@ -86,7 +89,31 @@ void send(void *callbackarg, dv_cmd_callback callback, const char *name, const d
     callback(&cmd, callbackarg);
 }
 
+// The command an item action chose (an inventory menu, a click in the sidebar), sent at the next
+// command request.
+struct queued_command {
+    bool waiting = false;
+    char name[sizeof(dv_cmd_desc::name) + 1] = {};
+    dv_cmd_arg arg{};
+};
+queued_command queued;
+
+bool send_queued(void *callbackarg, dv_cmd_callback callback) {
+    if (!queued.waiting)
+        return false;
+    queued.waiting = false;
+    send(callbackarg, callback, queued.name, queued.arg, false);
+    return true;
+}
+
 } // namespace
+
+void set_next_command(const char *cmd, const dv_cmd_arg *arg) {
+    std::snprintf(queued.name, sizeof queued.name, "%s", cmd ? cmd : "");
+    queued.arg = arg ? *arg : dv_cmd_arg{};
+    queued.arg.str = nullptr; // item actions carry only the letter
+    queued.waiting = queued.name[0] != '\0';
+}
 
 dv_direction movement_key_direction(int key, bool *run) {
     *run = false;
@@ -117,6 +144,8 @@ void get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_de
     repeats_remaining = 0;
     std::vector<dv_cmd_desc> commands = engine_commands();
     int count = 0;
+    if (send_queued(callbackarg, callback))
+        return;
     for (;;) {
         // once the terminal is gone (or cannot be read), the game is saved and left
         int key = ui_flags.done_hup ? 'S' : dv_wgetch(key_window(), krc_get_command);
@@ -142,6 +171,12 @@ void get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_de
             dvnet_exit_game(EXIT_SAVE);
             send(callbackarg, callback, "interrupt", arg);
             return;
+        }
+        if (key > KEY_MOUSE_BINDINGS && key < KEY_MAP_CLICK_FIRST) { // a click on a sidebar line
+            item_actions_from_sidebar(static_cast<char>(key - KEY_MOUSE_BINDINGS));
+            if (send_queued(callbackarg, callback))
+                return;
+            continue;
         }
         bool run = false;
         dv_direction dir = movement_key_direction(key, &run);

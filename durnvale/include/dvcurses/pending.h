@@ -16,5 +16,6 @@ void display_options(dv_bool change_birth_opt);
 void show_topten(const char *you, int top, int around, dv_bool own);
 void netgame();
 
-// The queue of the next command (an item action chosen in a menu), until the key dispatch exists.
+// The queue of the next command (an item action chosen in a menu); the stand-in key reader
+// (basickeys) holds it until the key dispatch exists.
 void set_next_command(const char *cmd, const dv_cmd_arg *arg);
