@@ -19,6 +19,7 @@
 #include "dvcurses/banner.h"
 #include "dvcurses/color.h"
 #include "dvcurses/dialog.h"
+#include "dvcurses/keymap.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/motd.h"
 #include "dvcurses/options.h"
