@@ -404,6 +404,12 @@ void main_menu_loop() {
 
 } // namespace
 
+// Without the engine's options no game can be made: a failure, so the status says so.
+void options_unavailable() {
+    curses_msgwin("Could not initialize game options!", krc_notification);
+    way_out(1);
+}
+
 int velmoor_main(int argc, char **argv) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     set_program_name(argc > 0 ? argv[0] : nullptr);
@@ -421,10 +427,8 @@ int velmoor_main(int argc, char **argv) {
     paths.clear();
     process_args(argc, argv);
     init_displaychars();
-    if (!init_ok) {
-        curses_msgwin("Could not initialize game options!", krc_notification);
-        way_out(1);
-    }
+    if (!init_ok)
+        options_unavailable();
     std::snprintf(version_text, sizeof version_text, "Version %d.%d.%d", version_major, version_minor,
                   version_patchlevel);
     if (ui_flags.connection_only) {

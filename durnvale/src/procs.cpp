@@ -2,7 +2,10 @@
 // screens come later answer as a user who cancels would, so a game never hangs on them.
 #include "dvcurses/procs.h"
 
+#include "dvcurses/dialog.h"
 #include "dvcurses/display.h"
+#include "dvcurses/getline.h"
+#include "dvcurses/menu.h"
 
 namespace {
 
@@ -13,28 +16,13 @@ void pending_request_command(dv_bool, dv_bool, dv_bool, void *arg, dv_cmd_callba
     cmd.cmd = "save";
     callback(&cmd, arg);
 }
-void pending_display_menu(dv_menulist *, const char *, int, int, void *arg, dv_menu_callback callback) {
-    callback(nullptr, -1, arg);
-}
 void pending_display_objects(dv_objlist *, const char *, int, int, void *arg, dv_objmenu_callback callback) {
     callback(nullptr, -1, arg);
 }
 void pending_list_items(dv_objlist *, dv_bool) {}
 void pending_update_screen(dv_dbuf_entry[ROWNO][COLNO], int, int) {}
-dv_query_key_result pending_query_key(const char *, dv_query_key_flags, dv_bool) {
-    return {27, -1};
-}
 dv_getpos_result pending_getpos(int x, int y, dv_bool, const char *) {
     return {DVCR_CLIENT_CANCEL, static_cast<short>(x), static_cast<short>(y)};
-}
-dv_direction pending_getdir(const char *, dv_bool) {
-    return DIR_NONE;
-}
-char pending_yn_function(const char *, const char *, char def) {
-    return def;
-}
-void pending_getlin(const char *, void *arg, dv_getlin_callback callback) {
-    callback("\033", arg);
 }
 void pending_level_changed(int) {}
 void pending_outrip(dv_menulist *, dv_bool, const char *, int, const char *, int, int) {}
@@ -47,16 +35,16 @@ const dv_window_procs curses_windowprocs = {
     pending_update_status,
     pending_print_message,
     pending_request_command,
-    pending_display_menu,
+    curses_display_menu,
     pending_display_objects,
     pending_list_items,
     pending_update_screen,
     curses_raw_print,
-    pending_query_key,
+    curses_query_key_game,
     pending_getpos,
-    pending_getdir,
-    pending_yn_function,
-    pending_getlin,
+    curses_getdir,
+    curses_yn_function_game,
+    curses_getline,
     curses_format,
     curses_delay_output,
     curses_load_progress,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,11 +61,43 @@ TEST(TextBlock, TabsExpandWithinTheBufferOnCharacterBoundaries) {
         EXPECT_EQ(expand_tabs(c.line, c.max), c.expected) << c.line;
 }
 
+TEST(TextBlock, LinesOfTheMenu) {
+    using lines = std::vector<std::string>;
+    EXPECT_EQ(text_block_lines(""), lines{});
+    EXPECT_EQ(text_block_lines(nullptr), lines{});
+    EXPECT_EQ(text_block_lines("a\tb"), lines{"a       b"});
+    EXPECT_EQ(text_block_lines("one\ntwo\n"), (lines{"one", "two"})) << "a final line feed adds no line";
+    EXPECT_EQ(text_block_lines("one\n\nthree"), (lines{"one", "", "three"}));
+    lines wrapped = text_block_lines(std::string(200, 'x').c_str());
+    ASSERT_EQ(wrapped.size(), 3u);
+    for (const std::string &l : wrapped)
+        EXPECT_LE(l.size(), 75u);
+    EXPECT_EQ(wrapped[0].size() + wrapped[1].size() + wrapped[2].size(), 200u);
+    EXPECT_EQ(text_block_lines("red \x1b[31mtext\x1b[0m"), lines{"red [31mtext[0m"});
+}
+
 TEST(TextBlock, ControlCharactersAreDropped) {
     EXPECT_EQ(strip_control_characters("a\x1b[2Jb\tc\nd\x7f\x01", true), "a[2Jb\tc\nd");
     EXPECT_EQ(strip_control_characters("a\tb\nc", false), "abc");
     EXPECT_EQ(strip_control_characters("\xc3\xa9", false), "\xc3\xa9");
     EXPECT_EQ(strip_control_characters(nullptr, true), "");
+}
+
+TEST(RawPrint, GoesToTheErrorStreamWhileTheScreenIsClosed) {
+    struct Case {
+        const char *text, *expected;
+    };
+    const Case cases[] = {
+        {"plain", "plain\n"},
+        {"two\nlines\n", "two\nlines\n"},
+        {"%s%n%d", "%s%n%d\n"},
+        {"a\x1b[2Jb\x07", "a[2Jb\n"},
+    };
+    for (const Case &c : cases) {
+        testing::internal::CaptureStderr();
+        curses_raw_print(c.text);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected);
+    }
 }
 
 TEST(LoadProgress, SinglePrecisionWithTwoDecimals) {

@@ -74,6 +74,10 @@ mode_t mode_of(const fs::path &p) {
     return st.st_mode & 0777;
 }
 
+TEST(StartUpDeathTest, MissingEngineOptionsAreAFailure) {
+    EXPECT_EXIT(options_unavailable(), testing::ExitedWithCode(1), "Could not initialize game options!");
+}
+
 TEST(CommandLine, OptionsSetTheirState) {
     struct Case {
         std::vector<std::string> args;

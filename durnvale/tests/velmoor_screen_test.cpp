@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,33 @@ TEST(Velmoor, TheMotdAnswerIsKept) {
     EXPECT_EQ(again.text().find("announcements"), std::string::npos) << again.text();
 }
 
+TEST(Velmoor, WithTheMouseOnAPopupCarriesACloseMark) {
+    SKIP_WITHOUT_TMUX();
+    testsupport::TempDir user;
+    testsupport::write_file(user / "curses.conf", "mouse=true\n");
+    Screen screen({velmoor(), "-U", user.path().string()});
+    ASSERT_TRUE(screen.wait_for_text(motd_question)) << screen.text();
+    std::vector<std::string> lines = screen.lines();
+    int row = -1;
+    for (size_t i = 0; i < lines.size(); i++)
+        if (lines[i].find("x┐") != std::string::npos)
+            row = static_cast<int>(i);
+    ASSERT_NE(row, -1) << screen.text();
+    // The close mark is the cell left of the corner: find its column in cells.
+    auto cells = screen.cells();
+    int col = -1;
+    for (size_t c = 0; c + 1 < cells[static_cast<size_t>(row)].size(); c++)
+        if (cells[static_cast<size_t>(row)][c].text == "x" &&
+            cells[static_cast<size_t>(row)][c + 1].text == "┐")
+            col = static_cast<int>(c);
+    ASSERT_NE(col, -1);
+    EXPECT_EQ(cells[static_cast<size_t>(row)][static_cast<size_t>(col)].fg, 1) << "the close mark is red";
+    screen.click(row, col);
+    ASSERT_TRUE(screen.wait_for_text("n - new game")) << "a click on it closes the popup\n" << screen.text();
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
 TEST(Velmoor, ResizeWhileTheMenuIsOpen) {
     SKIP_WITHOUT_TMUX();
     Screen screen({velmoor()});
@@ -229,6 +257,16 @@ TEST(Velmoor, ResizeWhileTheMenuIsOpen) {
     })) << screen.text();
     screen.send_keys({"q"});
     EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+TEST(Velmoor, AHangUpSignalAtTheMainMenuRestoresTheTerminal) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({velmoor()});
+    reach_main_menu(screen);
+    ASSERT_TRUE(screen.signal_program(SIGHUP));
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+    EXPECT_EQ(screen.tty_modes_after(), screen.tty_modes_before());
+    EXPECT_EQ(screen.query("#{alternate_on} #{cursor_flag} #{keypad_flag}"), "0 1 0");
 }
 
 TEST(Velmoor, HangUpAtTheMainMenuEndsTheClient) {

@@ -11,3 +11,5 @@ std::string home_folder();
 bool make_folders(const std::string &path);
 void set_program_name(const char *argv0);
 int velmoor_main(int argc, char **argv);
+// The way out when the engine supplied no options: the notice, then status 1.
+[[noreturn]] void options_unavailable();

@@ -655,11 +655,11 @@ void done(Game &g, EndHow how) {
     std::snprintf(line, sizeof line, "Goodbye %s the %s...", g.u.name, rank_title(g.u.role, g.u.level));
     add_menu_txt(&ml, line, MI_TEXT);
     add_menu_txt(&ml, "", MI_TEXT);
-    std::snprintf(line, sizeof line, "You %s on dungeon level %d with %d gold pieces.",
+    std::snprintf(line, sizeof line, "You %s on dungeon level %d with %s.",
                   how == END_ESCAPED ? "left the dungeon"
                   : how == END_QUIT  ? "quit"
                                      : "died",
-                  g.u.z, g.u.gold);
+                  g.u.z, plural(g.u.gold, "gold piece", "gold pieces").c_str());
     add_menu_txt(&ml, line, MI_TEXT);
     std::snprintf(line, sizeof line, "You reached experience level %d in %s.", g.u.level,
                   plural(g.moves, "move", "moves").c_str());
