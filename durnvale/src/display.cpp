@@ -34,8 +34,10 @@ std::size_t cut_on_character(const std::string &text, std::size_t max) {
     return n;
 }
 
+// From initscr on, also while the screen is still being set up: text written to the error stream
+// then would be drawn over and lost.
 bool screen_is_open() {
-    return ui_flags.initialized && basewin && !isendwin();
+    return !isendwin();
 }
 
 } // namespace

@@ -18,15 +18,6 @@ void not_built(const char *what) {
 void init_displaychars() {}
 void free_displaychars() {}
 
-void rungame(dv_bool) {
-    not_built("New games are not built yet.");
-}
-
-dv_bool loadgame() {
-    not_built("Loading saved games is not built yet.");
-    return false;
-}
-
 void replay() {
     not_built("Viewing replays is not built yet.");
 }
