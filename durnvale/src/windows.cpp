@@ -565,7 +565,7 @@ void dv_window_border(WINDOW *win, int dismissable) {
     if (dismissable == 2) {
         wset_mouse_event(win, MOUSE_LEFT, '\r', OK);
         wattron(win, COLOR_PAIR(3));
-        mvwaddstr(win, height - 1, width - 6, "[OK]");
+        mvwaddstr(win, height - 1, width - 5, "[OK]");
         wattroff(win, COLOR_PAIR(3));
     }
     wset_mouse_event(win, MOUSE_LEFT, 0, ERR);

@@ -7,6 +7,7 @@
 #include "menulist.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <ctime>
 
@@ -509,6 +510,30 @@ bool do_wield(Game &g, const Command &c) {
     o->worn = true;
     msg(msgc_actionok, "%c - %s.", o->invlet, inv_caption(*o, true).c_str());
     return true;
+}
+
+// Gives an item another inventory letter; an item that had that letter takes the old one.
+bool do_adjust(Game &g, const Command &c) {
+    Obj *o = choose_item(g, c, "adjust", nullptr).obj;
+    if (!o)
+        return false;
+    int key = ask_key("Adjust letter to what [a-zA-Z]?", NQKF_LETTER_REASSIGNMENT, nullptr);
+    if (key > 127 || !std::isalpha(key)) {
+        msg(msgc_cancelled, "Never mind.");
+        return false;
+    }
+    char letter = static_cast<char>(key);
+    if (letter == o->invlet) {
+        msg(msgc_cancelled, "That is its letter already.");
+        return false;
+    }
+    if (Obj *other = inv_letter(g, letter)) {
+        other->invlet = o->invlet;
+        msg(msgc_actionok, "%c - %s.", other->invlet, item_name(*other).c_str());
+    }
+    o->invlet = letter;
+    msg(msgc_actionok, "%c - %s.", o->invlet, item_name(*o).c_str());
+    return false;
 }
 
 bool do_wear(Game &g, const Command &c) {
