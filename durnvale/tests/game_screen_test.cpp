@@ -222,8 +222,7 @@ TEST(LocalGames, CancelledQuestionsReturnToTheMainMenuWithoutAFile) {
         screen.send_keys({"y"});
         fs::path save = wait_for_save(screen);
         EXPECT_TRUE(std::regex_match(save.filename().string(), std::regex("[0-9]+_\\.dvgame"))) << save;
-        screen.send_keys({"S"});
-        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        save_and_leave(screen);
         screen.send_keys({"l"});
         ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
         EXPECT_NE(line_with(screen, "a - wizard").find("[wizard]"), std::string::npos) << screen.text();
