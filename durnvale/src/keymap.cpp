@@ -15,6 +15,7 @@
 #include "durnvale_client.h"
 #include "dvcurses/dialog.h"
 #include "dvcurses/getline.h"
+#include "dvcurses/map.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/messages.h"
 #include "dvcurses/options.h"
@@ -172,56 +173,6 @@ const dispatch_io screen_dispatch_io = {screen_command_key, screen_count_key, sc
                                         screen_message};
 dispatch_io keymap_io = screen_dispatch_io;
 
-// ---- mouse codes ----
-
-int map_mouse_code(map_mouse_kind kind, int x, int y) {
-    if (x < 0 || x >= COLNO || y < 0 || y >= ROWNO)
-        return 0;
-    int square = y * COLNO + x;
-    switch (kind) {
-    case MAP_MOUSE_CLICK:
-        return KEY_MAP_CLICK_FIRST + square;
-    case MAP_MOUSE_OTHER_CLICK:
-        return KEY_MAP_OTHER_CLICK_FIRST + square;
-    case MAP_MOUSE_HOVER:
-        return KEY_MAP_HOVER_FIRST + square;
-    default:
-        return 0;
-    }
-}
-
-map_mouse_event decode_map_mouse(int key) {
-    struct range {
-        int first;
-        map_mouse_kind kind;
-    };
-    const range ranges[] = {{KEY_MAP_CLICK_FIRST, MAP_MOUSE_CLICK},
-                            {KEY_MAP_OTHER_CLICK_FIRST, MAP_MOUSE_OTHER_CLICK},
-                            {KEY_MAP_HOVER_FIRST, MAP_MOUSE_HOVER}};
-    for (const range &r : ranges)
-        if (key >= r.first && key < r.first + ROWNO * COLNO) {
-            int square = key - r.first;
-            return {r.kind, square % COLNO, square / COLNO};
-        }
-    return {MAP_MOUSE_NONE, -1, -1};
-}
-
-void bind_map_square_mouse(WINDOW *win, int x, int y) {
-    if (!win || !map_mouse_code(MAP_MOUSE_CLICK, x, y))
-        return;
-    wset_mouse_event(win, MOUSE_LEFT, map_mouse_code(MAP_MOUSE_CLICK, x, y), KEY_CODE_YES);
-    wset_mouse_event(win, MOUSE_MIDDLE, map_mouse_code(MAP_MOUSE_OTHER_CLICK, x, y), KEY_CODE_YES);
-    wset_mouse_event(win, MOUSE_RIGHT, map_mouse_code(MAP_MOUSE_OTHER_CLICK, x, y), KEY_CODE_YES);
-    wset_mouse_event(win, MOUSE_HOVER, map_mouse_code(MAP_MOUSE_HOVER, x, y), KEY_CODE_YES);
-}
-
-void unbind_map_mouse(WINDOW *win) {
-    if (!win)
-        return;
-    for (int button : {MOUSE_LEFT, MOUSE_MIDDLE, MOUSE_RIGHT, MOUSE_HOVER})
-        wset_mouse_event(win, button, 0, ERR);
-}
-
 // ---- the command lists and the key table ----
 
 dv_cmd_desc *keymap_binding(int key) {
@@ -325,6 +276,7 @@ void load_keymap() {
     copy_command_list(list, count);
     init_keymap();
     ui_hooks.key_is_direction = key_is_direction_hook;
+    map_hooks.key_to_dir = key_to_dir;
     ui_hooks.handle_nested_key = handle_nested_key;
 }
 
@@ -441,7 +393,7 @@ int enter_count(int key, int *count) {
 
 // The engine's command that takes a square, for a click on the map; null when there is none.
 dv_cmd_desc *map_click_command(int key, dv_cmd_arg *arg) {
-    map_mouse_event ev = decode_map_mouse(key);
+    map_mouse_event ev = decode_map_mouse_code(key);
     const char *name = ev.kind == MAP_MOUSE_CLICK         ? "travel"
                        : ev.kind == MAP_MOUSE_OTHER_CLICK ? "look"
                                                           : nullptr;
@@ -509,7 +461,7 @@ void get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_de
                 return;
             }
             continue;
-        } else if (key >= KEY_MAP_CLICK_FIRST && key <= KEY_MAP_CLICK_LAST) {
+        } else if (is_map_click_code(key)) {
             cmd = map_click_command(key, &arg);
             if (!cmd)
                 continue;

@@ -22,6 +22,7 @@
 #include "dvcurses/getline.h"
 #include "dvcurses/keymap.h"
 #include "dvcurses/main.h"
+#include "dvcurses/map.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/options.h"
 #include "dvcurses/pending.h"

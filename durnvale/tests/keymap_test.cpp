@@ -1,6 +1,7 @@
 // The key table and the dispatcher without a screen: the default bindings over the engine's real
 // command list, directions and variants, and get_command driven by a script of keys.
 #include "dvcurses/keymap.h"
+#include "dvcurses/map.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,10 @@ namespace {
 
 constexpr int ctrl(char c) {
     return c & 0x1f;
+}
+
+int square_code(int first, int x, int y) {
+    return first + y * COLNO + x;
 }
 
 const char *bound_name(int key) {
@@ -191,41 +196,6 @@ TEST(KeyVariants, CtrlAndShift) {
     }
 }
 
-TEST(MouseCodes, EncodeAndDecode) {
-    EXPECT_EQ(map_mouse_code(MAP_MOUSE_CLICK, 0, 0), 0x3eff);
-    EXPECT_EQ(map_mouse_code(MAP_MOUSE_CLICK, 78, 20), 0x4579);
-    EXPECT_EQ(map_mouse_code(MAP_MOUSE_OTHER_CLICK, 0, 0), 0x457a);
-    EXPECT_EQ(map_mouse_code(MAP_MOUSE_OTHER_CLICK, 78, 20), 0x4bf4);
-    EXPECT_EQ(map_mouse_code(MAP_MOUSE_HOVER, 3, 2), 0x4bf5 + 2 * 79 + 3);
-    EXPECT_EQ(map_mouse_code(MAP_MOUSE_CLICK, 79, 0), 0);
-    EXPECT_EQ(map_mouse_code(MAP_MOUSE_CLICK, 0, -1), 0);
-    EXPECT_EQ(map_mouse_code(MAP_MOUSE_NONE, 1, 1), 0);
-    struct Case {
-        int key;
-        map_mouse_kind kind;
-        int x, y;
-    };
-    const Case cases[] = {
-        {0x3eff, MAP_MOUSE_CLICK, 0, 0},
-        {0x3eff + 79 * 5 + 10, MAP_MOUSE_CLICK, 10, 5},
-        {0x4579, MAP_MOUSE_CLICK, 78, 20},
-        {0x457a, MAP_MOUSE_OTHER_CLICK, 0, 0},
-        {0x4bf4, MAP_MOUSE_OTHER_CLICK, 78, 20},
-        {0x4bf5, MAP_MOUSE_HOVER, 0, 0},
-        {KEY_MAP_HOVER_LAST, MAP_MOUSE_HOVER, 78, 20},
-        {KEY_MAP_HOVER_LAST + 1, MAP_MOUSE_NONE, -1, -1},
-        {0x3efe, MAP_MOUSE_NONE, -1, -1},
-        {'l', MAP_MOUSE_NONE, -1, -1},
-        {-1, MAP_MOUSE_NONE, -1, -1},
-    };
-    for (const Case &c : cases) {
-        map_mouse_event ev = decode_map_mouse(c.key);
-        EXPECT_EQ(ev.kind, c.kind) << std::hex << c.key;
-        EXPECT_EQ(ev.x, c.x) << std::hex << c.key;
-        EXPECT_EQ(ev.y, c.y) << std::hex << c.key;
-    }
-}
-
 TEST(Count, DigitsBackspaceAndTheCap) {
     struct Case {
         int count, key, after;
@@ -347,7 +317,14 @@ TEST_F(Dispatch, KeysCountsAndDirections) {
         {{' ', '\r', 27, KEY_ESCAPE, 'k'}, "move", ARG_DIRECTION, DIR_N, 0, 0, {}, {}},
         {{KEY_SIGNAL}, "servercancel", 0, DIR_NONE, 0, 0, {}, {}},
         {{-1, 0, 'k'}, "move", ARG_DIRECTION, DIR_N, 0, 0, {}, {}},
-        {{KEY_MAP_HOVER_FIRST + 5, KEY_MAP_HOVER_LAST + 9, 'k'}, "move", ARG_DIRECTION, DIR_N, 0, 0, {}, {}},
+        {{MAP_HOVER_FIRST + 5, MAP_HOVER_FIRST + MAP_SQUARES + 9, 'k'},
+         "move",
+         ARG_DIRECTION,
+         DIR_N,
+         0,
+         0,
+         {},
+         {}},
         {{0x3e80, 'k'}, "move", ARG_DIRECTION, DIR_N, 0, 0, {}, {"Bad command: 'Mouse-0x3e80'."}},
     };
     for (const Case &c : cases) {
@@ -401,12 +378,12 @@ TEST_F(Dispatch, RepeatcountIsNeverSentToTheEngine) {
 }
 
 TEST_F(Dispatch, ClicksOnTheMapTravelAndLook) {
-    Answer travel = dispatch({map_mouse_code(MAP_MOUSE_CLICK, 10, 5)});
+    Answer travel = dispatch({square_code(MAP_CLICK_FIRST, 10, 5)});
     EXPECT_EQ(travel.name, "travel");
     EXPECT_EQ(travel.arg.argtype, ARG_POS);
     EXPECT_EQ(travel.arg.pos.x, 10);
     EXPECT_EQ(travel.arg.pos.y, 5);
-    Answer look = dispatch({map_mouse_code(MAP_MOUSE_OTHER_CLICK, 78, 20)});
+    Answer look = dispatch({square_code(MAP_OTHER_CLICK_FIRST, 78, 20)});
     EXPECT_EQ(look.name, "look");
     EXPECT_EQ(look.arg.argtype, ARG_POS);
     EXPECT_EQ(look.arg.pos.x, 78);
@@ -416,7 +393,7 @@ TEST_F(Dispatch, ClicksOnTheMapTravelAndLook) {
                                   {"travel", "no square", 0, 0, 0}};
     copy_command_list(engine, 2);
     init_keymap();
-    EXPECT_EQ(dispatch({map_mouse_code(MAP_MOUSE_CLICK, 1, 1), 'l'}).name, "move");
+    EXPECT_EQ(dispatch({square_code(MAP_CLICK_FIRST, 1, 1), 'l'}).name, "move");
     EXPECT_TRUE(script.messages.empty());
 }
 

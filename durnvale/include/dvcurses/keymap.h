@@ -3,7 +3,7 @@
 //
 // Keys are the terminal library's codes 1 to KEY_MAX_BINDABLE and index the key table; codes
 // above are the client's own mouse bindings (clicks on sidebar items and map squares, hovering),
-// decoded here and never used as indexes.
+// never used as indexes.
 #pragma once
 
 #include "durnvale_types.h"
@@ -44,29 +44,10 @@ extern dv_cmd_desc *keymap[KEYMAP_SLOTS];
 extern int repeats_remaining;
 
 // ---- mouse codes ----
-// p = 79 * row + column. Map clicks and hovering are registered per square as the map is drawn.
-inline constexpr int KEY_SIDEBAR_ITEM_BASE = 0x3dff; // + inventory letter
+// A click on an inventory line of the sidebar: this plus the item's letter. The map's codes lie
+// above these (dvcurses/map.h).
+inline constexpr int KEY_SIDEBAR_ITEM_BASE = 0x3dff;
 inline constexpr int KEY_SIDEBAR_ITEM_LAST = 0x3e7e;
-inline constexpr int KEY_MAP_OTHER_CLICK_FIRST = 0x457a; // + p: the middle or right button
-inline constexpr int KEY_MAP_CLICK_LAST = 0x4bf4;
-inline constexpr int KEY_MAP_HOVER_LAST = KEY_MAP_HOVER_FIRST + ROWNO * COLNO - 1;
-static_assert(KEY_MAP_CLICK_FIRST + ROWNO * COLNO == KEY_MAP_OTHER_CLICK_FIRST &&
-              KEY_MAP_OTHER_CLICK_FIRST + ROWNO * COLNO - 1 == KEY_MAP_CLICK_LAST &&
-              KEY_MAP_CLICK_LAST + 1 == KEY_MAP_HOVER_FIRST);
-
-enum map_mouse_kind : int { MAP_MOUSE_NONE, MAP_MOUSE_CLICK, MAP_MOUSE_OTHER_CLICK, MAP_MOUSE_HOVER };
-struct map_mouse_event {
-    map_mouse_kind kind;
-    int x, y;
-};
-// The code of an event on square (x, y); 0 for a square off the map or MAP_MOUSE_NONE.
-int map_mouse_code(map_mouse_kind kind, int x, int y);
-// What a code means; MAP_MOUSE_NONE (and -1, -1) for every code that is no map event.
-map_mouse_event decode_map_mouse(int key);
-// The cell drawn next on win carries the clicks and the hovering of square (x, y), until
-// unbind_map_mouse.
-void bind_map_square_mouse(WINDOW *win, int x, int y);
-void unbind_map_mouse(WINDOW *win);
 
 // ---- the command lists and the key table ----
 

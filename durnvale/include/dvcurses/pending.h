@@ -7,21 +7,17 @@
 #include "dvcurses/windows.h"
 #include "messagechannel.h"
 
-void init_displaychars();
-void free_displaychars();
+// The last status record and the status lines: the map reads the player's position and
+// character from it until the status window owns both.
+extern dv_player_info player;
+void curses_update_status(dv_player_info *pi);
 void replay();
 void display_options(dv_bool change_birth_opt);
 void show_topten(const char *you, int top, int around, dv_bool own);
 void netgame();
 
-// The game display's pieces the key dispatch calls: the map's key reader and drawing, the last
-// status record, the message line, the message history, the sidebar's item actions and the
-// option list.
-extern dv_player_info player;
-// One key for a prompt that shows the map; -1 when a timed wait (krc_interrupt_long_action)
-// ends without one. Clicks on the map are passed on only with report_clicks.
-int get_map_key(dv_bool place_cursor, dv_bool report_clicks, keyreq_context context);
-void draw_map(int cx, int cy);
+// The game display's pieces the key dispatch calls: the message line, the message history, the
+// sidebar's item actions and the option list.
 void curses_print_message(int turn, msg_channel channel, const char *text);
 void doprev_message();
 void item_actions_from_sidebar(char accel);
