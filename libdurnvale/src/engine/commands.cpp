@@ -886,7 +886,8 @@ bool do_history(Game &g, const Command &) {
     std::string text;
     for (const std::string &line : g.history)
         text += line + "\n";
-    S.procs->win_display_buffer(text.c_str(), 0);
+    // a story of one line may go to the message line instead of a window
+    S.procs->win_display_buffer(text.c_str(), g.history.size() == 1);
     return false;
 }
 

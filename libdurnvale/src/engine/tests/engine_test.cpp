@@ -116,7 +116,7 @@ TEST(Play, ScriptedGameFightsLootsOpensDescendsDiesAndScores) {
     EXPECT_TRUE(contains(trace, "The door opens."));
     EXPECT_TRUE(contains(trace, "query_key \"What do you want to take off? [b or ?*]\""));
     EXPECT_TRUE(contains(trace, "message T") && contains(trace, "Your AC is now 7."));
-    EXPECT_TRUE(contains(trace, "display_buffer\n  You entered the dungeon."));
+    EXPECT_TRUE(contains(trace, "display_buffer trymove\n  You entered the dungeon."));
     EXPECT_EQ(lines_with(trace, "level_changed").size(), 2u);
     EXPECT_TRUE(contains(trace, "status Hero the Recruit") && contains(trace, "Dlvl:2"));
     EXPECT_TRUE(contains(trace, "outrip tombstone=1 name=Hero"));
