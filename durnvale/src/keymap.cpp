@@ -438,6 +438,12 @@ void get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_de
     }
     dv_cmd_arg arg{};
     for (;;) {
+        if (ui_flags.done_hup) {
+            // The terminal is gone: save and leave rather than read it again and again.
+            request_game_exit(EXIT_SAVE);
+            send_command("interrupt", dv_cmd_arg{}, true, callbackarg, callback);
+            return;
+        }
         arg.argtype = 0;
         int count = 0;
         dv_cmd_desc *cmd = nullptr;

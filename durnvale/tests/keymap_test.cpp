@@ -397,6 +397,12 @@ TEST_F(Dispatch, ClicksOnTheMapTravelAndLook) {
     EXPECT_TRUE(script.messages.empty());
 }
 
+TEST_F(Dispatch, AGoneTerminalIsNotReadAgain) {
+    ui_flags.done_hup = 1;
+    EXPECT_EQ(dispatch({}).name, "interrupt");
+    ui_flags.done_hup = 0;
+}
+
 TEST_F(Dispatch, TheKeyGoesWithCommandsThatTakeIt) {
     const dv_cmd_desc engine[] = {{"shout", "says the key", 'x', 0, ARG_KEY}};
     copy_command_list(engine, 1);
