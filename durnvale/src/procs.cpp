@@ -7,25 +7,16 @@
 #include "dvcurses/getline.h"
 #include "dvcurses/map.h"
 #include "dvcurses/menu.h"
+#include "dvcurses/objmenu.h"
 #include "dvcurses/outchars.h"
 #include "dvcurses/pending.h"
 #include "dvcurses/rungame.h"
+#include "dvcurses/sidebar.h"
 #include "menulist.h"
 
 namespace {
 
 void pending_print_message(int, msg_channel, const char *) {}
-// Lists handed to the client are the client's to release, shown or not.
-void pending_display_objects(dv_objlist *ol, const char *, int, int, void *arg,
-                             dv_objmenu_callback callback) {
-    if (ol)
-        dealloc_objmenulist(ol);
-    callback(nullptr, -1, arg);
-}
-void pending_list_items(dv_objlist *ol, dv_bool) {
-    if (ol)
-        dealloc_objmenulist(ol);
-}
 void pending_outrip(dv_menulist *ml, dv_bool, const char *, int, const char *, int, int) {
     if (ml)
         dealloc_menulist(ml);
@@ -40,8 +31,8 @@ const dv_window_procs curses_windowprocs = {
     pending_print_message,
     curses_request_command,
     curses_display_menu,
-    pending_display_objects,
-    pending_list_items,
+    curses_display_objects,
+    curses_list_items,
     curses_update_screen,
     curses_raw_print,
     curses_query_key_game,

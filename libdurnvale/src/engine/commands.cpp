@@ -1093,6 +1093,8 @@ dv_cmd_desc *dv_get_object_commands(int *count, char invlet) {
             out[n++] = row->desc;
     };
     Obj *o = S.game ? inv_letter(*S.game, invlet) : nullptr;
+    if (invlet == '$' && S.game && S.game->u.gold > 0)
+        add("drop");
     if (o) {
         const ItemKind &k = itemkinds[o->kind];
         add("drop");
