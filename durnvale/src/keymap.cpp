@@ -21,6 +21,7 @@
 #include "dvcurses/options.h"
 #include "dvcurses/pending.h"
 #include "dvcurses/settings.h"
+#include "dvcurses/sidebar.h"
 #include "menulist.h"
 
 namespace {

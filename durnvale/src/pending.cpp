@@ -50,8 +50,6 @@ void doprev_message() {
     not_built("The message history is not built yet.");
 }
 
-void item_actions_from_sidebar(char) {}
-
 void print_options() {
     not_built("The list of options is not built yet.");
 }

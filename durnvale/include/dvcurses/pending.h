@@ -16,9 +16,8 @@ void display_options(dv_bool change_birth_opt);
 void show_topten(const char *you, int top, int around, dv_bool own);
 void netgame();
 
-// The game display's pieces the key dispatch calls: the message line, the message history, the
-// sidebar's item actions and the option list.
+// The game display's pieces the key dispatch calls: the message line, the message history and
+// the option list.
 void curses_print_message(int turn, msg_channel channel, const char *text);
 void doprev_message();
-void item_actions_from_sidebar(char accel);
 void print_options();
