@@ -190,6 +190,16 @@ TEST(Velmoor, ANameMissingAfterUIsReportedAndTheClientStarts) {
     EXPECT_EQ(text.find("Player name expected after -u", first + 1), std::string::npos) << "once\n" << text;
 }
 
+TEST(Velmoor, ConnectionOnlyModeGoesStraightToTheServerDialogue) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({velmoor(), "-k"});
+    ASSERT_TRUE(screen.wait_for_text("Playing on a server is not built yet.")) << screen.text();
+    EXPECT_EQ(screen.text().find("Message of the Day"), std::string::npos) << screen.text();
+    EXPECT_EQ(screen.text().find("new game"), std::string::npos) << screen.text();
+    screen.send_keys({"Enter"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
 TEST(Velmoor, MainMenuChoicesComeBackToTheMenu) {
     SKIP_WITHOUT_TMUX();
     Screen screen({velmoor()});
