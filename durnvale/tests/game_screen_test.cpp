@@ -75,9 +75,13 @@ void return_to_main_menu(Screen &screen) {
         ASSERT_TRUE(screen.wait_until([](const std::string &s) {
             return main_menu_shown(s) || s.find("not built yet") != std::string::npos;
         })) << screen.text();
-        if (main_menu_shown(screen.text()))
+        std::string shown = screen.text();
+        if (main_menu_shown(shown))
             return;
         screen.send_keys({"Enter"});
+        // one Enter per notice: a second one sent before this notice closes would choose from the
+        // main menu behind it
+        ASSERT_TRUE(screen.wait_until([&](const std::string &s) { return s != shown; })) << screen.text();
     }
     FAIL() << screen.text();
 }
