@@ -170,6 +170,21 @@ TEST(ObjectMenuScreen, CountsAtDropAndPickUpAndTheSidebarWithBothListsAndAClick)
     int sidebar_col = column_of(lines[1], "Inventory:");
     EXPECT_TRUE(heading[static_cast<size_t>(sidebar_col)].underline) << "headings are underlined";
 
+    // A menu over the sidebar closes without a turn passing: the lines and their clicks come back.
+    screen.send_keys({"i"});
+    ASSERT_TRUE(gone(screen, "(1/52 slots)")) << screen.text();
+    screen.send_keys({"Escape"});
+    ASSERT_TRUE(screen.wait_for_text("(1/52 slots)")) << screen.text();
+    // A resize lays the sidebar out again from the stored lists.
+    screen.resize(120, 40);
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+        return s.find("(1/52 slots)") != std::string::npos &&
+               s.find("Things that are here:") != std::string::npos;
+    })) << screen.text();
+    EXPECT_EQ(row_of(screen, "Things that are here:"), 36) << screen.text();
+    lines = screen.lines();
+    sidebar_col = column_of(lines[1], "Inventory:");
+
     // A click on the carried apple offers its actions; eating it empties the pack.
     int carried_row = row_of(screen, "- an apple {2}");
     screen.click(carried_row, sidebar_col + 4);
