@@ -15,6 +15,7 @@
 #include "durnvale_client.h"
 #include "dvcurses/dialog.h"
 #include "dvcurses/getline.h"
+#include "dvcurses/keymapfile.h"
 #include "dvcurses/map.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/messages.h"
@@ -276,6 +277,7 @@ void load_keymap() {
     const dv_cmd_desc *list = dvnet_get_commands(&count);
     copy_command_list(list, count);
     init_keymap();
+    read_keymap();
     ui_hooks.key_is_direction = key_is_direction_hook;
     map_hooks.key_to_dir = key_to_dir;
     ui_hooks.handle_nested_key = handle_nested_key;
@@ -283,6 +285,7 @@ void load_keymap() {
 
 void free_keymap() {
     std::fill(std::begin(keymap), std::end(keymap), nullptr);
+    free_unknown_commands();
     std::free(commandlist);
     commandlist = nullptr;
     cmdcount = 0;
