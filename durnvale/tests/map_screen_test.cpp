@@ -236,6 +236,8 @@ TEST(GameMapScreen, TravelByClickAndBackToTheStairsWithKeys) {
             << c.tileset << "\n"
             << screen.text();
         screen.send_keys({"S"});
+        ASSERT_TRUE(screen.wait_for_text("Do you want to stop playing?")) << screen.text();
+        screen.send_keys({"y"});
         ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
         screen.send_keys({"q"});
         EXPECT_EQ(screen.wait_for_exit(), 0);
