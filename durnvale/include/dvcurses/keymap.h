@@ -89,8 +89,12 @@ void set_next_command(const char *cmd, const dv_cmd_arg *arg);
 // The extended-command prompt; the chosen command or null.
 dv_cmd_desc *doextcmd(dv_bool include_debug);
 void show_whatdoes();
-// The key-binding lists; read-only they only show every command with its keys.
+// The key-binding editor, which saves the keymap file when it closes; read-only it only shows
+// every command with its keys.
 void show_keymap_menu(dv_bool readonly);
+// A single-choice menu from lines of text ending in null: "#heading", "[x]item" (chosen with x),
+// ":text" or plain text. The chosen item's letter or CURSES_MENU_CANCELLED.
+int simple_dialog(const char *title, const char *const *desc);
 
 // The count typed before a command: one key applied to it.
 int count_after_key(int count, int key);
