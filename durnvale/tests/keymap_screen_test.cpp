@@ -123,4 +123,36 @@ TEST(KeymapScreen, ADamagedFileIsReportedAndRepairedOnSave) {
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }
 
+void start_game(Screen &screen, const char *question) {
+    ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_for_text(question)) << screen.text();
+    screen.send_keys({"y"});
+    ASSERT_TRUE(screen.wait_for_text("@")) << screen.text();
+}
+
+TEST(KeymapScreen, TheDebugEntryOfTheMainMenuOnlyInDebugMode) {
+    SKIP_WITHOUT_TMUX();
+    testsupport::TempDir user;
+    write_user_files(user);
+    {
+        Screen screen = game(user);
+        start_game(screen, "not eligible for the high score table");
+        screen.send_keys({"!"});
+        ASSERT_TRUE(screen.wait_for_text("save or abandon the game")) << screen.text();
+        EXPECT_EQ(screen.text().find("(debug)"), std::string::npos) << screen.text();
+    }
+    Screen screen({testsupport::build_program("velmoor").string(), "-U", user.path().string(), "-D", "-@"});
+    start_game(screen, "debug mode. Continue? [yn] (y)");
+    screen.send_keys({"!"});
+    const std::string crash = "\\(debug\\) crash the client";
+    ASSERT_TRUE(screen.wait_until([&](const std::string &) { return !letter_of(screen, crash).empty(); }))
+        << screen.text();
+    screen.send_keys({letter_of(screen, crash)});
+    int status = screen.wait_for_exit();
+    EXPECT_TRUE(status == 128 + 11 || status == 1) << status << " (1: the sanitizers caught it)";
+    // The terminal was given back before the crash.
+    EXPECT_EQ(screen.tty_modes_after(), screen.tty_modes_before());
+}
+
 } // namespace
