@@ -11,9 +11,7 @@ extern dv_player_info player;
 void curses_update_status(dv_player_info *pi);
 void load_keymap();
 void free_keymap();
-void replay();
 void display_options(dv_bool change_birth_opt);
-void show_topten(const char *you, int top, int around, dv_bool own);
 void netgame();
 
 // The queue of the next command (an item action chosen in a menu), until the key dispatch exists.
