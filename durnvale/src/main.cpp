@@ -19,6 +19,8 @@
 #include "dvcurses/banner.h"
 #include "dvcurses/color.h"
 #include "dvcurses/dialog.h"
+#include "dvcurses/extrawin.h"
+#include "dvcurses/keymap.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/motd.h"
 #include "dvcurses/options.h"
@@ -257,6 +259,8 @@ std::vector<std::string> init_game_paths(const char *argv0) {
     static const std::pair<dv_path_prefix, const char *> writable[] = {
         {BONESPREFIX, "bones"}, {SCOREPREFIX, "score"}, {LOCKPREFIX, "lock"}, {TROUBLEPREFIX, "trouble"}};
     for (auto [prefix, name] : writable) {
+        if (override_playdir)
+            break; // the playfield holds them: nothing to make here
         std::string folder = state.empty() ? "" : with_slash(state) + name;
         paths[prefix] = !folder.empty() && make_folders(folder) ? with_slash(folder) : "./";
     }
@@ -425,6 +429,7 @@ int velmoor_main(int argc, char **argv) {
         engine_paths[i] = paths[i].c_str();
     dv_lib_init(&curses_windowprocs, engine_paths);
     init_curses_ui(paths[DATAPREFIX].c_str());
+    register_extrawin_hooks();
     options_screen_opened();
     bool init_ok = read_dv_config();
     paths.clear();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -69,6 +70,18 @@ TEST(MapScreen, TheLevelThroughTheUnicodeTileSet) {
     EXPECT_EQ(screen.lines()[static_cast<size_t>(o.row + 12)], std::string(60, ' ') + "<");
     screen.send_keys({"Escape"});
     expect_result(screen, "1 -10 -10");
+}
+
+// A map window narrower than the map shows the squares that fit, each in its own cell.
+TEST(MapScreen, ANarrowMapWindowDrawsOnlyWhatFits) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(map_args({"--narrow"}));
+    origin o = wait_for_map(screen);
+    std::vector<std::string> lines = screen.lines();
+    EXPECT_EQ(level_rows(screen, o)[3], "     │····@···d······##########") << screen.text();
+    EXPECT_EQ(lines[static_cast<size_t>(o.row + 12)], "") << "column 60 is outside the window\n"
+                                                          << screen.text();
+    EXPECT_EQ(lines[static_cast<size_t>(o.row + 20)], "") << "nor is the last square\n" << screen.text();
 }
 
 TEST(MapScreen, TheLevelThroughTheAsciiTileSet) {
@@ -164,6 +177,71 @@ TEST(MapScreen, AKeyOfNoFeature) {
     ASSERT_TRUE(screen.wait_for_text("Can't find dungeon feature '_'.")) << screen.text();
     screen.send_keys({"Enter", "h", "."});
     expect_result(screen, "0 9 5");
+}
+
+// The real client: a random character's first level through either shipped text tile set, travel
+// to a clicked square, and back to the staircase it started on with the feature key.
+TEST(GameMapScreen, TravelByClickAndBackToTheStairsWithKeys) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        const char *tileset, *floor, *other_floor; // the floor as the set draws it, and as the other does
+    };
+    const Case cases[] = {{"textunicode", "\xc2\xb7", "."}, {"textascii", ".", "\xc2\xb7"}};
+    for (const Case &c : cases) {
+        testsupport::TempDir user;
+        testsupport::write_file(user / "curses.conf",
+                                std::string("networkmotd=\"off\"\ntileset=\"") + c.tileset + "\"\n");
+        Screen screen(
+            {testsupport::build_program("velmoor").string(), "-U", user.path().string(), "-@", "-u", "Bob"});
+        ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
+        screen.send_keys({"n"});
+        ASSERT_TRUE(screen.wait_for_text("@")) << screen.text();
+        auto cell_at = [&](int row, int col) {
+            auto cells = screen.cells();
+            if (row < 0 || row >= static_cast<int>(cells.size()) || col < 0 ||
+                col >= static_cast<int>(cells[static_cast<size_t>(row)].size()))
+                return std::string();
+            return cells[static_cast<size_t>(row)][static_cast<size_t>(col)].text;
+        };
+        int col = -1, row = -1;
+        ASSERT_EQ(std::sscanf(screen.query("#{cursor_x} #{cursor_y}").c_str(), "%d %d", &col, &row), 2);
+        ASSERT_EQ(cell_at(row, col), "@") << c.tileset << "\n" << screen.text();
+        std::string shown = screen.text();
+        EXPECT_EQ(shown.find(c.other_floor), std::string::npos) << c.tileset << "\n" << shown;
+        // A floor square beside the player, away from the monsters if there is one.
+        auto is_monster = [](const std::string &t) { return t.size() == 1 && std::isalpha(t[0]); };
+        int trow = -1, tcol = -1;
+        for (int pass = 0; pass < 2 && trow < 0; pass++)
+            for (int dy = -1; dy <= 1 && trow < 0; dy++)
+                for (int dx = -1; dx <= 1 && trow < 0; dx++) {
+                    if (cell_at(row + dy, col + dx) != c.floor)
+                        continue;
+                    bool crowded = false;
+                    for (int ny = -1; ny <= 1; ny++)
+                        for (int nx = -1; nx <= 1; nx++)
+                            crowded = crowded || is_monster(cell_at(row + dy + ny, col + dx + nx));
+                    if (pass == 1 || !crowded)
+                        trow = row + dy, tcol = col + dx;
+                }
+        ASSERT_GE(trow, 0) << c.tileset << "\n" << screen.text();
+
+        screen.send_keys({"_"});
+        screen.click(trow, tcol);
+        ASSERT_TRUE(screen.wait_until([&](const std::string &) { return cell_at(trow, tcol) == "@"; }))
+            << c.tileset << "\n"
+            << screen.text();
+        // The player started on the up staircase: '<' finds it, whatever lies on it.
+        screen.send_bytes("_<.");
+        ASSERT_TRUE(screen.wait_until([&](const std::string &) { return cell_at(row, col) == "@"; }))
+            << c.tileset << "\n"
+            << screen.text();
+        screen.send_keys({"S"});
+        ASSERT_TRUE(screen.wait_for_text("Do you want to stop playing?")) << screen.text();
+        screen.send_keys({"y"});
+        ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
+        screen.send_keys({"q"});
+        EXPECT_EQ(screen.wait_for_exit(), 0);
+    }
 }
 
 } // namespace

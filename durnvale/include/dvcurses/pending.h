@@ -4,15 +4,18 @@
 #pragma once
 
 #include "durnvale_types.h"
+#include "dvcurses/windows.h"
+#include "messagechannel.h"
 
 // The last status record and the status lines: the map reads the player's position and
 // character from it until the status window owns both.
 extern dv_player_info player;
 void curses_update_status(dv_player_info *pi);
-void load_keymap();
-void free_keymap();
 void display_options(dv_bool change_birth_opt);
 void netgame();
 
-// The queue of the next command (an item action chosen in a menu), until the key dispatch exists.
-void set_next_command(const char *cmd, const dv_cmd_arg *arg);
+// The game display's pieces the key dispatch calls: the message line, the message history and
+// the option list.
+void curses_print_message(int turn, msg_channel channel, const char *text);
+void doprev_message();
+void print_options();

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string_view>
+#include <unordered_map>
 
 namespace dv {
 
@@ -999,11 +1001,16 @@ const CommandRow command_table[] = {
 };
 constexpr int NCOMMANDS = sizeof command_table / sizeof command_table[0];
 
+// Looked up once per command, also while a long log is restored.
 const CommandRow *find_row(const std::string &name) {
-    for (const CommandRow &row : command_table)
-        if (name == row.desc.name)
-            return &row;
-    return nullptr;
+    static const std::unordered_map<std::string_view, const CommandRow *> rows = [] {
+        std::unordered_map<std::string_view, const CommandRow *> m;
+        for (const CommandRow &row : command_table)
+            m.emplace(row.desc.name, &row);
+        return m;
+    }();
+    auto it = rows.find(name);
+    return it == rows.end() ? nullptr : it->second;
 }
 
 // Only commands that ran with Flow::Turn are remembered, so the last one always has a handler.
@@ -1104,6 +1111,7 @@ dv_cmd_desc *dv_get_object_commands(int *count, char invlet) {
             add(o->worn ? "takeoff" : "wear");
         if (k.nutrition > 0)
             add("eat");
+        add("adjust");
     }
     if (count)
         *count = n;

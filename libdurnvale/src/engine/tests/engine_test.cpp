@@ -167,6 +167,20 @@ TEST(SaveLog, ReloadAndContinueEndsLikePlayingThrough) {
     EXPECT_TRUE(std::equal(later.begin(), later.end(), all.end() - static_cast<long>(later.size())));
 }
 
+// A game saved before levels were dug out of rock and attributes rolled goes on: its commands
+// replay on the levels and the hero the seed gives now.
+TEST(SaveLog, GameSavedBeforeTheLevelsWereDugStillLoads) {
+    Sandbox box;
+    std::filesystem::copy_file(std::filesystem::path(ENGINE_TEST_DATA) / "before_the_levels_were_dug.dvgame",
+                               box.game());
+    EXPECT_TRUE(contains(box.run("--status", "game.dvgame", ""), "LS_SAVED Elder Scout elf female chaotic"));
+    std::string trace = box.run("--load", "game.dvgame", "cmd search\ncmd attributes\n");
+    EXPECT_TRUE(contains(trace, "welcome back")) << trace;
+    EXPECT_TRUE(contains(trace, "Your character"));
+    EXPECT_TRUE(contains(trace, "play_game -> GAME_DETACHED"));
+    EXPECT_TRUE(contains(trace, "script mismatches: 0"));
+}
+
 TEST(Replay, FinishedGameShowsWhatThePlayerSaw) {
     Sandbox box;
     write_fixture_levels(box);
