@@ -155,4 +155,33 @@ TEST(KeymapScreen, TheDebugEntryOfTheMainMenuOnlyInDebugMode) {
     EXPECT_EQ(screen.tty_modes_after(), screen.tty_modes_before());
 }
 
+TEST(KeymapScreen, MassRebindsAndTheReset) {
+    SKIP_WITHOUT_TMUX();
+    testsupport::TempDir user;
+    write_user_files(user);
+    {
+        Screen screen = editor(user);
+        choose(screen, "Mass rebind: hjklyubn", "Bind hjklnu to commands, unbind yb");
+        screen.send_keys({"c"});
+        ASSERT_TRUE(screen.wait_for_text("Reset all key bindings to built-in defaults")) << screen.text();
+        close_editor(screen);
+    }
+    std::string file = testsupport::read_file(user / "keymap.conf");
+    for (const char *line : {"\n68 help\n", "\n79 (nothing)\n", "\n62 (nothing)\n", "\n6e repeatcount\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line << file;
+    {
+        Screen screen = editor(user);
+        choose(screen, "Reset all key bindings to built-in defaults", "Reset all keybindings");
+        screen.send_keys({"r"});
+        choose(screen, "Mass rebind: Ctrl- and Shift-direction", "Map Shift-direction to the 'go' command");
+        screen.send_keys({"G"});
+        ASSERT_TRUE(screen.wait_for_text("Reset all key bindings to built-in defaults")) << screen.text();
+        close_editor(screen);
+    }
+    file = testsupport::read_file(user / "keymap.conf");
+    // H goes with h, and Shift-Left (0x344 + 0x800) with the Left arrow.
+    for (const char *line : {"\n68 west\n", "\n48 go_west\n", "\nb44 go_west\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line << file;
+}
+
 } // namespace
