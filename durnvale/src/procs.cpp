@@ -3,11 +3,11 @@
 #include "dvcurses/procs.h"
 
 #include "dvcurses/display.h"
+#include "dvcurses/messages.h"
+#include "dvcurses/status.h"
 
 namespace {
 
-void pending_update_status(dv_player_info *) {}
-void pending_print_message(int, msg_channel, const char *) {}
 void pending_request_command(dv_bool, dv_bool, dv_bool, void *arg, dv_cmd_callback callback) {
     dv_cmd_and_arg cmd{};
     cmd.cmd = "save";
@@ -44,8 +44,8 @@ void pending_outrip(dv_menulist *, dv_bool, const char *, int, const char *, int
 const dv_window_procs curses_windowprocs = {
     curses_pause,
     curses_display_buffer,
-    pending_update_status,
-    pending_print_message,
+    curses_update_status,
+    curses_print_message,
     pending_request_command,
     pending_display_menu,
     pending_display_objects,
