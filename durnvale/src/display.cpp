@@ -34,8 +34,10 @@ std::size_t cut_on_character(const std::string &text, std::size_t max) {
     return n;
 }
 
+// From initscr on, also while the screen is still being set up: text written to the error stream
+// then would be drawn over and lost.
 bool screen_is_open() {
-    return ui_flags.initialized && basewin && !isendwin();
+    return !isendwin();
 }
 
 } // namespace
@@ -123,9 +125,8 @@ void curses_delay_output() {
     usleep(45 * 1000);
 }
 
-void curses_display_buffer(const char *inbuf, dv_bool) {
-    dv_menulist menu;
-    init_menulist(&menu);
+std::vector<std::string> text_block_lines(const char *inbuf) {
+    std::vector<std::string> lines;
     std::string text = inbuf ? inbuf : "";
     std::size_t start = 0;
     while (start < text.size()) {
@@ -140,10 +141,20 @@ void curses_display_buffer(const char *inbuf, dv_bool) {
         char **pieces = nullptr;
         wrap_text(buffer_wrap_width, line.c_str(), &count, &pieces);
         for (int i = 0; i < count; i++)
-            add_menu_txt(&menu, pieces[i], MI_TEXT);
+            lines.push_back(pieces[i]);
         free_wrap(pieces);
+        if (count == 0)
+            lines.emplace_back(); // a blank line of the text stays a blank line
         start = end + 1;
     }
+    return lines;
+}
+
+void curses_display_buffer(const char *inbuf, dv_bool) {
+    dv_menulist menu;
+    init_menulist(&menu);
+    for (const std::string &line : text_block_lines(inbuf))
+        add_menu_txt(&menu, line.c_str(), MI_TEXT);
     curses_display_menu(&menu, nullptr, PICK_NONE, PLHINT_ANYWHERE, nullptr, null_menu_callback);
 }
 

@@ -24,6 +24,7 @@
 #include "dvcurses/options.h"
 #include "dvcurses/pending.h"
 #include "dvcurses/procs.h"
+#include "dvcurses/rungame.h"
 #include "dvcurses/startup.h"
 #include "dvcurses/windows.h"
 

@@ -18,15 +18,6 @@ void free_displaychars() {}
 void load_keymap() {}
 void free_keymap() {}
 
-void rungame(dv_bool) {
-    not_built("New games are not built yet.");
-}
-
-dv_bool loadgame() {
-    not_built("Loading saved games is not built yet.");
-    return false;
-}
-
 void replay() {
     not_built("Viewing replays is not built yet.");
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,21 @@ TEST(TextBlock, TabsExpandWithinTheBufferOnCharacterBoundaries) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(expand_tabs(c.line, c.max), c.expected) << c.line;
+}
+
+TEST(TextBlock, LinesOfTheMenu) {
+    using lines = std::vector<std::string>;
+    EXPECT_EQ(text_block_lines(""), lines{});
+    EXPECT_EQ(text_block_lines(nullptr), lines{});
+    EXPECT_EQ(text_block_lines("a\tb"), lines{"a       b"});
+    EXPECT_EQ(text_block_lines("one\ntwo\n"), (lines{"one", "two"})) << "a final line feed adds no line";
+    EXPECT_EQ(text_block_lines("one\n\nthree"), (lines{"one", "", "three"}));
+    lines wrapped = text_block_lines(std::string(200, 'x').c_str());
+    ASSERT_EQ(wrapped.size(), 3u);
+    for (const std::string &l : wrapped)
+        EXPECT_LE(l.size(), 75u);
+    EXPECT_EQ(wrapped[0].size() + wrapped[1].size() + wrapped[2].size(), 200u);
+    EXPECT_EQ(text_block_lines("red \x1b[31mtext\x1b[0m"), lines{"red [31mtext[0m"});
 }
 
 TEST(TextBlock, ControlCharactersAreDropped) {

@@ -108,3 +108,18 @@ TEST(VelmoorOptionFiles, AFileThatCannotBeWrittenIsReported) {
     main_menu_text(screen);
     EXPECT_TRUE(fs::is_directory(user / "curses.conf"));
 }
+
+// Options read before the screen opens take effect once it is open: the mouse is asked for.
+TEST(VelmoorOptionFiles, OptionsReadBeforeTheScreenOpensApplyOnceItIs) {
+    SKIP_WITHOUT_TMUX();
+    for (bool mouse : {false, true}) {
+        testsupport::TempDir user;
+        write_file(user / "curses.conf",
+                   std::string("networkmotd=\"off\"\nmouse=") + (mouse ? "true" : "false"));
+        Screen screen({velmoor(), "-U", user.path().string()});
+        ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
+        EXPECT_EQ(screen.query("#{mouse_any_flag}"), mouse ? "1" : "0") << mouse;
+        screen.send_keys({"q"});
+        EXPECT_EQ(screen.wait_for_exit(), 0);
+    }
+}

@@ -243,6 +243,58 @@ TEST(NoticeScreen, ATallTextIsPagedInsideTheFrame) {
     expect_answer(early, std::to_string(0x31b));
 }
 
+TEST(NoticeScreen, ReplacedAfterAResize) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(popup_args({"notice", "The door is locked."}));
+    ASSERT_TRUE(screen.wait_for_text("The door is locked.")) << screen.text();
+    screen.resize(120, 40);
+    // 23 columns wide, 3 rows high: centred again on the larger screen.
+    EXPECT_TRUE(screen.wait_until([&](const std::string &) {
+        std::vector<std::string> lines = screen.lines();
+        return lines.size() > 19 && lines[19].find("The door is locked.") != std::string::npos &&
+               column_of(lines[18], top_left) == (120 - 23) / 2;
+    })) << screen.text();
+    screen.send_keys({"x"});
+    expect_answer(screen, "120");
+}
+
+TEST(NoticeScreen, ATallTextStaysInsideTheScreenAcrossResizes) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(popup_args({"tall"}));
+    ASSERT_TRUE(screen.wait_for_text("--More--")) << screen.text();
+    auto framed = [&](int rows) {
+        return screen.wait_until([&](const std::string &) {
+            std::vector<std::string> lines = screen.lines();
+            return static_cast<int>(lines.size()) == rows && lines[0].find(top_left) != std::string::npos &&
+                   lines[rows - 1].find(bottom_left) != std::string::npos &&
+                   row_of(screen, "--More--") == rows - 2;
+        });
+    };
+    screen.resize(80, 40);
+    EXPECT_TRUE(framed(40)) << "taller screen, taller box\n" << screen.text();
+    screen.resize(79, 21);
+    EXPECT_TRUE(framed(21)) << "smaller screen: resized, then placed inside it\n" << screen.text();
+    screen.send_keys({"Escape"});
+    expect_answer(screen, std::to_string(0x31b));
+}
+
+TEST(LineInputScreen, TheTextSurvivesAResize) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(popup_args({"getline"}));
+    ASSERT_TRUE(screen.wait_for_text("What do you want to name it?")) << screen.text();
+    screen.send_text("half typed");
+    ASSERT_TRUE(screen.wait_for_text("half typed")) << screen.text();
+    screen.resize(100, 30);
+    EXPECT_TRUE(screen.wait_until([&](const std::string &) {
+        std::vector<std::string> lines = screen.lines();
+        int row = row_of(screen, "half typed");
+        return row == 15 && column_of(lines[row], "half typed") == (100 - 79) / 2 + 2;
+    })) << screen.text();
+    screen.send_text(", then done");
+    screen.send_keys({"Enter"});
+    expect_answer(screen, "[half typed, then done]");
+}
+
 TEST(QuestionScreen, YesNo) {
     SKIP_WITHOUT_TMUX();
     struct Case {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ ScreenOptions sized(int cols, int rows) {
 }
 
 const char *const motd_question = "Yes, I'd like announcements and gameplay tips";
-const char *const not_built_game = "New games are not built yet.";
+const char *const not_built_replay = "Viewing replays is not built yet.";
 
 // The start screen behind the main menu, after the message of the day is declined.
 void reach_main_menu(Screen &screen) {
@@ -115,8 +116,13 @@ TEST_P(StartScreen, ShowsBannerVersionAndMenu) {
     for (bool playfield : {false, true}) {
         testsupport::TempDir play;
         std::vector<std::string> argv = {velmoor()};
-        if (playfield)
+        if (playfield) {
+            // The playfield holds the data too: the tile sets come from there.
+            auto share =
+                testsupport::build_program("velmoor").parent_path().parent_path() / "share" / "velmoor";
+            std::filesystem::copy(share, play.path(), std::filesystem::copy_options::recursive);
             argv.insert(argv.end(), {"-H", play.path().string()});
+        }
         Screen screen(argv, sized(c.cols, c.rows));
         reach_main_menu(screen);
         std::vector<std::string> lines = screen.lines();
@@ -169,8 +175,8 @@ TEST(Velmoor, MainMenuChoicesComeBackToTheMenu) {
     SKIP_WITHOUT_TMUX();
     Screen screen({velmoor()});
     reach_main_menu(screen);
-    screen.send_keys({"n"});
-    ASSERT_TRUE(screen.wait_for_text(not_built_game)) << screen.text();
+    screen.send_keys({"v"});
+    ASSERT_TRUE(screen.wait_for_text(not_built_replay)) << screen.text();
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_until([](const std::string &s) {
         return s.find("n - new game") != std::string::npos && s.find("not built") == std::string::npos;
@@ -208,6 +214,66 @@ TEST(Velmoor, TheMotdAnswerIsKept) {
     Screen again({velmoor(), "-U", user.path().string()});
     ASSERT_TRUE(again.wait_for_text("Message of the Day")) << again.text();
     EXPECT_EQ(again.text().find("announcements"), std::string::npos) << again.text();
+}
+
+TEST(Velmoor, ABadTileSetIsReportedOnceAndTheClientCarriesOn) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        const char *tileset;
+        std::string file_contents; // written as the user's copy of the set; empty for none
+        const char *warning;
+    };
+    const Case cases[] = {
+        {"nosuchset", "", "Warning: could not open tileset file"},
+        {"broken", std::string("DV4TILESET\0\0", 12) + std::string(84, 'x') + "part",
+         "Warning: tileset file is corrupted."},
+    };
+    for (const Case &c : cases) {
+        testsupport::TempDir user;
+        testsupport::write_file(user / "curses.conf", std::string("tileset=\"") + c.tileset + "\"\n");
+        if (!c.file_contents.empty()) {
+            std::filesystem::create_directories(user / "tilesets");
+            testsupport::write_file(user / "tilesets" / (std::string(c.tileset) + ".dv4ct"), c.file_contents);
+        }
+        Screen screen(
+            {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$HOME/err\"", velmoor(), "-U", user.path().string()});
+        ASSERT_TRUE(screen.wait_for_text(c.warning)) << screen.text();
+        screen.send_keys({"Enter"});
+        reach_main_menu(screen);
+        EXPECT_EQ(screen.text().find("Warning"), std::string::npos) << "shown once\n" << screen.text();
+        screen.send_keys({"q"});
+        ASSERT_EQ(screen.wait_for_exit(), 0);
+        std::string err = testsupport::read_file(screen.home() / "err");
+        EXPECT_EQ(err.find(c.warning), err.rfind(c.warning)) << err;
+        EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+    }
+}
+
+TEST(Velmoor, WithTheMouseOnAPopupCarriesACloseMark) {
+    SKIP_WITHOUT_TMUX();
+    testsupport::TempDir user;
+    testsupport::write_file(user / "curses.conf", "mouse=true\n");
+    Screen screen({velmoor(), "-U", user.path().string()});
+    ASSERT_TRUE(screen.wait_for_text(motd_question)) << screen.text();
+    std::vector<std::string> lines = screen.lines();
+    int row = -1;
+    for (size_t i = 0; i < lines.size(); i++)
+        if (lines[i].find("x┐") != std::string::npos)
+            row = static_cast<int>(i);
+    ASSERT_NE(row, -1) << screen.text();
+    // The close mark is the cell left of the corner: find its column in cells.
+    auto cells = screen.cells();
+    int col = -1;
+    for (size_t c = 0; c + 1 < cells[static_cast<size_t>(row)].size(); c++)
+        if (cells[static_cast<size_t>(row)][c].text == "x" &&
+            cells[static_cast<size_t>(row)][c + 1].text == "┐")
+            col = static_cast<int>(c);
+    ASSERT_NE(col, -1);
+    EXPECT_EQ(cells[static_cast<size_t>(row)][static_cast<size_t>(col)].fg, 1) << "the close mark is red";
+    screen.click(row, col);
+    ASSERT_TRUE(screen.wait_for_text("n - new game")) << "a click on it closes the popup\n" << screen.text();
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
 }
 
 TEST(Velmoor, ResizeWhileTheMenuIsOpen) {

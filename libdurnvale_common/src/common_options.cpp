@@ -139,6 +139,23 @@ bool has_control_character(const char *text) {
     return false;
 }
 
+// Rules that can be stored and written out as they are: each pattern ends inside its field and
+// holds no control character, and the state and action are ones the text can name.
+bool rules_ok(const dv_autopickup_rules *ar) {
+    if (!ar)
+        return true;
+    if (ar->num_rules > DVLIB_MAX_AUTOPICKUP_RULES || (ar->num_rules > 0 && !ar->rules))
+        return false;
+    for (int i = 0; i < ar->num_rules; i++) {
+        const dv_autopickup_rule &r = ar->rules[i];
+        size_t len = strnlen(r.pattern, sizeof r.pattern);
+        if (len == sizeof r.pattern || has_control_character(std::string(r.pattern, len).c_str()) ||
+            r.buc < B_UNKNOWN || r.buc > B_DONT_CARE || r.action < AP_GRAB || r.action > AP_LEAVE)
+            return false;
+    }
+    return true;
+}
+
 void free_option_value(dv_option_desc *option) {
     if (option->type == OPTTYPE_STRING) {
         std::free(option->value.s);
@@ -259,7 +276,7 @@ dv_bool dvlib_option_value_ok(const dv_option_desc *option, dv_optvalue value) {
         return value.s && static_cast<long long>(std::strlen(value.s)) <= option->s.maxlen &&
                !has_control_character(value.s);
     case OPTTYPE_AUTOPICKUP_RULES:
-        return !value.ar || value.ar->num_rules <= DVLIB_MAX_AUTOPICKUP_RULES;
+        return rules_ok(value.ar);
     }
     return 0;
 }

@@ -350,3 +350,22 @@ TEST(OptionChecks, StringsWithControlCharactersAreRefused) {
     for (char *good : {utf8, hash})
         EXPECT_TRUE(dvlib_option_value_ok(&s, dv_optvalue{.s = good})) << good;
 }
+
+// A rule is accepted only as something its text form can carry back.
+TEST(OptionChecks, RulesThatTheTextCannotCarryAreRefused) {
+    dv_option_desc r = make_option("r", OPTTYPE_AUTOPICKUP_RULES);
+    auto accepts = [&](dv_autopickup_rule rule) {
+        dv_autopickup_rules list{&rule, 1};
+        return static_cast<bool>(dvlib_option_value_ok(&r, dv_optvalue{.ar = &list}));
+    };
+    EXPECT_TRUE(accepts({"gold", 36, B_DONT_CARE, AP_GRAB}));
+    EXPECT_TRUE(accepts({"", 36, B_UNKNOWN, AP_LEAVE}));
+    EXPECT_FALSE(accepts({"a\nb", 36, B_CURSED, AP_GRAB}));
+    EXPECT_FALSE(accepts({"gold", 36, static_cast<dv_bucstatus>(5), AP_GRAB}));
+    EXPECT_FALSE(accepts({"gold", 36, B_CURSED, static_cast<autopickup_action>(2)}));
+    dv_autopickup_rule unended{};
+    std::memset(unended.pattern, 'p', sizeof unended.pattern); // would lose its last byte
+    EXPECT_FALSE(accepts(unended));
+    dv_autopickup_rules missing{nullptr, 2};
+    EXPECT_FALSE(dvlib_option_value_ok(&r, dv_optvalue{.ar = &missing}));
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "durnvale_types.h"
 
@@ -24,3 +25,5 @@ std::string expand_tabs(const std::string &line, std::size_t max_bytes);
 // The first "%s" becomes word and the first "%d" number; every other '%' stays as it is.
 std::string format_with_word(const char *formatstring, const std::string &word, int number);
 std::string load_progress_text(int progress);
+// The lines of the text block's menu: one per line of the text, tabs expanded, wrapped to 75.
+std::vector<std::string> text_block_lines(const char *inbuf);

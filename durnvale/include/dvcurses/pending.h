@@ -9,8 +9,6 @@ void init_displaychars();
 void free_displaychars();
 void load_keymap();
 void free_keymap();
-void rungame(dv_bool net);
-dv_bool loadgame();
 void replay();
 void display_options(dv_bool change_birth_opt);
 void show_topten(const char *you, int top, int around, dv_bool own);

@@ -499,6 +499,38 @@ bool engrave(Game &g, const Command &c, const char *fixed) {
     return true;
 }
 
+// What a map symbol stands for: the features, object classes and monsters drawn with it.
+bool do_whatis(Game &, const Command &) {
+    int key = ask_key("What symbol do you want explained?", NQKF_SYMBOL, nullptr);
+    if (key <= ' ' || key > 126) {
+        msg(msgc_cancelled, "Never mind.");
+        return false;
+    }
+    std::vector<std::string> meanings;
+    auto add = [&meanings](const std::string &m) {
+        if (!m.empty() && std::find(meanings.begin(), meanings.end(), m) == meanings.end())
+            meanings.push_back(m);
+    };
+    for (int i = S_stone + 1; i < S_cmap_COUNT; i++)
+        if (defsyms[i].ch == key)
+            add(defexplain[i]);
+    for (int c = 1; c < MAXOCLASSES; c++)
+        if (def_oc_syms[c] == key)
+            add(oc_class_names[c]);
+    for (int c = 1; c < MAXMCLASSES; c++)
+        if (def_monsyms[c] == key)
+            add(key == '@' ? "a human or elf, or you" : "a monster");
+    if (meanings.empty()) {
+        msg(msgc_info, "The symbol %c stands for nothing in this game.", key);
+        return false;
+    }
+    std::string text;
+    for (const std::string &m : meanings)
+        text += (text.empty() ? "" : ", ") + m;
+    msg(msgc_info, "The symbol %c stands for: %s.", key, text.c_str());
+    return false;
+}
+
 bool do_find(Game &g, const Command &) {
     Level &lev = g.lev();
     if (lev.dnx < 0 || !(lev.at(lev.dnx, lev.dny).flags & CF_SEEN)) {
@@ -923,6 +955,10 @@ const CommandRow command_table[] = {
     {{"pickup", "pick up things here", ',', 0, CMDPROP_HELP}, do_pickup},
     {{"drop", "drop an item", 'd', 0, ARG_OBJECT | CMDPROP_HELP}, do_drop},
     {{"multidrop", "drop several things", 'D', 0, CMDPROP_HELP}, do_multidrop},
+    {{"adjust", "give an item another inventory letter", 0, 0,
+      ARG_OBJECT | CMDPROP_NO_TIME | CMDPROP_EXTENDED},
+     do_adjust},
+    {{"whatis", "tell what a map symbol stands for", '/', 0, CMDPROP_NO_TIME | CMDPROP_HELP}, do_whatis},
     {{"wield", "wield a weapon", 'w', 0, ARG_OBJECT | CMDPROP_HELP}, do_wield},
     {{"wear", "put on a piece of armor", 'W', 0, ARG_OBJECT | CMDPROP_HELP}, do_wear},
     {{"takeoff", "take off the armor you wear", 'T', 0, ARG_OBJECT}, do_takeoff},

@@ -143,6 +143,7 @@ void autopickup(Game &g);
 bool do_pickup(Game &g, const Command &c);
 bool do_drop(Game &g, const Command &c);
 bool do_multidrop(Game &g, const Command &c);
+bool do_adjust(Game &g, const Command &c);
 bool do_wield(Game &g, const Command &c);
 bool do_wear(Game &g, const Command &c);
 bool do_takeoff(Game &g, const Command &c);

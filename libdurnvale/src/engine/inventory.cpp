@@ -7,6 +7,7 @@
 #include "menulist.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <ctime>
 
@@ -511,6 +512,30 @@ bool do_wield(Game &g, const Command &c) {
     return true;
 }
 
+// Gives an item another inventory letter; an item that had that letter takes the old one.
+bool do_adjust(Game &g, const Command &c) {
+    Obj *o = choose_item(g, c, "adjust", nullptr).obj;
+    if (!o)
+        return false;
+    int key = ask_key("Adjust letter to what [a-zA-Z]?", NQKF_LETTER_REASSIGNMENT, nullptr);
+    if (key > 127 || !std::isalpha(key)) {
+        msg(msgc_cancelled, "Never mind.");
+        return false;
+    }
+    char letter = static_cast<char>(key);
+    if (letter == o->invlet) {
+        msg(msgc_cancelled, "That is its letter already.");
+        return false;
+    }
+    if (Obj *other = inv_letter(g, letter)) {
+        other->invlet = o->invlet;
+        msg(msgc_actionok, "%c - %s.", other->invlet, item_name(*other).c_str());
+    }
+    o->invlet = letter;
+    msg(msgc_actionok, "%c - %s.", o->invlet, item_name(*o).c_str());
+    return false;
+}
+
 bool do_wear(Game &g, const Command &c) {
     Obj *o = choose_item(g, c, "wear", is_armor).obj;
     if (!o)
@@ -655,11 +680,11 @@ void done(Game &g, EndHow how) {
     std::snprintf(line, sizeof line, "Goodbye %s the %s...", g.u.name, rank_title(g.u.role, g.u.level));
     add_menu_txt(&ml, line, MI_TEXT);
     add_menu_txt(&ml, "", MI_TEXT);
-    std::snprintf(line, sizeof line, "You %s on dungeon level %d with %d gold pieces.",
+    std::snprintf(line, sizeof line, "You %s on dungeon level %d with %s.",
                   how == END_ESCAPED ? "left the dungeon"
                   : how == END_QUIT  ? "quit"
                                      : "died",
-                  g.u.z, g.u.gold);
+                  g.u.z, plural(g.u.gold, "gold piece", "gold pieces").c_str());
     add_menu_txt(&ml, line, MI_TEXT);
     std::snprintf(line, sizeof line, "You reached experience level %d in %s.", g.u.level,
                   plural(g.moves, "move", "moves").c_str());

@@ -144,7 +144,8 @@ std::string witch_script() {
            "cmd move dir=sw\ncmd move dir=sw\n" +
            repeated("cmd drink", 6) +
            "cmd look\npos 2 1\ncmd travel\npos\ncmd engrave\nline Elbereth\ncmd quit\nyn n\n"
-           "cmd attributes\ncmd inventory\ncmd wear item=c\ncmd takeoff item=c\ncmd history\n";
+           "cmd attributes\ncmd inventory\ncmd wear item=c\ncmd takeoff item=c\ncmd history\n"
+           "cmd adjust\nkey b\nkey z\ncmd whatis\nkey {\n";
 }
 
 // A strong dwarf in debug mode: a map pause, a stun, a full belly, every level's drawing mode and
@@ -180,6 +181,8 @@ TEST(Callbacks, OrdinaryPlayUsesEverySlotAndStatusFieldWithSeveralValues) {
         EXPECT_NE(trace.find("script mismatches: 0"), std::string::npos) << trace;
         EXPECT_NE(trace.find("You drop 10 gold pieces."), std::string::npos); // a count from an object menu
         EXPECT_NE(trace.find("You drop an apple."), std::string::npos);       // a count from a key query
+        EXPECT_NE(trace.find("z - 2 apples."), std::string::npos);
+        EXPECT_NE(trace.find("The symbol { stands for: fountain."), std::string::npos);
         read_trace(trace, seen);
     }
     {
@@ -236,7 +239,8 @@ TEST(Callbacks, OrdinaryPlayUsesEverySlotAndStatusFieldWithSeveralValues) {
     has("pause", {"0", "1"});
     has("menu", {"0", "1", "2", "3"}); // pick none, one, by letter, any
     has("objects", {"0", "1", "3"});
-    has("query_key flags", {"0", "1", "2"}); // inventory, inventory or nothing, inventory or floor
+    // inventory, inventory or nothing, inventory or floor, a symbol, a new letter
+    has("query_key flags", {"0", "1", "2", "3", "4"});
     has("yn", {"yn", "ynq"});
     has("level_changed", {"0", "1", "3", "6"});
     has("load_progress", {"0", "10000"});

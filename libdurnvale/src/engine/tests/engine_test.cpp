@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -365,6 +366,51 @@ TEST(Content, EveryMonsterAndItemOfTheGameIsInTheCatalogue) {
         EXPECT_GE(m.mnum, 0) << m.name;
     for (const dv::ItemKind &k : dv::itemkinds)
         EXPECT_GE(k.otyp, 0) << k.name;
+}
+
+TEST(Content, NamesReadAsEnglish) {
+    dv::init_content();
+    struct Case {
+        const char *kind;
+        int quan;
+        const char *name;
+    } cases[] = {
+        {"ring mail", 1, "a suit of ring mail"},
+        {"leather armor", 2, "2 suits of leather armor"},
+        {"apple", 1, "an apple"},
+        {"food ration", 3, "3 food rations"},
+        {"gold piece", 1, "1 gold piece"},
+        {"gold piece", 7, "7 gold pieces"},
+        {"dagger", 1, "a dagger"},
+    };
+    for (const Case &c : cases) {
+        dv::Obj o;
+        o.kind = dv::itemkind_named(c.kind);
+        o.quan = c.quan;
+        EXPECT_EQ(dv::item_name(o), c.name);
+    }
+    EXPECT_EQ(dv::plural(1, "move", "moves"), "1 move");
+    EXPECT_EQ(dv::plural(0, "move", "moves"), "0 moves");
+}
+
+// Every message begins with a capital letter, whatever word the sentence starts with; only the
+// lines that name an inventory letter keep it as it is.
+TEST(Play, MessagesStartWithACapital) {
+    Sandbox box;
+    testsupport::write_file(box.dir / "dlvl1.lev", fixture_level());
+    // the descriptions of squares begin in lower case ("a dagger; ...") until they are said
+    std::string trace = box.run("--new", "game.dvgame",
+                                new_game("Caps", "caps") + "cmd look pos=2,1\ncmd look pos=6,1\n" +
+                                    fixture_game_script().substr(new_game("Hero", "fixture").size()));
+    std::vector<std::string> messages = lines_with(trace, "message ");
+    ASSERT_GT(messages.size(), 20u);
+    EXPECT_NE(trace.find("c64 A dagger; the floor of a room"), std::string::npos);
+    for (const std::string &m : messages) {
+        std::string text = m.substr(m.find(' ', m.find(" c") + 1) + 1);
+        bool letter_line = text.size() > 4 && text.compare(1, 3, " - ") == 0;
+        EXPECT_TRUE(letter_line || std::isupper(static_cast<unsigned char>(text[0])) || std::isdigit(text[0]))
+            << m;
+    }
 }
 
 TEST(Play, TrapsAreFoundNamedTriggeredAndDisarmed) {

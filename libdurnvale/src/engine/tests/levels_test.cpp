@@ -126,39 +126,83 @@ TEST(Levels, ShippedLevelFilesAreConnectedAndHaveTheirStairsInTheirRegions) {
 
 namespace {
 
-// A player who walks the first level to its way down by commands alone: the next step of a
-// shortest way, opening doors and drawbridges and kicking locked doors on it, fighting what
-// stands in it, then down the stairs.
+const char *const dir_names[] = {"w", "nw", "n", "ne", "e", "se", "s", "sw", "up", "down"};
+
+// A player who walks by commands alone: the next step of a shortest way to the stairs, opening
+// doors and drawbridges and kicking locked doors on it, fighting what stands in it, resting when
+// hurt and praying when in trouble. It walks the first level down, or, on a round trip, every
+// level down to the bottom and back up and out. Every command it gives is written down as a
+// dvscript line, so that the same walk can be played again from the script.
 struct Walker {
     static inline int commands = 0;
-    static inline int depth = 0;
-    static inline std::string stuck;
+    static inline int depth = 0, deepest = 0;
+    static inline bool round_trip = false, climbing = false;
+    static inline std::string stuck, script;
+    static inline std::string last; // the command given, for its script line
 
-    static void request(dv_bool, dv_bool, dv_bool, void *arg, dv_cmd_callback cb) {
+    static void reset(bool whole_dungeon) {
+        commands = depth = deepest = 0;
+        round_trip = whole_dungeon;
+        climbing = false;
+        stuck.clear();
+        script.clear();
+    }
+
+    static void request(dv_bool, dv_bool completed, dv_bool interrupted, void *arg, dv_cmd_callback cb) {
         const dv::Game &g = *dv::S.game;
         depth = g.u.z;
-        if (depth != 1 || ++commands > 2000 || !stuck.empty()) {
-            dv_exit_game(EXIT_SAVE);
-            return;
-        }
+        deepest = std::max(deepest, depth);
+        if (depth == dv::MAXDEPTH)
+            climbing = true;
         dv_cmd_and_arg ca = {};
-        ca.cmd = next_command(g, ca.arg.dir);
-        ca.arg.argtype = ARG_DIRECTION;
-        if (!ca.cmd) {
-            stuck = "no way from " + std::to_string(g.u.x) + "," + std::to_string(g.u.y);
+        if (!completed && !interrupted) { // a command that goes on by itself, as dvscript lets it
+            ca.cmd = "repeat";
+            cb(&ca, arg);
+            return;
+        }
+        if ((!round_trip && depth != 1) || ++commands > 8000 || !stuck.empty()) {
             dv_exit_game(EXIT_SAVE);
             return;
         }
+        ca.cmd = next_command(g, ca.arg);
+        if (!ca.cmd) {
+            stuck = "no way from " + std::to_string(g.u.x) + "," + std::to_string(g.u.y) + " on level " +
+                    std::to_string(depth);
+            dv_exit_game(EXIT_SAVE);
+            return;
+        }
+        script += std::string("cmd ") + ca.cmd;
+        if (ca.arg.argtype & ARG_DIRECTION)
+            script += std::string(" dir=") + dir_names[ca.arg.dir];
+        if (ca.arg.argtype & ARG_LIMIT)
+            script += " count=" + std::to_string(ca.arg.limit);
+        script += "\n";
         cb(&ca, arg);
     }
 
-    static const char *next_command(const dv::Game &g, dv_direction &dir) {
+    static bool hostile_beside(const dv::Game &g) {
+        for (const dv::Mon &m : g.levels[g.u.z].mons)
+            if (!m.tame && std::abs(m.x - g.u.x) <= 1 && std::abs(m.y - g.u.y) <= 1)
+                return true;
+        return false;
+    }
+
+    static const char *next_command(const dv::Game &g, dv_cmd_arg &arg) {
         const dv::Level &lev = g.levels[g.u.z];
-        if (g.u.x == lev.dnx && g.u.y == lev.dny) {
-            dir = DIR_DOWN;
+        if (round_trip && g.u.hp * 7 < g.u.hpmax && g.moves - g.last_prayer > 300)
+            return "pray";
+        if (round_trip && g.u.hp * 2 < g.u.hpmax && !hostile_beside(g)) {
+            arg.argtype = ARG_LIMIT;
+            arg.limit = 20;
+            return "search";
+        }
+        arg.argtype = ARG_DIRECTION;
+        int gx = climbing ? lev.upx : lev.dnx, gy = climbing ? lev.upy : lev.dny;
+        if (g.u.x == gx && g.u.y == gy) {
+            arg.dir = climbing ? DIR_UP : DIR_DOWN;
             return "move";
         }
-        auto steps = steps_from(lev, lev.dnx, lev.dny);
+        auto steps = steps_from(lev, gx, gy);
         int here = steps[g.u.y][g.u.x], best = -1;
         for (int d = 0; d < 8; d++) {
             int x = g.u.x + dv::xdir[d], y = g.u.y + dv::ydir[d];
@@ -172,15 +216,44 @@ struct Walker {
         }
         if (best < 0)
             return nullptr;
-        dir = static_cast<dv_direction>(best);
+        arg.dir = static_cast<dv_direction>(best);
         const dv::Cell &next = lev.at(g.u.x + dv::xdir[best], g.u.y + dv::ydir[best]);
         if (dv::is_closed_door(next.typ))
             return next.flags & dv::CF_LOCKED ? "kick" : "open";
         return next.typ == S_vcdbridge || next.typ == S_hcdbridge ? "open" : "move";
     }
 
-    static char yes(const char *, const char *, char) { return 'y'; }
+    static void pause(dv_pause_reason) {}
+    static void raw_print(const char *) {}
+
+    // Yes to every question (leaving the dungeon, attacking a peaceful monster), written down too.
+    static char yes(const char *, const char *, char) {
+        script += "yn y\n";
+        return 'y';
+    }
 };
+
+// Plays a new game of the walker in `dir` (its data folder) and answers how it went.
+dv_play_status walk(const testsupport::TempDir &dir, const char *seed) {
+    dv_window_procs procs = enginetest::quiet_procs();
+    procs.win_request_command = Walker::request;
+    procs.win_yn_function = Walker::yes;
+    procs.win_pause = Walker::pause;
+    procs.win_raw_print = Walker::raw_print;
+    std::string folder = dir.path().string();
+    const char *paths[PREFIX_COUNT] = {"", folder.c_str(), folder.c_str(), folder.c_str(), "", ""};
+    dv_lib_init(&procs, paths);
+    int fd = open((dir / "walker.dvgame").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    // a Sellsword, who lives through a few fights, alone
+    EXPECT_EQ(enginetest::create_game(fd, {{"seed", enginetest::text(seed)},
+                                           {"pet", enginetest::flag(false)},
+                                           {"role", enginetest::choice(0)}}),
+              DVCREATE_OK);
+    dv_play_status status = dv_play_game(fd, FM_PLAY);
+    close(fd);
+    dv_lib_exit();
+    return status;
+}
 
 } // namespace
 
@@ -194,26 +267,36 @@ TEST(Levels, AHeroWalksEveryShippedLevelToItsStairsAndGoesDown) {
         played++;
         testsupport::TempDir dir;
         std::filesystem::copy_file(entry.path(), dir / "dlvl1.lev");
-        dv_window_procs procs = enginetest::quiet_procs();
-        procs.win_request_command = Walker::request;
-        procs.win_yn_function = Walker::yes;
-        std::string folder = dir.path().string();
-        const char *paths[PREFIX_COUNT] = {"", folder.c_str(), folder.c_str(), folder.c_str(), "", ""};
-        dv_lib_init(&procs, paths);
-        int fd = open((dir / "game.dvgame").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        // a Sellsword, who lives through a few fights, alone
-        ASSERT_EQ(enginetest::create_game(fd, {{"seed", enginetest::text("stairs")},
-                                               {"pet", enginetest::flag(false)},
-                                               {"role", enginetest::choice(0)}}),
-                  DVCREATE_OK);
-        Walker::commands = 0;
-        Walker::depth = 0;
-        Walker::stuck.clear();
-        EXPECT_EQ(dv_play_game(fd, FM_PLAY), GAME_DETACHED);
-        close(fd);
-        dv_lib_exit();
+        Walker::reset(false);
+        EXPECT_EQ(walk(dir, "stairs"), GAME_DETACHED);
         EXPECT_EQ(Walker::stuck, "");
         EXPECT_EQ(Walker::depth, 2) << "after " << Walker::commands << " commands";
     }
     EXPECT_GE(played, 3);
+}
+
+// From the first level's up staircase down to the bottom and back up and out, through the shipped
+// levels: walked once in the engine, then played again by dvscript from the walk's script.
+TEST(Levels, AScriptedGameWalksDownToTheBottomAndBackOut) {
+    testsupport::TempDir dir;
+    for (const char *name : {"caverns.lev", "keep.lev", "warrens.lev"})
+        std::filesystem::copy_file(testsupport::build_program("..") / "share" / "velmoor" / name, dir / name);
+    Walker::reset(true);
+    EXPECT_EQ(walk(dir, "round trip"), GAME_OVER);
+    ASSERT_EQ(Walker::stuck, "");
+    EXPECT_EQ(Walker::deepest, dv::MAXDEPTH);
+
+    std::string script = "option seed round trip\noption pet false\noption role Sellsword\n" + Walker::script;
+    testsupport::write_file(dir / "walk.txt", script);
+    testsupport::RunResult r = testsupport::run(
+        {testsupport::build_program("dvscript").string(), "--data", dir.path().string(), "--scores",
+         dir.path().string(), "--new", (dir / "scripted.dvgame").string(), (dir / "walk.txt").string()});
+    const std::string &trace = r.out;
+    for (int depth = 1; depth <= dv::MAXDEPTH; depth++)
+        EXPECT_NE(trace.find(" Dlvl:" + std::to_string(depth) + " "), std::string::npos) << depth;
+    EXPECT_NE(trace.find("Water drips somewhere in the dark."), std::string::npos); // the caverns
+    EXPECT_NE(trace.find("The drawbridge comes down"), std::string::npos);          // into the keep
+    EXPECT_NE(trace.find("killer=\"escaped the dungeon\""), std::string::npos);
+    EXPECT_NE(trace.find("play_game -> GAME_OVER"), std::string::npos);
+    EXPECT_NE(trace.find("script mismatches: 0"), std::string::npos);
 }

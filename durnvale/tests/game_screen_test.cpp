@@ -1,0 +1,326 @@
+// Local games as a person plays them: a character made through the menus or at random, a few
+// steps, saving, the load menu (newest first, with descriptions), quitting for good and the way
+// back to the main menu; cancelled questions; a hang-up in play that leaves a complete save.
+#include "testsupport/process.h"
+#include "testsupport/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::Screen;
+namespace fs = std::filesystem;
+
+std::string velmoor() {
+    return testsupport::build_program("velmoor").string();
+}
+
+fs::path save_folder(const Screen &screen) {
+    return screen.home() / ".local/share/velmoor/save";
+}
+fs::path log_folder(const Screen &screen) {
+    return screen.home() / ".local/share/velmoor/log";
+}
+
+std::vector<std::string> files_in(const fs::path &dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto &entry : fs::directory_iterator(dir, ec))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// The only save file, once the engine has written more than its first records into it.
+fs::path wait_for_save(const Screen &screen, std::uintmax_t larger_than = 0) {
+    fs::path found;
+    screen.wait_until([&](const std::string &) {
+        std::vector<std::string> names = files_in(save_folder(screen));
+        if (names.size() != 1)
+            return false;
+        std::error_code ec;
+        found = save_folder(screen) / names[0];
+        return fs::file_size(found, ec) > larger_than && !ec;
+    });
+    return found;
+}
+
+// Past the message-of-the-day question (asked until it is answered once in a folder).
+void reach_main_menu(Screen &screen) {
+    const std::string motd = "Yes, I'd like announcements and gameplay tips";
+    ASSERT_TRUE(screen.wait_until([&](const std::string &s) {
+        return s.find(motd) != std::string::npos || s.find("n - new game") != std::string::npos;
+    })) << screen.text();
+    if (screen.text().find(motd) != std::string::npos)
+        screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_until([&](const std::string &s) {
+        return s.find(motd) == std::string::npos && s.find("n - new game") != std::string::npos;
+    })) << screen.text();
+}
+
+bool main_menu_shown(const std::string &s) {
+    return s.find("n - new game") != std::string::npos && s.find("l - load game") != std::string::npos;
+}
+
+// Back at the main menu after a game, past the notices on the way.
+void return_to_main_menu(Screen &screen) {
+    for (int i = 0; i < 5; i++) {
+        ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+            return main_menu_shown(s) || s.find("not built yet") != std::string::npos;
+        })) << screen.text();
+        if (main_menu_shown(screen.text()))
+            return;
+        screen.send_keys({"Enter"});
+    }
+    FAIL() << screen.text();
+}
+
+// Past the "--More--" of the game's opening messages, to the first command. The screen is only
+// ever shown at a key read: either a wait at the marker or the command prompt with its status.
+void past_more(Screen &screen) {
+    for (int i = 0; i < 10; i++) {
+        ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+            return s.find("--More--") != std::string::npos || s.find(" T:") != std::string::npos;
+        })) << screen.text();
+        std::string before = screen.text();
+        if (before.find("--More--") == std::string::npos)
+            return;
+        screen.send_keys({"Enter"});
+        screen.wait_until([&](const std::string &s) { return s != before; });
+    }
+    FAIL() << screen.text();
+}
+
+// The line of the screen that holds needle.
+std::string line_with(const Screen &screen, const std::string &needle) {
+    for (const std::string &line : screen.lines())
+        if (line.find(needle) != std::string::npos)
+            return line;
+    return "";
+}
+
+TEST(LocalGames, MadeThroughTheMenusSavedLoadedAndQuit) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({velmoor()});
+    reach_main_menu(screen);
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_for_text("Shall I pick a character for you?")) << screen.text();
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_for_text("Pick a role for your character")) << screen.text();
+    // three roles begin with s: s, S, then the first free letter; never q or *
+    for (const char *entry : {"s - Sellsword", "S - Scout", "a - Shieldmaiden", "h - Hedge Mage/Hedge Witch",
+                              "t - Tinker", "* - Random", "q - Quit"})
+        EXPECT_NE(screen.text().find(entry), std::string::npos) << entry << "\n" << screen.text();
+    screen.send_keys({"s"});
+    ASSERT_TRUE(screen.wait_for_text("Pick the race of your Sellsword")) << screen.text();
+    screen.send_keys({"h"});
+    ASSERT_TRUE(screen.wait_for_text("Pick the gender of your human Sellsword")) << screen.text();
+    screen.send_keys({"f"});
+    ASSERT_TRUE(screen.wait_for_text("Pick the alignment of your female human Sellsword")) << screen.text();
+    screen.send_keys({"l"});
+    ASSERT_TRUE(screen.wait_for_text("You are a lawful female human Sellsword. What is your name [max 31"))
+        << screen.text();
+    screen.send_text(std::string(32, 'x'));
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("That name is too long.")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+        return s.find("What is your name") != std::string::npos && s.find("too long") == std::string::npos;
+    })) << screen.text();
+    EXPECT_TRUE(files_in(save_folder(screen)).empty());
+    screen.send_text("Ann/.");
+    screen.send_keys({"Enter"});
+    fs::path save = wait_for_save(screen);
+    ASSERT_FALSE(save.empty());
+    EXPECT_TRUE(std::regex_match(save.filename().string(), std::regex("[0-9]+_Ann_\\.\\.dvgame")))
+        << save.filename();
+    EXPECT_EQ(fs::status(save).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    std::uintmax_t created = fs::file_size(save);
+    past_more(screen);
+    screen.send_keys({"l", "j", "s"});
+    wait_for_save(screen, created);
+    screen.send_keys({"S"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+
+    screen.send_keys({"l"});
+    ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
+    std::string line = line_with(screen, "Ann/.");
+    EXPECT_TRUE(std::regex_search(
+        line, std::regex("a - Ann/\\. +Sel-hum-fem-law +on dungeon level 1 after [0-9]+ moves")))
+        << screen.text();
+    screen.send_keys({"a"});
+    ASSERT_TRUE(
+        screen.wait_until([](const std::string &s) { return s.find("saved games") == std::string::npos; }));
+    past_more(screen);
+    screen.send_keys({"#"});
+    screen.send_text("quit");
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("Really quit?")) << screen.text();
+    screen.send_keys({"y"});
+    return_to_main_menu(screen);
+    // the finished game went to the log folder under its own name
+    EXPECT_TRUE(files_in(save_folder(screen)).empty());
+    EXPECT_EQ(files_in(log_folder(screen)), std::vector<std::string>{save.filename().string()});
+    screen.send_keys({"l"});
+    ASSERT_TRUE(screen.wait_for_text("No saved games found.")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+        return main_menu_shown(s) && s.find("No saved games") == std::string::npos;
+    })) << screen.text();
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+TEST(LocalGames, ARandomCharacterFromTheCommandLineAsksNothing) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({velmoor(), "-@", "-u", "Bob"});
+    reach_main_menu(screen);
+    screen.send_keys({"n"});
+    fs::path save = wait_for_save(screen);
+    EXPECT_TRUE(std::regex_match(save.filename().string(), std::regex("[0-9]+_Bob\\.dvgame"))) << save;
+    EXPECT_EQ(screen.text().find("Pick"), std::string::npos) << screen.text();
+    past_more(screen);
+    screen.send_keys({"S"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    screen.send_keys({"l"});
+    ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
+    EXPECT_TRUE(std::regex_search(line_with(screen, "Bob"),
+                                  std::regex("a - Bob +[A-Z][a-z]{2}-[a-z]{3}-[a-z]{3}-[a-z]{3} ")))
+        << screen.text();
+    screen.send_keys({"Escape"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+TEST(LocalGames, CancelledQuestionsReturnToTheMainMenuWithoutAFile) {
+    SKIP_WITHOUT_TMUX();
+    {
+        Screen screen({velmoor()});
+        reach_main_menu(screen);
+        screen.send_keys({"n"});
+        ASSERT_TRUE(screen.wait_for_text("Shall I pick a character for you?")) << screen.text();
+        screen.send_keys({"q"});
+        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        screen.send_keys({"n"});
+        ASSERT_TRUE(screen.wait_for_text("Shall I pick a character for you?")) << screen.text();
+        screen.send_keys({"y"});
+        ASSERT_TRUE(screen.wait_for_text("What is your name")) << screen.text();
+        screen.send_keys({"Escape"});
+        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        EXPECT_TRUE(files_in(save_folder(screen)).empty());
+        screen.send_keys({"q"});
+        EXPECT_EQ(screen.wait_for_exit(), 0);
+    }
+    {
+        Screen screen({velmoor(), "-X", "-u", "Cy"});
+        reach_main_menu(screen);
+        screen.send_keys({"n"});
+        ASSERT_TRUE(screen.wait_for_text("explore mode. Continue? [yn] (y)")) << screen.text();
+        EXPECT_NE(screen.text().find("This game is not eligible for the high score table due to starting in"),
+                  std::string::npos)
+            << screen.text();
+        screen.send_keys({"n"});
+        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        EXPECT_TRUE(files_in(save_folder(screen)).empty());
+        screen.send_keys({"q"});
+        EXPECT_EQ(screen.wait_for_exit(), 0);
+    }
+}
+
+TEST(LocalGames, TheLoadMenuListsNewestFirstAndAGoneFileIsReported) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({velmoor(), "-X", "-@"});
+    reach_main_menu(screen);
+    for (const char *name : {"Older", "Newer"}) {
+        screen.send_keys({"n"});
+        ASSERT_TRUE(screen.wait_for_text("explore mode. Continue?")) << screen.text();
+        screen.send_keys({"y"});
+        ASSERT_TRUE(screen.wait_for_text("What is your name")) << screen.text();
+        screen.send_text(name);
+        screen.send_keys({"Enter"});
+        ASSERT_TRUE(screen.wait_until([&](const std::string &) {
+            for (const std::string &f : files_in(save_folder(screen)))
+                if (f.find(name) != std::string::npos)
+                    return true;
+            return false;
+        }));
+        past_more(screen);
+        screen.send_keys({"S"});
+        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    }
+    screen.send_keys({"l"});
+    ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
+    std::string first = line_with(screen, "a - "), second = line_with(screen, "b - ");
+    EXPECT_NE(first.find("Newer"), std::string::npos) << screen.text();
+    EXPECT_NE(second.find("Older"), std::string::npos) << screen.text();
+    EXPECT_TRUE(
+        std::regex_search(second, std::regex("Older +[A-Z][a-z]{2}-[a-z]{3}-[a-z]{3}-[a-z]{3} +on dungeon "
+                                             "level 1 after 1 move +\\[explore\\]")))
+        << screen.text();
+    // the chosen game's file goes away while the menu is open
+    for (const std::string &f : files_in(save_folder(screen)))
+        if (f.find("Newer") != std::string::npos)
+            fs::remove(save_folder(screen) / f);
+    screen.send_keys({"a"});
+    ASSERT_TRUE(screen.wait_for_text("Error: Could not find the save file.")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+TEST(LocalGames, AHangUpInPlayLeavesACompleteSaveThatLoads) {
+    SKIP_WITHOUT_TMUX();
+    testsupport::TempDir user;
+    {
+        Screen screen({velmoor(), "-U", user.path().string(), "-@", "-u", "Hup"});
+        reach_main_menu(screen);
+        screen.send_keys({"n"});
+        ASSERT_TRUE(screen.wait_until([&](const std::string &) { return !files_in(user / "save").empty(); }));
+        fs::path save = user / "save" / files_in(user / "save")[0];
+        std::uintmax_t created = 0;
+        ASSERT_TRUE(screen.wait_until([&](const std::string &) {
+            std::error_code ec;
+            created = fs::file_size(save, ec);
+            return created > 256;
+        }));
+        past_more(screen);
+        screen.send_keys({"s"});
+        ASSERT_TRUE(screen.wait_until([&](const std::string &) {
+            std::error_code ec;
+            return fs::file_size(save, ec) > created;
+        }));
+        screen.hang_up();
+        EXPECT_EQ(screen.wait_for_exit(), 1);
+    }
+    Screen screen({velmoor(), "-U", user.path().string()});
+    reach_main_menu(screen);
+    screen.send_keys({"l"});
+    ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
+    EXPECT_TRUE(
+        std::regex_search(line_with(screen, "Hup"), std::regex("on dungeon level 1 after 2 moves +│")))
+        << screen.text();
+    screen.send_keys({"a"});
+    ASSERT_TRUE(
+        screen.wait_until([](const std::string &s) { return s.find("saved games") == std::string::npos; }));
+    past_more(screen);
+    screen.send_keys({"s"});
+    screen.send_keys({"S"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    screen.send_keys({"l"});
+    ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
+    EXPECT_TRUE(std::regex_search(line_with(screen, "Hup"), std::regex("after 3 moves +│"))) << screen.text();
+    screen.send_keys({"Escape"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+} // namespace

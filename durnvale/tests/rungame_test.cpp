@@ -1,0 +1,358 @@
+// Local games without a screen: save-file names, creating and moving game files without ever
+// replacing one, the saved-game list and its order, the menu line of a game, the player-name
+// answer, and how the command request chooses between a fixed command and the keys.
+#include "dvcurses/rungame.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common_options.h"
+#include "durnvale.h"
+#include "dvcurses/basickeys.h"
+#include "dvcurses/settings.h"
+#include "enginetest/new_game.h"
+#include "enginetest/quiet_procs.h"
+#include "testsupport/process.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+std::string folder(const TempDir &dir) {
+    return dir.path().string() + "/";
+}
+
+struct EngineFixture : testing::Test {
+    void SetUp() override {
+        procs = enginetest::quiet_procs();
+        dv_lib_init(&procs, nullptr);
+    }
+    void TearDown() override { dv_lib_exit(); }
+
+    // A real saved game in dir/file, by the engine.
+    void make_game(const std::string &path, const char *name, int mode = MODE_NORMAL) {
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << path;
+        ASSERT_EQ(enginetest::create_game(
+                      fd, {{"name", enginetest::text(name)}, {"mode", enginetest::choice(mode)}}),
+                  DVCREATE_OK);
+        close(fd);
+    }
+    dv_window_procs procs;
+};
+
+void set_mtime(const std::string &path, time_t sec, long nsec) {
+    timespec times[2] = {{sec, nsec}, {sec, nsec}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+TEST(SaveFileNames, TheNameIsCleaned) {
+    struct Case {
+        std::string name, file;
+    } cases[] = {
+        {"Ann", "Ann"},
+        {"", ""},
+        {"a/b\\c", "a_b_c"},
+        {"../up", "_._up"},
+        {".hidden", "_hidden"},
+        {"tab\there\x7f", "tab_here_"},
+        {"line\nbreak", "line_break"},
+        {std::string(40, 'x'), std::string(31, 'x')},
+        // a name cut at 31 bytes never ends in half a character
+        {std::string(30, 'x') + "\xc3\xa9", std::string(30, 'x')},
+        {"J\xc3\xb6rg", "J\xc3\xb6rg"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(clean_file_name(c.name), c.file) << c.name;
+}
+
+TEST(SaveFileNames, NewFilesNeverReplaceOrFollowLinks) {
+    TempDir dir;
+    std::string path;
+    int first = create_game_file(folder(dir), 1700000000, "a/b", path);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(path, folder(dir) + "1700000000_a_b.dvgame");
+    ASSERT_EQ(write(first, "game", 4), 4);
+    close(first);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // a link where the third name would go points elsewhere: it is neither followed nor replaced
+    testsupport::write_file(dir / "target", "keep");
+    ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "1700000000_a_b-3.dvgame").c_str()), 0);
+    std::vector<std::string> made;
+    for (int i = 0; i < 2; i++) {
+        int fd = create_game_file(folder(dir), 1700000000, "a/b", path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        made.push_back(path);
+    }
+    EXPECT_EQ(made[0], folder(dir) + "1700000000_a_b-2.dvgame");
+    EXPECT_EQ(made[1], folder(dir) + "1700000000_a_b-4.dvgame");
+    EXPECT_EQ(testsupport::read_file(dir / "1700000000_a_b.dvgame"), "game");
+    EXPECT_EQ(testsupport::read_file(dir / "target"), "keep");
+}
+
+TEST_F(EngineFixture, AGameTheEngineRefusesLeavesNoFile) {
+    TempDir dir;
+    std::string path;
+    int fd = create_game_file(folder(dir), 1700000000, "Ann", path);
+    ASSERT_GE(fd, 0);
+    dv_option_desc *options = dv_get_options();
+    dvlib_find_option(options, "mode")->value.e = 9; // no such mode
+    EXPECT_FALSE(create_local_game(fd, path, options));
+    close(fd);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    fd = create_game_file(folder(dir), 1700000000, "Ann", path);
+    dvlib_find_option(options, "mode")->value.e = MODE_NORMAL;
+    EXPECT_TRUE(create_local_game(fd, path, options));
+    close(fd);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    dvlib_free_optlist(options);
+}
+
+TEST(FinishedGames, MoveIntoTheLogFolderWithoutReplacing) {
+    TempDir save, log;
+    testsupport::write_file(save / "1_Ann.dvgame", "first");
+    testsupport::write_file(log / "1_Ann.dvgame", "older game");
+    std::string moved, error;
+    ASSERT_TRUE(move_game_file(folder(save) + "1_Ann.dvgame", folder(log), moved, error)) << error;
+    EXPECT_EQ(moved, folder(log) + "1_Ann-2.dvgame");
+    EXPECT_EQ(testsupport::read_file(log / "1_Ann.dvgame"), "older game");
+    EXPECT_EQ(testsupport::read_file(log / "1_Ann-2.dvgame"), "first");
+    EXPECT_FALSE(std::filesystem::exists(save / "1_Ann.dvgame"));
+}
+
+TEST(FinishedGames, AFailedMoveLeavesTheFileWhereItWas) {
+    TempDir save;
+    testsupport::write_file(save / "1_Ann.dvgame", "game");
+    std::string moved, error;
+    EXPECT_FALSE(
+        move_game_file(folder(save) + "1_Ann.dvgame", folder(save) + "no-such-folder/", moved, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(testsupport::read_file(save / "1_Ann.dvgame"), "game");
+}
+
+TEST(FinishedGames, AcrossFileSystemsTheGameIsCopied) {
+    TempDir save;
+    std::string shm = "/dev/shm";
+    struct stat a, b;
+    if (stat(save.path().c_str(), &a) != 0 || stat(shm.c_str(), &b) != 0 || a.st_dev == b.st_dev ||
+        access(shm.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "no second writable file system";
+    std::string log = shm + "/velmoor-log-" + std::to_string(getpid()) + "/";
+    ASSERT_EQ(mkdir(log.c_str(), 0700), 0);
+    testsupport::write_file(save / "1_Ann.dvgame", std::string(100000, 'g'));
+    testsupport::write_file(log + "1_Ann.dvgame", "older");
+    std::string moved, error;
+    EXPECT_TRUE(move_game_file(folder(save) + "1_Ann.dvgame", log, moved, error)) << error;
+    EXPECT_EQ(moved, log + "1_Ann-2.dvgame");
+    EXPECT_EQ(testsupport::read_file(moved), std::string(100000, 'g'));
+    EXPECT_EQ(testsupport::read_file(log + "1_Ann.dvgame"), "older");
+    EXPECT_FALSE(std::filesystem::exists(save / "1_Ann.dvgame"));
+    std::filesystem::remove_all(log);
+}
+
+TEST(SavedGames, NewestFirstBySecondsThenNanosecondsThenName) {
+    auto at = [](const char *path, time_t sec, long nsec) { return gamefile{path, {sec, nsec}}; };
+    struct Case {
+        gamefile a, b;
+        bool a_first;
+    } cases[] = {
+        {at("a", 200, 0), at("b", 100, 999999999), true},
+        {at("a", 100, 5), at("b", 100, 7), false},
+        {at("b", 100, 7), at("a", 100, 7), false},
+        {at("a", 100, 7), at("b", 100, 7), true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(compare_filetime(c.a, c.b), c.a_first) << c.a.path << " " << c.b.path;
+        EXPECT_FALSE(compare_filetime(c.a, c.a));
+    }
+}
+
+TEST_F(EngineFixture, TheListHoldsOnlyGamesNewestFirst) {
+    TempDir dir;
+    std::string d = folder(dir);
+    make_game(d + "old.dvgame", "Old");
+    make_game(d + "new.dvgame", "New");
+    make_game(d + "same.dvgame", "Same");
+    set_mtime(d + "old.dvgame", 1700000000, 100);
+    set_mtime(d + "new.dvgame", 1700000000, 900);
+    set_mtime(d + "same.dvgame", 1700000000, 100);
+    testsupport::write_file(dir / "short.dvgame", "too short to be a game");
+    testsupport::write_file(dir / "junk.dvgame", std::string(200, 'j'));
+    testsupport::write_file(dir / "notes.txt", std::string(200, 'j'));
+    ASSERT_EQ(mkdir((d + "folder.dvgame").c_str(), 0700), 0);
+    std::vector<std::string> expected = {d + "new.dvgame", d + "old.dvgame", d + "same.dvgame"};
+    EXPECT_EQ(list_gamefiles(d), expected);
+
+    // A file that is gone by the time the menu is built is left out.
+    std::filesystem::remove(d + "old.dvgame");
+    std::vector<save_entry> entries = read_save_entries(expected);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_STREQ(entries[0].info.name, "New");
+    EXPECT_STREQ(entries[1].info.name, "Same");
+    EXPECT_EQ(entries[0].status, LS_SAVED);
+}
+
+TEST_F(EngineFixture, OnlyJunkMeansNoGames) {
+    TempDir dir;
+    testsupport::write_file(dir / "a.dvgame", "short");
+    testsupport::write_file(dir / "b.dvgame", std::string(300, 'x'));
+    EXPECT_TRUE(list_gamefiles(folder(dir)).empty());
+    EXPECT_TRUE(list_gamefiles(folder(dir) + "missing/").empty());
+}
+
+dv_game_info info_of(const char *name, const char *role, const char *race, const char *gend,
+                     const char *align, const char *state, int mode) {
+    dv_game_info gi{};
+    gi.playmode = static_cast<dv_game_modes>(mode);
+    std::snprintf(gi.name, sizeof gi.name, "%s", name);
+    std::snprintf(gi.plrole, sizeof gi.plrole, "%s", role);
+    std::snprintf(gi.plrace, sizeof gi.plrace, "%s", race);
+    std::snprintf(gi.plgend, sizeof gi.plgend, "%s", gend);
+    std::snprintf(gi.plalign, sizeof gi.plalign, "%s", align);
+    std::snprintf(gi.game_state, sizeof gi.game_state, "%s", state);
+    return gi;
+}
+
+TEST(SavedGames, DescriptionLines) {
+    struct Case {
+        dv_log_status status;
+        dv_game_info gi;
+        const char *line;
+    } cases[] = {
+        {LS_SAVED,
+         info_of("Ann", "Sellsword", "human", "female", "lawful", "on dungeon level 1", MODE_NORMAL),
+         "Ann\tSel-hum-fem-law\ton dungeon level 1"},
+        {LS_SAVED, info_of("Bo", "Scout", "elf", "male", "neutral", "on dungeon level 2", MODE_EXPLORE),
+         "Bo\tSco-elf-mal-neu\ton dungeon level 2\t[explore]"},
+        {LS_CRASHED, info_of("Cy", "Tinker", "gnome", "male", "chaotic", "ignored", MODE_WIZARD),
+         "Cy\tTin-gno-mal-cha\t(crashed)\t[wizard]"},
+        {LS_IN_PROGRESS, info_of("Di", "Ab", "x", "f", "n", "ignored", MODE_SETSEED),
+         "Di\t Ab-  x-  f-  n\t(status unavailable)\t[set seed]"},
+        {LS_DONE, info_of("Ed", "Scout", "elf", "male", "neutral", "escaped", 7),
+         "Ed\tSco-elf-mal-neu\tescaped\t[unknown game mode]"},
+    };
+    for (const Case &c : cases) {
+        char buf[DESCRIBE_GAME_SIZE];
+        describe_game(buf, c.status, &c.gi);
+        EXPECT_STREQ(buf, c.line);
+    }
+}
+
+TEST(SavedGames, UnterminatedEngineTextsStayInTheirFields) {
+    dv_game_info gi;
+    std::memset(&gi, 'x', sizeof gi);
+    gi.playmode = MODE_NORMAL;
+    char buf[DESCRIBE_GAME_SIZE + 16];
+    std::memset(buf, '#', sizeof buf);
+    describe_game(buf, LS_SAVED, &gi);
+    std::string expected = std::string(PL_NSIZ, 'x') + "\txxx-xxx-xxx-xxx\t" + std::string(COLNO, 'x');
+    EXPECT_EQ(std::string(buf), expected);
+    EXPECT_EQ(buf[DESCRIBE_GAME_SIZE], '#') << "nothing is written past the buffer";
+}
+
+TEST(PlayerName, Answers) {
+    name_answer cancelled;
+    plname_handler("\033", &cancelled);
+    EXPECT_TRUE(cancelled.cancelled);
+    name_answer server;
+    plname_handler("\034", &server);
+    EXPECT_TRUE(server.cancelled);
+    name_answer empty;
+    plname_handler("", &empty);
+    EXPECT_FALSE(empty.cancelled);
+    EXPECT_EQ(empty.name, "");
+    name_answer longest;
+    plname_handler(std::string(31, 'n').c_str(), &longest);
+    EXPECT_EQ(longest.name, std::string(31, 'n'));
+}
+
+// ---- the command request ----
+
+std::vector<std::string> sent;
+int keys_read;
+int next_wait_key;
+
+void record(const dv_cmd_and_arg *cmd, void *) {
+    sent.push_back(cmd->cmd);
+    EXPECT_EQ(cmd->arg.argtype, 0u);
+}
+void fake_get_command(void *arg, dv_cmd_callback callback, dv_bool) {
+    keys_read++;
+    dv_cmd_and_arg cmd{};
+    cmd.cmd = "keys";
+    callback(&cmd, arg);
+}
+int fake_wait() {
+    return next_wait_key;
+}
+
+struct CommandRequest : testing::Test {
+    void SetUp() override {
+        saved = command_sources;
+        command_sources = {fake_get_command, fake_wait};
+        sent.clear();
+        keys_read = 0;
+        next_wait_key = ERR;
+        welcomed = 1;
+        repeats_remaining = 0;
+        settings.animation = ANIM_ALL;
+    }
+    void TearDown() override { command_sources = saved; }
+    // One request: (completed, interrupted).
+    std::string ask(bool completed, bool interrupted = false) {
+        sent.clear();
+        curses_request_command(false, completed, interrupted, nullptr, record);
+        EXPECT_EQ(sent.size(), 1u) << "every request is answered exactly once";
+        return sent.empty() ? "" : sent[0];
+    }
+    command_request_sources saved;
+};
+
+TEST_F(CommandRequest, TheFirstRequestOfAGameIsWelcome) {
+    welcomed = 0;
+    EXPECT_EQ(ask(true), "welcome");
+    EXPECT_EQ(keys_read, 0);
+    EXPECT_EQ(ask(true), "keys");
+}
+
+TEST_F(CommandRequest, ACountRepeatsTheCommandThenReadsKeys) {
+    repeats_remaining = 3;
+    EXPECT_EQ(ask(true), "repeat");
+    EXPECT_EQ(ask(true), "repeat");
+    EXPECT_EQ(ask(true), "keys");
+    EXPECT_EQ(repeats_remaining, 0);
+}
+
+TEST_F(CommandRequest, ALongActionGoesOnUntilAKeyInterruptsIt) {
+    struct Case {
+        dv_animation animation;
+        int key;
+        bool interrupted;
+        const char *answer;
+    } cases[] = {
+        {ANIM_INSTANT, 'x', false, "repeat"},
+        {ANIM_ALL, ERR, false, "repeat"},
+        {ANIM_ALL, 'x', false, "keys"},
+        {ANIM_ALL, ERR, true, "keys"},
+        // a server that already has the command cancels the wait; the cancel reaches the engine
+        {ANIM_ALL, KEY_SIGNAL, false, "servercancel"},
+    };
+    for (const Case &c : cases) {
+        settings.animation = c.animation;
+        next_wait_key = c.key;
+        EXPECT_EQ(ask(false, c.interrupted), c.answer) << c.key;
+    }
+}
+
+} // namespace
