@@ -95,6 +95,14 @@ void past_more(Screen &screen) {
     FAIL() << screen.text();
 }
 
+// A command key in play, and whatever messages it brings, up to the next command.
+void command(Screen &screen, const std::string &key) {
+    std::string before = screen.text();
+    screen.send_keys({key});
+    screen.wait_until([&](const std::string &s) { return s != before; }, std::chrono::milliseconds(3000));
+    past_more(screen);
+}
+
 // The line of the screen that holds needle.
 std::string line_with(const Screen &screen, const std::string &needle) {
     for (const std::string &line : screen.lines())
@@ -143,7 +151,8 @@ TEST(LocalGames, MadeThroughTheMenusSavedLoadedAndQuit) {
 
     std::uintmax_t created = fs::file_size(save);
     past_more(screen);
-    screen.send_keys({"l", "j", "s"});
+    for (const char *key : {"l", "j", "s"})
+        command(screen, key);
     wait_for_save(screen, created);
     screen.send_keys({"S"});
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
@@ -292,7 +301,7 @@ TEST(LocalGames, AHangUpInPlayLeavesACompleteSaveThatLoads) {
             return created > 256;
         }));
         past_more(screen);
-        screen.send_keys({"s"});
+        command(screen, "s");
         ASSERT_TRUE(screen.wait_until([&](const std::string &) {
             std::error_code ec;
             return fs::file_size(save, ec) > created;
@@ -311,7 +320,7 @@ TEST(LocalGames, AHangUpInPlayLeavesACompleteSaveThatLoads) {
     ASSERT_TRUE(
         screen.wait_until([](const std::string &s) { return s.find("saved games") == std::string::npos; }));
     past_more(screen);
-    screen.send_keys({"s"});
+    command(screen, "s");
     screen.send_keys({"S"});
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
     screen.send_keys({"l"});
