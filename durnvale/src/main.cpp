@@ -22,6 +22,7 @@
 #include "dvcurses/menu.h"
 #include "dvcurses/motd.h"
 #include "dvcurses/options.h"
+#include "dvcurses/outchars.h"
 #include "dvcurses/pending.h"
 #include "dvcurses/procs.h"
 #include "dvcurses/rungame.h"

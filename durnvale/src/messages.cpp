@@ -15,6 +15,7 @@
 
 #include "dvcurses/color.h"
 #include "dvcurses/main.h"
+#include "dvcurses/map.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/options.h"
 #include "dvcurses/screentext.h"
@@ -267,13 +268,14 @@ void draw_turn_label(WINDOW *win, int row, int turn) {
 
 // ---- waiting ----
 
-// The key of a "--More--" wait. The mouse moving over the map is no answer.
+// The key of a "--More--" wait, read from the map as every game key is.
 int read_more_key(keyreq_context context) {
+    if (mapwin)
+        return get_map_key(false, false, context);
     for (;;) {
-        int key = dv_wgetch(mapwin ? mapwin : msgwin, context);
-        if (key == KEY_UNHOVER || key > KEY_MOUSE_BINDINGS)
-            continue;
-        return key;
+        int key = dv_wgetch(msgwin, context);
+        if (key != KEY_UNHOVER && key <= KEY_MOUSE_BINDINGS)
+            return key;
     }
 }
 

@@ -11,10 +11,7 @@ void not_built(const char *what) {
 
 } // namespace
 
-// The display characters and the key table: nothing to load until the map and the key
-// dispatch exist.
-void init_displaychars() {}
-void free_displaychars() {}
+// The key table: nothing to load until the key dispatch exists.
 void load_keymap() {}
 void free_keymap() {}
 

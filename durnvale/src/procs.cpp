@@ -5,8 +5,11 @@
 #include "dvcurses/dialog.h"
 #include "dvcurses/display.h"
 #include "dvcurses/getline.h"
+#include "dvcurses/map.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/messages.h"
+#include "dvcurses/outchars.h"
+#include "dvcurses/pending.h"
 #include "dvcurses/rungame.h"
 #include "dvcurses/status.h"
 #include "menulist.h"
@@ -24,11 +27,6 @@ void pending_list_items(dv_objlist *ol, dv_bool) {
     if (ol)
         dealloc_objmenulist(ol);
 }
-void pending_update_screen(dv_dbuf_entry[ROWNO][COLNO], int, int) {}
-dv_getpos_result pending_getpos(int x, int y, dv_bool, const char *) {
-    return {DVCR_CLIENT_CANCEL, static_cast<short>(x), static_cast<short>(y)};
-}
-void pending_level_changed(int) {}
 void pending_outrip(dv_menulist *ml, dv_bool, const char *, int, const char *, int, int) {
     if (ml)
         dealloc_menulist(ml);
@@ -37,10 +35,25 @@ void pending_outrip(dv_menulist *ml, dv_bool, const char *, int, const char *, i
 } // namespace
 
 const dv_window_procs curses_windowprocs = {
-    curses_pause,           curses_display_buffer,   curses_update_status,    curses_print_message,
-    curses_request_command, curses_display_menu,     pending_display_objects, pending_list_items,
-    pending_update_screen,  curses_raw_print,        curses_query_key_game,   pending_getpos,
-    curses_getdir,          curses_yn_function_game, curses_getline,          curses_format,
-    curses_delay_output,    curses_load_progress,    pending_level_changed,   pending_outrip,
+    curses_pause,
+    curses_display_buffer,
+    curses_update_status,
+    curses_print_message,
+    curses_request_command,
+    curses_display_menu,
+    pending_display_objects,
+    pending_list_items,
+    curses_update_screen,
+    curses_raw_print,
+    curses_query_key_game,
+    curses_getpos,
+    curses_getdir,
+    curses_yn_function_game,
+    curses_getline,
+    curses_format,
+    curses_delay_output,
+    curses_load_progress,
+    curses_notify_level_changed,
+    pending_outrip,
     curses_server_cancel,
 };

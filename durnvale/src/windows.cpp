@@ -141,16 +141,6 @@ int finish_key(int key) {
     return key;
 }
 
-void hang_up() {
-    dvnet_exit_game(EXIT_SAVE);
-    ui_flags.done_hup++;
-    if (ui_flags.ingame || ui_flags.done_hup > 100) {
-        exit_curses_ui();
-        dv_lib_exit();
-        std::exit(1);
-    }
-}
-
 void show_gameload_message() {
     if (!ui_flags.ingame || !ui_flags.gameload_message || ui_flags.in_zero_time_command)
         return;
@@ -398,7 +388,10 @@ void redraw_game_windows() {
         return;
     if (ui_flags.ingame)
         draw_frame();
-    // Whatever a closed popup covered comes back from the windows below it.
+    // Whatever a closed popup covered comes back from the windows below it, and the map its
+    // mouse codes, which the popup's frame cleared.
+    if (ui_flags.ingame && ui_hooks.redraw_map)
+        ui_hooks.redraw_map();
     touchwin(basewin);
     wnoutrefresh(basewin);
     if (ui_flags.ingame) {
@@ -565,13 +558,23 @@ void dv_window_border(WINDOW *win, int dismissable) {
     if (dismissable == 2) {
         wset_mouse_event(win, MOUSE_LEFT, '\r', OK);
         wattron(win, COLOR_PAIR(3));
-        mvwaddstr(win, height - 1, width - 6, "[OK]");
+        mvwaddstr(win, height - 1, width - 5, "[OK]");
         wattroff(win, COLOR_PAIR(3));
     }
     wset_mouse_event(win, MOUSE_LEFT, 0, ERR);
 }
 
 // ---- keys ----
+
+void hang_up() {
+    dvnet_exit_game(EXIT_SAVE);
+    ui_flags.done_hup++;
+    if (ui_flags.ingame || ui_flags.done_hup > 100) {
+        exit_curses_ui();
+        dv_lib_exit();
+        std::exit(1);
+    }
+}
 
 int dv_curs_set(int visible) {
     int previous = ui_flags.want_cursor;
@@ -685,6 +688,8 @@ void delete_gamewin(gamewin *gw) {
     else
         lastgw = gw->prev;
     std::free(gw);
+    if (ui_flags.ingame && ui_hooks.mark_mapwin_for_full_refresh)
+        ui_hooks.mark_mapwin_for_full_refresh();
 }
 
 void delete_all_gamewins() {

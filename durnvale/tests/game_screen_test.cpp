@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -228,6 +231,31 @@ TEST(LocalGames, CancelledQuestionsReturnToTheMainMenuWithoutAFile) {
         EXPECT_EQ(screen.wait_for_exit(), 0);
     }
     {
+        Screen screen({velmoor(), "-D", "-@"});
+        reach_main_menu(screen);
+        screen.send_keys({"n"});
+        ASSERT_TRUE(screen.wait_for_text("debug mode. Continue? [yn] (y)")) << screen.text();
+        screen.send_keys({"Escape"});
+        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        EXPECT_TRUE(files_in(save_folder(screen)).empty());
+        // in debug mode no name is asked: the game starts at once
+        screen.send_keys({"n"});
+        ASSERT_TRUE(screen.wait_for_text("debug mode. Continue? [yn] (y)")) << screen.text();
+        screen.send_keys({"y"});
+        fs::path save = wait_for_save(screen);
+        EXPECT_TRUE(std::regex_match(save.filename().string(), std::regex("[0-9]+_\\.dvgame"))) << save;
+        past_more(screen);
+        screen.send_keys({"S"});
+        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        screen.send_keys({"l"});
+        ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
+        EXPECT_NE(line_with(screen, "a - wizard").find("[wizard]"), std::string::npos) << screen.text();
+        screen.send_keys({"Escape"});
+        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        screen.send_keys({"q"});
+        EXPECT_EQ(screen.wait_for_exit(), 0);
+    }
+    {
         Screen screen({velmoor(), "-X", "-u", "Cy"});
         reach_main_menu(screen);
         screen.send_keys({"n"});
@@ -273,6 +301,22 @@ TEST(LocalGames, TheLoadMenuListsNewestFirstAndAGoneFileIsReported) {
         std::regex_search(second, std::regex("Older +[A-Z][a-z]{2}-[a-z]{3}-[a-z]{3}-[a-z]{3} +on dungeon "
                                              "level 1 after 1 move +\\[explore\\]")))
         << screen.text();
+    screen.send_keys({"Escape"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+
+    // a game someone else is playing is shown, but cannot be chosen
+    int held = -1;
+    for (const std::string &f : files_in(save_folder(screen)))
+        if (f.find("Older") != std::string::npos)
+            held = open((save_folder(screen) / f).c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    screen.send_keys({"l"});
+    ASSERT_TRUE(screen.wait_for_text("(status unavailable)")) << screen.text();
+    EXPECT_NE(line_with(screen, "Older").find("(status unavailable)"), std::string::npos) << screen.text();
+    EXPECT_EQ(line_with(screen, "Older").find("b - "), std::string::npos) << screen.text();
+    close(held);
+
     // the chosen game's file goes away while the menu is open
     for (const std::string &f : files_in(save_folder(screen)))
         if (f.find("Newer") != std::string::npos)
@@ -328,6 +372,31 @@ TEST(LocalGames, AHangUpInPlayLeavesACompleteSaveThatLoads) {
     EXPECT_TRUE(std::regex_search(line_with(screen, "Hup"), std::regex("after 3 moves +│"))) << screen.text();
     screen.send_keys({"Escape"});
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+TEST(LocalGames, PresetsFromTheCommandLineAndTheOptionsAreRepaired) {
+    SKIP_WITHOUT_TMUX();
+    testsupport::TempDir user;
+    // our engine forbids lawful Scouts
+    testsupport::write_file(user / "Velmoor.conf", "align=\"lawful\"\n");
+    Screen screen({velmoor(), "-U", user.path().string(), "-p", "scout", "-u", "Tim"});
+    reach_main_menu(screen);
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_for_text("Incompatible alignment!")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("Shall I pick the rest of your")) << screen.text();
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_for_text("Pick the race of your Scout")) << screen.text();
+    screen.send_keys({"e"});
+    ASSERT_TRUE(screen.wait_for_text("Pick the gender of your elf Scout")) << screen.text();
+    screen.send_keys({"m"});
+    ASSERT_TRUE(screen.wait_for_text("Pick the alignment of your male elf Scout")) << screen.text();
+    EXPECT_EQ(screen.text().find("lawful"), std::string::npos) << screen.text();
+    screen.send_keys({"q"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    EXPECT_TRUE(files_in(user / "save").empty());
     screen.send_keys({"q"});
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }

@@ -120,6 +120,31 @@ TEST(MessageScreen, TheHistoryPopupShowsEveryLineWithItsTurn) {
     ASSERT_TRUE(screen.wait_for_text("result: done")) << screen.text();
 }
 
+TEST(MessageScreen, HistoryLinesFitTheirPopupAt80Columns) {
+    SKIP_WITHOUT_TMUX();
+    // 77 cells of short words: one line of the message window, but wider than the popup's inner
+    // area at 80 columns once the turn labels take their margin.
+    std::string text;
+    for (char letter : {'a', 'b', 'c'})
+        for (char digit = '0'; digit <= (letter == 'c' ? '5' : '9'); digit++)
+            text += std::string(text.empty() ? "" : " ") + letter + digit;
+    ASSERT_EQ(text.size(), 77u);
+    Screen screen(driver({"prevmsg=full", healthy, "msg:64:" + text, "key", "key"}));
+    ASSERT_TRUE(screen.wait_for_text("c4 c5")) << screen.text();
+    screen.send_keys({"x"});
+    screen.send_keys({"C-p"});
+    ASSERT_TRUE(screen.wait_for_text("Previous messages")) << screen.text();
+    // The message is broken for the popup: no word is lost under its right edge.
+    EXPECT_TRUE(shown(screen, "T:1 a0 a1 a2")) << screen.text();
+    EXPECT_TRUE(shown(screen, "    c4 c5")) << screen.text();
+    screen.send_keys({"Escape"});
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+        return s.find("Previous messages") == std::string::npos;
+    })) << screen.text();
+    screen.send_keys({"y"});
+    ASSERT_TRUE(screen.wait_for_text("result: done xy")) << screen.text();
+}
+
 TEST(StatusScreen, BothLayoutsAt80x24And132x50) {
     SKIP_WITHOUT_TMUX();
     const std::string state = healthy + ",items=Hungry/Blind,gold=42,score=130,moves=456,ac=3,xp=25";

@@ -126,4 +126,42 @@ TEST(LayoutScreen, OptionsShapeTheLayoutAndAsciiTileSetsGiveAsciiFrames) {
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }
 
+// The engine's colours and the frame as the terminal can show them: 256 colours, 8 colours (dark
+// gray becomes blue, bright colours bold, the frame gray on black from pair 8) and none at all.
+TEST(LayoutScreen, ColoursAndTheFrameFollowWhatTheTerminalHas) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        const char *term;
+        int black, frame; // foreground of colour 0 and of the frame, -1 for the default
+        bool colours;
+    };
+    const Case cases[] = {{"xterm-256color", 8, 7, true}, {"xterm", 4, 7, true}, {"vt100", -1, -1, false}};
+    for (const Case &c : cases) {
+        ScreenOptions o;
+        o.cols = 132;
+        o.rows = 50;
+        o.term = c.term;
+        Screen screen({testsupport::test_program("velmoor-layout").string()}, o);
+        ASSERT_TRUE(screen.wait_for_text("0123456789abcdef")) << c.term << "\n" << screen.text();
+        auto cells = screen.cells();
+        const auto &row = cells.at(11); // the map's second row, from column 1
+        ASSERT_GE(row.size(), 17u) << c.term;
+        EXPECT_EQ(row[1].fg, c.black) << c.term << " colour 0";
+        EXPECT_EQ(row[1 + 8].fg, c.black) << c.term << " colour 8 (no colour)";
+        for (int colour = 1; colour < 8; colour++) {
+            EXPECT_EQ(row[static_cast<size_t>(1 + colour)].fg, c.colours ? colour : -1)
+                << c.term << " " << colour;
+            EXPECT_FALSE(row[static_cast<size_t>(1 + colour)].bold) << c.term << " " << colour;
+            EXPECT_EQ(row[static_cast<size_t>(9 + colour)].fg, c.colours ? colour : -1)
+                << c.term << " " << colour + 8;
+            EXPECT_TRUE(row[static_cast<size_t>(9 + colour)].bold) << c.term << " " << colour + 8;
+        }
+        const testsupport::Cell &corner = cells.at(0).at(0);
+        EXPECT_EQ(corner.fg, c.frame) << c.term << " the frame";
+        EXPECT_EQ(corner.bg, c.colours ? 0 : -1) << c.term << " the frame";
+        screen.send_keys({"q"});
+        EXPECT_EQ(screen.wait_for_exit(), 0) << c.term;
+    }
+}
+
 } // namespace

@@ -1,7 +1,9 @@
 // Shows the game windows laid out by the client's real layout code, each labelled with its name
 // and size, for the screen tests of the layout and the frames. Options come from the option
-// files as for velmoor (velmoor-layout [-U DIR]); a resize lays everything out again; 'q' ends.
+// files as for velmoor (velmoor-layout [-U DIR]); the map window's second row shows the sixteen
+// colours; a resize lays everything out again; 'q' ends.
 #include "datadir.h"
+#include "dvcurses/color.h"
 #include "dvcurses/main.h"
 #include "dvcurses/options.h"
 #include "dvcurses/windows.h"
@@ -20,9 +22,23 @@ void label(WINDOW *win, const char *name) {
     mvwaddstr(win, 0, 0, text);
 }
 
+// The sixteen engine colours as hex digits, each in its own attribute.
+void colour_sample(WINDOW *win) {
+    if (!win || getmaxy(win) < 2)
+        return;
+    wmove(win, 1, 0);
+    for (int colour = 0; colour < 16; colour++) {
+        attr_t attr = curses_color_attr(colour, 0);
+        wattron(win, attr);
+        waddch(win, static_cast<chtype>("0123456789abcdef"[colour]));
+        wattroff(win, attr);
+    }
+}
+
 void label_windows() {
     label(msgwin, "msg");
     label(mapwin, "map");
+    colour_sample(mapwin);
     label(statuswin, "status");
     label(extrawin, "hint");
     label(sidebar, "side");

@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "backend.h"
 #include "common_options.h"
 #include "durnvale.h"
 #include "dvcurses/basickeys.h"
+#include "dvcurses/main.h"
 #include "dvcurses/settings.h"
+#include "dvcurses/windows.h"
 #include "enginetest/new_game.h"
 #include "enginetest/quiet_procs.h"
 #include "testsupport/process.h"
@@ -275,6 +278,138 @@ TEST(PlayerName, Answers) {
     name_answer longest;
     plname_handler(std::string(31, 'n').c_str(), &longest);
     EXPECT_EQ(longest.name, std::string(31, 'n'));
+}
+
+TEST(GameOutcome, EachStatusIsReportedInItsWords) {
+    struct Case {
+        dv_play_status status;
+        bool net;
+        const char *said;
+    } cases[] = {
+        {GAME_DETACHED, false, ""},
+        {GAME_ALREADY_OVER, false, ""},
+        {ERR_RECOVER_REFUSED, true, ""},
+        {ERR_BAD_ARGS, false, "Error: Could not find the save file.\n"},
+        {ERR_BAD_FILE, false, "Error: This does not look like a Velmoor save file.\n"},
+        {ERR_IN_PROGRESS, false,
+         "Error: Could not attach to the game file.\n(Maybe someone else is playing it, or a server "
+         "restarted?)\n"},
+        {ERR_RESTORE_FAILED, false,
+         "Error: This game requires manual recovery.\n"
+         "If you cannot recover it yourself, contact the Velmoor developers for advice.\n"},
+        {ERR_RESTORE_FAILED, true,
+         "Error: This game requires manual recovery.\nPlease contact the server administrator.\n"},
+        {ERR_NETWORK_ERROR, true, "Error: Could not re-establish connection to server.\n"},
+        {ERR_CREATE_FAILED, false, "Error: Could not create the save file.\n"},
+        {RESTART_PLAY, false, "Impossible state detected in the client.\nGame ended in an impossible way?\n"},
+        {REPLAY_FINISHED, false,
+         "Impossible state detected in the client.\nGame ended in an impossible way?\n"},
+        {GAME_CREATED, false, "Impossible state detected in the client.\nGame ended in an impossible way?\n"},
+    };
+    for (const Case &c : cases) {
+        testing::internal::CaptureStderr();
+        game_ended(c.status, nullptr, c.net);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.status;
+    }
+}
+
+// ---- the play loop ----
+
+struct ScriptedPlay {
+    dv_play_status status;
+    int switch_to = -1; // the follow mode the in-game menu chose during this call
+};
+std::vector<ScriptedPlay> script;
+std::vector<int> modes_played;
+
+dv_play_status scripted_play(int, dv_followmode mode) {
+    modes_played.push_back(mode);
+    if (modes_played.size() > script.size())
+        return GAME_DETACHED;
+    const ScriptedPlay &step = script[modes_played.size() - 1];
+    if (step.switch_to >= 0)
+        ui_flags.current_followmode = static_cast<dv_followmode>(step.switch_to);
+    return step.status;
+}
+
+TEST(PlayLoop, StatusesThatGoOnAndStatusesThatFinish) {
+    struct Case {
+        const char *what;
+        dv_followmode start;
+        std::vector<ScriptedPlay> script;
+        dv_play_status result;
+        std::vector<int> modes;
+        const char *message;
+    } cases[] = {
+        {"three network failures in a row",
+         FM_PLAY,
+         {{ERR_NETWORK_ERROR}, {ERR_NETWORK_ERROR}, {ERR_NETWORK_ERROR}},
+         ERR_NETWORK_ERROR,
+         {FM_PLAY, FM_PLAY, FM_PLAY},
+         nullptr},
+        {"a success in between restores the retries",
+         FM_PLAY,
+         {{ERR_NETWORK_ERROR},
+          {ERR_NETWORK_ERROR},
+          {RESTART_PLAY},
+          {ERR_NETWORK_ERROR},
+          {ERR_NETWORK_ERROR},
+          {GAME_OVER}},
+         GAME_OVER,
+         {FM_PLAY, FM_PLAY, FM_PLAY, FM_PLAY, FM_PLAY, FM_PLAY},
+         nullptr},
+        {"a replay of a game only available as a replay starts again",
+         FM_REPLAY,
+         {{REPLAY_FINISHED}, {GAME_DETACHED}},
+         GAME_DETACHED,
+         {FM_REPLAY, FM_REPLAY},
+         "That was the end of the replay."},
+        {"an instant replay catches up and plays live",
+         FM_PLAY,
+         {{RESTART_PLAY, FM_REPLAY}, {REPLAY_FINISHED}, {GAME_OVER}},
+         GAME_OVER,
+         {FM_PLAY, FM_REPLAY, FM_PLAY},
+         "The replay has caught up to the current situation of the game.  You are now playing live."},
+        {"a watched game's replay catches up and watches live",
+         FM_WATCH,
+         {{CLIENT_RESTART, FM_REPLAY}, {REPLAY_FINISHED}, {GAME_DETACHED}},
+         GAME_DETACHED,
+         {FM_WATCH, FM_REPLAY, FM_WATCH},
+         "The replay has caught up to the current situation of the game.  You are now watching live."},
+        {"leaving a replay returns to the game",
+         FM_PLAY,
+         {{RESTART_PLAY, FM_REPLAY}, {GAME_DETACHED}, {GAME_DETACHED}},
+         GAME_DETACHED,
+         {FM_PLAY, FM_REPLAY, FM_PLAY},
+         nullptr},
+        {"the end of a replay while not replaying",
+         FM_PLAY,
+         {{REPLAY_FINISHED}},
+         GAME_DETACHED,
+         {FM_PLAY},
+         nullptr},
+        {"a failure finishes", FM_PLAY, {{ERR_RESTORE_FAILED}}, ERR_RESTORE_FAILED, {FM_PLAY}, nullptr},
+    };
+    dvnet_backend fake = *dvnet_current_backend();
+    fake.play_game = scripted_play;
+    dvnet_set_backend(&fake);
+    for (const Case &c : cases) {
+        script = c.script;
+        modes_played.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(playgame(3, c.start), c.result) << c.what;
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(modes_played, c.modes) << c.what;
+        EXPECT_STREQ(ui_flags.gameload_message ? ui_flags.gameload_message : "", c.message ? c.message : "")
+            << c.what;
+        EXPECT_FALSE(game_is_running);
+        if (std::string(c.what) == "the end of a replay while not replaying")
+            EXPECT_EQ(said, "Error: We reached the end of a replay, but weren't replaying?\n");
+        else
+            EXPECT_EQ(said, "") << c.what;
+        ui_flags.gameload_message = nullptr;
+    }
+    dvnet_set_backend(nullptr);
 }
 
 // ---- the command request ----

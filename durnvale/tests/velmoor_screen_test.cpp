@@ -171,10 +171,19 @@ INSTANTIATE_TEST_SUITE_P(Sizes, StartScreen,
                              return std::to_string(info.param.cols) + "x" + std::to_string(info.param.rows);
                          });
 
+TEST(Velmoor, EndOfInputAtTheStartScreenIsAHangUp) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({"/bin/sh", "-c", "exec \"$0\" </dev/null", velmoor()});
+    EXPECT_EQ(screen.wait_for_exit(), 0) << screen.text();
+}
+
 TEST(Velmoor, MainMenuChoicesComeBackToTheMenu) {
     SKIP_WITHOUT_TMUX();
     Screen screen({velmoor()});
     reach_main_menu(screen);
+    EXPECT_TRUE(screen.wait_until([&](const std::string &) {
+        return screen.query("#{pane_title}") == "Velmoor";
+    })) << screen.query("#{pane_title}");
     screen.send_keys({"v"});
     ASSERT_TRUE(screen.wait_for_text(not_built_replay)) << screen.text();
     screen.send_keys({"Enter"});
@@ -272,6 +281,25 @@ TEST(Velmoor, WithTheMouseOnAPopupCarriesACloseMark) {
     EXPECT_EQ(cells[static_cast<size_t>(row)][static_cast<size_t>(col)].fg, 1) << "the close mark is red";
     screen.click(row, col);
     ASSERT_TRUE(screen.wait_for_text("n - new game")) << "a click on it closes the popup\n" << screen.text();
+    // A notice has an [OK] button ending one cell left of the bottom-right corner.
+    screen.send_keys({"v"});
+    ASSERT_TRUE(screen.wait_for_text("[OK]┘")) << screen.text();
+    lines = screen.lines();
+    for (size_t i = 0; i < lines.size(); i++)
+        if (lines[i].find("[OK]") != std::string::npos)
+            row = static_cast<int>(i);
+    col = -1;
+    cells = screen.cells();
+    for (size_t c = 0; c < cells[static_cast<size_t>(row)].size(); c++)
+        if (cells[static_cast<size_t>(row)][c].text == "[")
+            col = static_cast<int>(c);
+    ASSERT_NE(col, -1);
+    EXPECT_EQ(cells[static_cast<size_t>(row)][static_cast<size_t>(col)].fg, 2) << "the button is green";
+    screen.click(row, col + 1);
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+        return s.find("not built") == std::string::npos && s.find("n - new game") != std::string::npos;
+    })) << "a click on it is Return\n"
+        << screen.text();
     screen.send_keys({"q"});
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }

@@ -396,7 +396,7 @@ dv_query_key_result cb_query_key(const char *query, dv_query_key_flags flags, dv
     return r;
 }
 
-dv_getpos_result cb_getpos(int x, int y, dv_bool, const char *goal) {
+dv_getpos_result cb_getpos(int x, int y, dv_bool force, const char *goal) {
     std::vector<std::string> w = next_answer("pos");
     dv_getpos_result r{DVCR_CLIENT_CANCEL, static_cast<short>(x), static_cast<short>(y)};
     if (w.size() == 3) {
@@ -404,14 +404,15 @@ dv_getpos_result cb_getpos(int x, int y, dv_bool, const char *goal) {
         r.x = static_cast<short>(std::atoi(w[1].c_str()));
         r.y = static_cast<short>(std::atoi(w[2].c_str()));
     }
-    fprintf(trace, "getpos %d,%d \"%s\" -> %s %d,%d\n", x, y, goal, r.howclosed ? "cancel" : "ok", r.x, r.y);
+    fprintf(trace, "getpos %d,%d \"%s\" force=%d -> %s %d,%d\n", x, y, goal, force,
+            r.howclosed ? "cancel" : "ok", r.x, r.y);
     return r;
 }
 
-dv_direction cb_getdir(const char *query, dv_bool) {
+dv_direction cb_getdir(const char *query, dv_bool restricted) {
     std::vector<std::string> w = next_answer("dir");
     dv_direction d = w.size() > 1 ? static_cast<dv_direction>(parse_dir(w[1])) : DIR_NONE;
-    fprintf(trace, "getdir \"%s\" -> %s\n", query, dir_name(d));
+    fprintf(trace, "getdir \"%s\" restricted=%d -> %s\n", query, restricted, dir_name(d));
     return d;
 }
 

@@ -5,8 +5,6 @@
 
 #include "durnvale_types.h"
 
-void init_displaychars();
-void free_displaychars();
 void load_keymap();
 void free_keymap();
 void replay();

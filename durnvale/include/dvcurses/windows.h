@@ -116,6 +116,7 @@ struct screen_hooks {
     void (*draw_messages_prekey)(bool room_for_more);
     void (*show_notice)(const char *msg);
     void (*mark_mapwin_for_full_refresh)();
+    void (*redraw_map)(); // draws what changed; a closed popup marks the whole map first
     void (*cleanup_sidebar)(bool dealloc);
     void (*redraw_game_contents)(); // messages, map, status and sidebar after a rebuild
     void (*redraw_start_screen)();  // the screen behind the main menu, after a resize
@@ -167,6 +168,8 @@ void dv_mvwvline(WINDOW *win, int y, int x, int len);
 
 // Input.
 int dv_wgetch(WINDOW *win, keyreq_context context);
+// The terminal went away: the game is saved and, during a game, the client ends.
+void hang_up();
 int dv_curs_set(int visible);
 
 // Popups.

@@ -22,10 +22,11 @@ std::string trap_name(int trap) {
     return std::string(std::strchr("aeiou", name[0]) ? "an " : "a ") + name;
 }
 
-int command_dir(const Command &c, const char *query) {
+// `restricted` for a question about the squares around: up and down are no answer to it.
+int command_dir(const Command &c, const char *query, bool restricted = false) {
     if (c.argtype & ARG_DIRECTION)
         return c.dir;
-    return ask_dir(query);
+    return ask_dir(query, restricted);
 }
 
 bool in_map(int x, int y) {
@@ -336,7 +337,7 @@ void continue_occupation(Game &g) {
 
 // The adjacent square a direction command names, or false after saying why not.
 bool adjacent_square(Game &g, const Command &c, int &x, int &y) {
-    int d = command_dir(c, "In what direction?");
+    int d = command_dir(c, "In what direction?", true);
     if (d < 0 || d > 7) {
         msg(msgc_cancelled, "Never mind.");
         return false;
@@ -599,7 +600,7 @@ bool do_wizport(Game &g, const Command &c) {
     int x = g.u.x, y = g.u.y;
     if (c.argtype & ARG_POS)
         x = c.x, y = c.y;
-    else if (!ask_pos(x, y, "the desired position"))
+    else if (!ask_pos(x, y, "the desired position", true))
         return false;
     if (!is_passable(g.lev(), x, y) || mon_at(g.lev(), x, y)) {
         msg(msgc_cancelled, "Sorry...");

@@ -72,8 +72,8 @@ std::string client_format(const char *format, int fmt_type, int param);
 
 // Questions: asked through the callbacks while playing, answered from the log while restoring.
 char ask_yn(const char *query, const char *choices, char def);
-int ask_dir(const char *query);
-bool ask_pos(int &x, int &y, const char *goal);
+int ask_dir(const char *query, bool restricted = false);
+bool ask_pos(int &x, int &y, const char *goal, bool force = false);
 bool ask_line(const char *query, std::string &out);
 int ask_menu(dv_menulist *ml, const char *title, dv_pick_type how, int hint, std::vector<int> &out);
 int ask_objects(dv_objlist *ol, const char *title, dv_pick_type how, int hint,

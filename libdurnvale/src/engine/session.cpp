@@ -172,13 +172,13 @@ char ask_yn(const char *query, const char *choices, char def) {
     return c;
 }
 
-int ask_dir(const char *query) {
+int ask_dir(const char *query, bool restricted) {
     present();
     if (exiting())
         return DIR_NONE;
     if (const Answer *a = recorded('d'))
         return a->ints.empty() ? DIR_NONE : a->ints[0];
-    int d = S.procs->win_getdir(query, 0);
+    int d = S.procs->win_getdir(query, restricted);
     if (exiting())
         return DIR_NONE;
     if (d < DIR_SERVERCANCEL || d > DIR_SELF)
@@ -187,7 +187,7 @@ int ask_dir(const char *query) {
     return d;
 }
 
-bool ask_pos(int &x, int &y, const char *goal) {
+bool ask_pos(int &x, int &y, const char *goal, bool force) {
     present();
     if (exiting())
         return false;
@@ -198,7 +198,7 @@ bool ask_pos(int &x, int &y, const char *goal) {
         y = a->ints[2];
         return true;
     }
-    dv_getpos_result r = S.procs->win_getpos(x, y, 0, goal);
+    dv_getpos_result r = S.procs->win_getpos(x, y, force, goal);
     if (exiting())
         return false;
     bool ok = (r.howclosed == DVCR_ACCEPTED || r.howclosed == DVCR_CONTINUE) && r.x >= 0 && r.x < COLNO &&

@@ -77,7 +77,9 @@ void read_trace(const std::string &trace, Values &v) {
         {"query_key flags", std::regex("^query_key .* flags=(\\d)")},
         {"query_key count", std::regex("^query_key .* count=(\\d)")},
         {"getpos", std::regex("^getpos .* -> (\\w+)")},
+        {"getpos force", std::regex("^getpos .* force=(\\d)")},
         {"getdir", std::regex("^getdir .* -> (\\S+)")},
+        {"getdir restricted", std::regex("^getdir .* restricted=(\\d)")},
         {"yn", std::regex("^yn .* \\[(\\w*)\\]")},
         {"getlin", std::regex("^getlin \"(.*)\"")},
         {"format", std::regex("^format .* param=(-?\\d+)")},
@@ -152,7 +154,8 @@ std::string witch_script() {
 // message, and at last a death by kicking walls.
 std::string strongman_script() {
     return character("strong", "Sellsword", "dwarf", "male", "lawful", "Brand") + "option mode debug\n" +
-           "cmd wizmap\n" + repeated("cmd kick dir=w", 4) + "cmd eat item=c\n" +
+           "cmd wizmap\ncmd wizport\npos 3 2\ncmd move\ndir nw\n" + repeated("cmd kick dir=w", 4) +
+           "cmd eat item=c\n" +
            "cmd wizlevel\nline 2\ncmd wizlevel\nline 3\ncmd wizlevel\nline 4\ncmd wizlevel\nline 5\n"
            "cmd history\ncmd overview\ncmd wizlevel\nline 1\n" +
            repeated("cmd kick dir=w", 30);
@@ -223,7 +226,9 @@ TEST(Callbacks, OrdinaryPlayUsesEverySlotAndStatusFieldWithSeveralValues) {
                              "query_key flags",
                              "query_key count",
                              "getpos",
+                             "getpos force",
                              "getdir",
+                             "getdir restricted",
                              "yn",
                              "getlin",
                              "format",

@@ -1,0 +1,169 @@
+// The map window on a real terminal: a fixed level drawn through the shipped text tile sets, and
+// picking a position on it with keys and with the mouse, as a person does.
+#include "testsupport/process.h"
+#include "testsupport/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::Screen;
+
+std::vector<std::string> map_args(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), testsupport::test_program("velmoor-map").string());
+    return args;
+}
+
+struct origin {
+    int row = -1, col = -1;
+};
+
+// Where the map window starts, as the driver tells it once the level is drawn.
+origin wait_for_map(const Screen &screen) {
+    origin o;
+    screen.wait_until([&](const std::string &text) {
+        size_t at = text.find("map at ");
+        return at != std::string::npos &&
+               std::sscanf(text.c_str() + at, "map at %d %d", &o.row, &o.col) == 2 &&
+               text.find("#####") != std::string::npos;
+    });
+    return o;
+}
+
+std::string result_of(const Screen &screen) {
+    std::string text = screen.text();
+    size_t at = text.find("result: ");
+    return at == std::string::npos ? "" : text.substr(at + 8, text.find('\n', at) - at - 8);
+}
+
+void expect_result(const Screen &screen, const std::string &expected) {
+    screen.wait_until([&](const std::string &) { return !result_of(screen).empty(); });
+    EXPECT_EQ(result_of(screen), expected) << screen.text();
+}
+
+// The level's rows 2 to 8 as the screen shows them.
+std::vector<std::string> level_rows(const Screen &screen, origin o) {
+    std::vector<std::string> lines = screen.lines();
+    std::vector<std::string> rows;
+    for (int y = 2; y <= 8; y++)
+        rows.push_back(o.row + y < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(o.row + y)]
+                                                                  : "");
+    return rows;
+}
+
+TEST(MapScreen, TheLevelThroughTheUnicodeTileSet) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(map_args());
+    origin o = wait_for_map(screen);
+    ASSERT_EQ(o.col, 0) << screen.text();
+    const std::vector<std::string> expected = {
+        "     ┌──────────────┐",           "     │·:·······⌠····│", "     │··<·······]···│",
+        "     │····@···d······##########", "     │·······^······│", "     │············>·│",
+        "     └──────────────┘",
+    };
+    EXPECT_EQ(level_rows(screen, o), expected) << screen.text();
+    EXPECT_EQ(screen.lines()[static_cast<size_t>(o.row + 12)], std::string(60, ' ') + "<");
+    screen.send_keys({"Escape"});
+    expect_result(screen, "1 -10 -10");
+}
+
+TEST(MapScreen, TheLevelThroughTheAsciiTileSet) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(map_args({"--tileset", "textascii"}));
+    origin o = wait_for_map(screen);
+    const std::vector<std::string> expected = {
+        "     ----------------",           "     |.:.......{....|", "     |..<.......]...|",
+        "     |....@...d......##########", "     |.......^......|", "     |............>.|",
+        "     ----------------",
+    };
+    EXPECT_EQ(level_rows(screen, o), expected) << screen.text();
+}
+
+TEST(MapScreen, ColoursOfTheTileSet) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(map_args());
+    origin o = wait_for_map(screen);
+    auto cells = screen.cells();
+    const testsupport::Cell &jackal = cells[static_cast<size_t>(o.row + 5)][14];
+    const testsupport::Cell &corridor = cells[static_cast<size_t>(o.row + 5)][25];
+    EXPECT_EQ(jackal.text, "d");
+    EXPECT_EQ(corridor.text, "#");
+    EXPECT_NE(jackal.fg, corridor.fg) << "a monster is drawn in its own colour";
+}
+
+TEST(MapScreen, PickingWithKeys) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        std::string typed; // as bytes: tmux takes a lone ";" for its own separator
+        std::string result;
+    };
+    const Case cases[] = {
+        {"ll.", "0 12 5"}, // from the player, two to the right
+        {"Lk,", "2 18 4"}, // eight at a time
+        {"<;", "4 60 12"}, // the next up staircase after the cursor
+        {"<<:", "3 8 4"},  // and round to the top of the map
+        {"m\r", "0 7 3"},  // the nearest monster
+        {"mm ", "0 14 5"}, // the next one
+    };
+    for (const Case &c : cases) {
+        Screen screen(map_args());
+        wait_for_map(screen);
+        screen.send_bytes(c.typed);
+        expect_result(screen, c.result);
+    }
+}
+
+TEST(MapScreen, PickingWithTheMouse) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(map_args());
+    origin o = wait_for_map(screen);
+    // The right button only moves the cursor; the left one picks.
+    char press[64];
+    std::snprintf(press, sizeof press, "\x1b[<2;%d;%dM\x1b[<2;%d;%dm", 17 + 1, o.row + 3 + 1, 17 + 1,
+                  o.row + 3 + 1);
+    screen.send_bytes(press);
+    screen.wait_until([&](const std::string &) {
+        return screen.query("#{cursor_x} #{cursor_y}") ==
+               std::to_string(17) + " " + std::to_string(o.row + 3);
+    });
+    screen.send_keys({"j", "."});
+    expect_result(screen, "0 17 4");
+
+    Screen clicked(map_args());
+    o = wait_for_map(clicked);
+    clicked.click(o.row + 7, 18);
+    expect_result(clicked, "0 18 7");
+}
+
+// A notice clears every mouse region while it is open; once it is closed the map takes clicks
+// again and nothing of the box is left on the screen.
+TEST(MapScreen, TheMapTakesClicksAgainAfterANotice) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(map_args());
+    origin o = wait_for_map(screen);
+    screen.send_keys({"Z"});
+    ASSERT_TRUE(screen.wait_for_text("Unknown targeting key (ESC to abort).")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until([](const std::string &text) {
+        return text.find("Unknown targeting key") == std::string::npos;
+    })) << screen.text();
+    EXPECT_EQ(screen.lines()[static_cast<size_t>(o.row + 12)], std::string(60, ' ') + "<") << screen.text();
+    screen.click(o.row + 6, 9);
+    expect_result(screen, "0 9 6");
+}
+
+TEST(MapScreen, AKeyOfNoFeature) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(map_args());
+    wait_for_map(screen);
+    screen.send_keys({"_"}); // altars are features, but this level has none
+    ASSERT_TRUE(screen.wait_for_text("Can't find dungeon feature '_'.")) << screen.text();
+    screen.send_keys({"Enter", "h", "."});
+    expect_result(screen, "0 9 5");
+}
+
+} // namespace
