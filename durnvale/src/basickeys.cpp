@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "durnvale_client.h"
+#include "dvcurses/dialog.h"
 #include "dvcurses/getline.h"
 #include "dvcurses/messages.h"
 #include "dvcurses/settings.h"
@@ -119,8 +120,9 @@ void get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_de
     std::vector<dv_cmd_desc> commands = engine_commands();
     int count = 0;
     for (;;) {
+        // once the terminal is gone (or cannot be read), the game is saved and left
         draw_messages_prekey(false);
-        int key = dv_wgetch(key_window(), krc_get_command);
+        int key = ui_flags.done_hup ? 'S' : dv_wgetch(key_window(), krc_get_command);
         draw_messages_postkey();
         dv_cmd_arg arg{};
         if (key == KEY_SIGNAL) {
@@ -133,11 +135,13 @@ void get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_de
                 count /= 10;
             continue;
         }
-        if (key == 27 || key == KEY_ESCAPE || key == ERR) {
+        if (key == ERR && key_read_retry(key))
+            continue;
+        if (key == 27 || key == KEY_ESCAPE) {
             count = 0;
             continue;
         }
-        if (key == 'S') {
+        if (key == 'S' || key == ERR) {
             // Closing the game: the engine stops asking, and this answer is the last one.
             dvnet_exit_game(EXIT_SAVE);
             send(callbackarg, callback, "interrupt", arg);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "dvcurses/dialog.h"
+#include "dvcurses/map.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/messages.h"
 #include "dvcurses/settings.h"
@@ -113,7 +114,8 @@ void curses_pause(dv_pause_reason reason) {
         force_more(false);
     } else if (mapwin) {
         draw_messages_prekey(true);
-        if (dv_wgetch(mapwin, krc_pause_map) == KEY_SIGNAL)
+        // A server's cancel is for the engine's next question: pass it on.
+        if (get_map_key(false, true, krc_pause_map) == KEY_SIGNAL)
             termweave_signal_getch();
     }
 }

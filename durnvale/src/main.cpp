@@ -255,6 +255,8 @@ std::vector<std::string> init_game_paths(const char *argv0) {
     static const std::pair<dv_path_prefix, const char *> writable[] = {
         {BONESPREFIX, "bones"}, {SCOREPREFIX, "score"}, {LOCKPREFIX, "lock"}, {TROUBLEPREFIX, "trouble"}};
     for (auto [prefix, name] : writable) {
+        if (override_playdir)
+            break; // the playfield holds them: nothing to make here
         std::string folder = state.empty() ? "" : with_slash(state) + name;
         paths[prefix] = !folder.empty() && make_folders(folder) ? with_slash(folder) : "./";
     }

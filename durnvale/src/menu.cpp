@@ -329,15 +329,28 @@ void measure_menu_columns(win_menu *mdat) {
     mdat->s.wanted_width = std::max(plain_width, mdat->colpos[mdat->maxcol] + widths[mdat->maxcol]);
 }
 
-void assign_menu_accelerators(dv_menuitem *items, int count) {
+namespace {
+
+// Menu items and object items carry the same role, id and accelerator fields.
+template <typename Item> void assign_letters(Item *items, int count) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     int next = 0;
     for (int i = 0; i < count; i++) {
-        if (!selectable(&items[i]) || items[i].accel)
+        if (items[i].role != MI_NORMAL || items[i].id == 0 || items[i].accel)
             continue;
         items[i].accel = letters[next];
         next = (next + 1) % 52;
     }
+}
+
+} // namespace
+
+void assign_menu_accelerators(dv_menuitem *items, int count) {
+    assign_letters(items, count);
+}
+
+void assign_menu_accelerators(dv_objitem *items, int count) {
+    assign_letters(items, count);
 }
 
 void layout_menu(gamewin *gw) {

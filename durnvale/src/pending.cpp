@@ -30,3 +30,5 @@ void show_topten(const char *, int, int, dv_bool) {
 void netgame() {
     not_built("Playing on a server is not built yet.");
 }
+
+void set_next_command(const char *, const dv_cmd_arg *) {}

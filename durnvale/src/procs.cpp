@@ -8,25 +8,16 @@
 #include "dvcurses/map.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/messages.h"
+#include "dvcurses/objmenu.h"
 #include "dvcurses/outchars.h"
 #include "dvcurses/pending.h"
 #include "dvcurses/rungame.h"
+#include "dvcurses/sidebar.h"
 #include "dvcurses/status.h"
 #include "menulist.h"
 
 namespace {
 
-// Lists handed to the client are the client's to release, shown or not.
-void pending_display_objects(dv_objlist *ol, const char *, int, int, void *arg,
-                             dv_objmenu_callback callback) {
-    if (ol)
-        dealloc_objmenulist(ol);
-    callback(nullptr, -1, arg);
-}
-void pending_list_items(dv_objlist *ol, dv_bool) {
-    if (ol)
-        dealloc_objmenulist(ol);
-}
 void pending_outrip(dv_menulist *ml, dv_bool, const char *, int, const char *, int, int) {
     if (ml)
         dealloc_menulist(ml);
@@ -41,8 +32,8 @@ const dv_window_procs curses_windowprocs = {
     curses_print_message,
     curses_request_command,
     curses_display_menu,
-    pending_display_objects,
-    pending_list_items,
+    curses_display_objects,
+    curses_list_items,
     curses_update_screen,
     curses_raw_print,
     curses_query_key_game,

@@ -120,6 +120,9 @@ std::string describe(const tileset_contents &set) {
     else
         std::snprintf(kind, sizeof kind, " (text-based)");
     std::string desc = set.name + kind;
+    for (char &c : desc)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?'; // the name comes from the file: no terminal controls in it
     if (desc.size() > 127)
         desc.resize(127);
     return desc;
@@ -301,8 +304,8 @@ std::vector<tileset_description> get_tileset_descriptions() {
             if (!has_suffix(name))
                 continue;
             name.resize(name.size() - (sizeof suffix - 1));
-            if (name.size() > 255)
-                continue;
+            if (name.size() > 255 || !valid_tileset_basename(name.c_str()))
+                continue; // a hidden file is no tile set the option could name
             tileset_description d;
             d.basename = name;
             load_tile_file(name.c_str(), &d.desc);

@@ -2,15 +2,18 @@
 // dv_wgetch: "key 0x...." for each key returned, "nested 0x...." for each key it handed to the
 // command dispatch instead. 'q' ends.
 //
-//     velmoor-keys [--alt-esc] [--game] [--watch] [--windows] CONTEXT
+//     velmoor-keys [--alt-esc] [--game] [--watch] [--windows] [--zero-time] CONTEXT
 //
 // --game: a game is running; --watch: it is being watched; --windows: the game windows exist
-// (a hang-up then ends the client). CONTEXT is a keyreq_context number.
+// (a hang-up then ends the client); --zero-time: a zero-time command runs until the key 'z'.
+// SIGUSR1 is a cancel from the server. CONTEXT is a keyreq_context number.
 #include "datadir.h"
+#include "dvcurses/display.h"
 #include "dvcurses/main.h"
 #include "dvcurses/options.h"
 #include "dvcurses/windows.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +42,10 @@ void nested(int key) {
     show("nested", key);
 }
 
+void server_cancel(int) {
+    curses_server_cancel();
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -53,6 +60,8 @@ int main(int argc, char **argv) {
             ui_flags.current_followmode = FM_WATCH;
         else if (!std::strcmp(argv[i], "--windows"))
             windows = true;
+        else if (!std::strcmp(argv[i], "--zero-time"))
+            ui_flags.in_zero_time_command = true;
         else
             context = std::atoi(argv[i]);
     }
@@ -65,11 +74,14 @@ int main(int argc, char **argv) {
     ui_hooks.handle_nested_key = nested;
     if (windows)
         create_game_windows();
+    std::signal(SIGUSR1, server_cancel);
     show("ready", 0);
     for (;;) {
         int key = dv_wgetch(basewin, static_cast<keyreq_context>(context));
         if (key == 'q')
             break;
+        if (key == 'z')
+            ui_flags.in_zero_time_command = false;
         show("key", key);
     }
     if (windows)

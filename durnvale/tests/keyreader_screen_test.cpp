@@ -98,4 +98,49 @@ TEST(KeyReader, AHangUpEndsTheClientOnlyWithGameWindows) {
     EXPECT_EQ(screen.tty_modes_after(), screen.tty_modes_before());
 }
 
+// The lines the driver logged after "ready", in order.
+std::vector<std::string> logged(const Screen &screen) {
+    std::vector<std::string> out;
+    for (const std::string &line : screen.lines())
+        if (line.rfind("key ", 0) == 0 || line.rfind("nested ", 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
+TEST(KeyReader, ServerCancelsWaitForTheEndOfAZeroTimeCommand) {
+    SKIP_WITHOUT_TMUX();
+    using lines = std::vector<std::string>;
+    {
+        Screen screen = keys({"--windows", "--zero-time", std::to_string(krc_get_command)});
+        ASSERT_TRUE(screen.wait_for_text("ready")) << screen.text();
+        ASSERT_TRUE(screen.signal_program(SIGUSR1));
+        ASSERT_TRUE(screen.signal_program(SIGUSR1));
+        screen.send_keys({"a"});
+        ASSERT_TRUE(screen.wait_for_text("key 0x0061")) << screen.text();
+        screen.send_keys({"z"}); // the command ends: the held cancel comes, once
+        ASSERT_TRUE(screen.wait_for_text("key 0x0507")) << screen.text();
+        screen.send_keys({"b"});
+        ASSERT_TRUE(screen.wait_for_text("key 0x0062")) << screen.text();
+        EXPECT_EQ(logged(screen), (lines{"key 0x0061", "key 0x007a", "key 0x0507", "key 0x0062"}));
+        screen.send_keys({"q"});
+        EXPECT_EQ(screen.wait_for_exit(), 0);
+    }
+    {
+        Screen screen = keys({"--windows", std::to_string(krc_get_command)});
+        ASSERT_TRUE(screen.wait_for_text("ready")) << screen.text();
+        ASSERT_TRUE(screen.signal_program(SIGUSR1));
+        EXPECT_TRUE(screen.wait_for_text("key 0x0507")) << "delivered at once\n" << screen.text();
+        screen.send_keys({"q"});
+        EXPECT_EQ(screen.wait_for_exit(), 0);
+    }
+    Screen screen = keys({std::to_string(krc_get_command)});
+    ASSERT_TRUE(screen.wait_for_text("ready")) << screen.text();
+    ASSERT_TRUE(screen.signal_program(SIGUSR1));
+    screen.send_keys({"a"});
+    ASSERT_TRUE(screen.wait_for_text("key 0x0061")) << screen.text();
+    EXPECT_EQ(logged(screen), lines{"key 0x0061"}) << "without a game a cancel has nothing to cancel";
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -164,6 +165,84 @@ TEST(MapScreen, AKeyOfNoFeature) {
     ASSERT_TRUE(screen.wait_for_text("Can't find dungeon feature '_'.")) << screen.text();
     screen.send_keys({"Enter", "h", "."});
     expect_result(screen, "0 9 5");
+}
+
+// The real client: a random character's first level through either shipped text tile set, travel
+// to a clicked square, and back to the staircase it started on with the feature key.
+TEST(GameMapScreen, TravelByClickAndBackToTheStairsWithKeys) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        const char *tileset, *floor, *other_floor; // the floor as the set draws it, and as the other does
+    };
+    const Case cases[] = {{"textunicode", "\xc2\xb7", "."}, {"textascii", ".", "\xc2\xb7"}};
+    for (const Case &c : cases) {
+        testsupport::TempDir user;
+        testsupport::write_file(user / "curses.conf",
+                                std::string("networkmotd=\"off\"\ntileset=\"") + c.tileset + "\"\n");
+        Screen screen(
+            {testsupport::build_program("velmoor").string(), "-U", user.path().string(), "-@", "-u", "Bob"});
+        ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
+        screen.send_keys({"n"});
+        // Past the opening message's "--More--" (the screen shows only at a key read).
+        for (int i = 0; i < 10; i++) {
+            ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+                return s.find("--More--") != std::string::npos || s.find(" T:") != std::string::npos;
+            })) << screen.text();
+            std::string before = screen.text();
+            if (before.find("--More--") == std::string::npos)
+                break;
+            screen.send_keys({"Enter"});
+            screen.wait_until([&](const std::string &s) { return s != before; });
+        }
+        ASSERT_TRUE(screen.wait_for_text("@")) << screen.text();
+        auto cell_at = [&](int row, int col) {
+            auto cells = screen.cells();
+            if (row < 0 || row >= static_cast<int>(cells.size()) || col < 0 ||
+                col >= static_cast<int>(cells[static_cast<size_t>(row)].size()))
+                return std::string();
+            return cells[static_cast<size_t>(row)][static_cast<size_t>(col)].text;
+        };
+        int col = -1, row = -1;
+        ASSERT_EQ(std::sscanf(screen.query("#{cursor_x} #{cursor_y}").c_str(), "%d %d", &col, &row), 2);
+        ASSERT_EQ(cell_at(row, col), "@") << c.tileset << "\n" << screen.text();
+        // The map's rows only: the message line above and the status lines below hold text.
+        std::string shown;
+        std::vector<std::string> lines = screen.lines();
+        for (size_t r = 1; r + 2 < lines.size(); r++)
+            shown += lines[r] + "\n";
+        EXPECT_EQ(shown.find(c.other_floor), std::string::npos) << c.tileset << "\n" << shown;
+        // A floor square beside the player, away from the monsters if there is one.
+        auto is_monster = [](const std::string &t) { return t.size() == 1 && std::isalpha(t[0]); };
+        int trow = -1, tcol = -1;
+        for (int pass = 0; pass < 2 && trow < 0; pass++)
+            for (int dy = -1; dy <= 1 && trow < 0; dy++)
+                for (int dx = -1; dx <= 1 && trow < 0; dx++) {
+                    if (cell_at(row + dy, col + dx) != c.floor)
+                        continue;
+                    bool crowded = false;
+                    for (int ny = -1; ny <= 1; ny++)
+                        for (int nx = -1; nx <= 1; nx++)
+                            crowded = crowded || is_monster(cell_at(row + dy + ny, col + dx + nx));
+                    if (pass == 1 || !crowded)
+                        trow = row + dy, tcol = col + dx;
+                }
+        ASSERT_GE(trow, 0) << c.tileset << "\n" << screen.text();
+
+        screen.send_keys({"_"});
+        screen.click(trow, tcol);
+        ASSERT_TRUE(screen.wait_until([&](const std::string &) { return cell_at(trow, tcol) == "@"; }))
+            << c.tileset << "\n"
+            << screen.text();
+        // The player started on the up staircase: '<' finds it, whatever lies on it.
+        screen.send_bytes("_<.");
+        ASSERT_TRUE(screen.wait_until([&](const std::string &) { return cell_at(row, col) == "@"; }))
+            << c.tileset << "\n"
+            << screen.text();
+        screen.send_keys({"S"});
+        ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
+        screen.send_keys({"q"});
+        EXPECT_EQ(screen.wait_for_exit(), 0);
+    }
 }
 
 } // namespace

@@ -261,6 +261,7 @@ TEST_F(Folders, PlayfieldOverrideReplacesAllButTheDumps) {
             EXPECT_EQ(paths[p], "/srv/play/") << p;
         EXPECT_EQ(paths[DUMPPREFIX], state + "/velmoor/dumps/");
     }
+    EXPECT_FALSE(fs::exists(state + "/velmoor/score")) << "no state folders beside an unused place";
 }
 
 TEST_F(Folders, DataFolderComesFromTheEnvironmentOrBesideTheProgram) {

@@ -165,6 +165,8 @@ TEST_F(TilesetFiles, TheUserFolderWinsAndEachSetIsListedOnce) {
     write(tileprefix, "Fancy.DV4CT", table("Pretty", 32, 32, {0}));
     write(tileprefix, "backup.dv4ct.old", table("Old", 0, 0, {}));
     write(tileprefix, "notes.txt", {'x'});
+    write(tileprefix, ".hidden.dv4ct", table("Hidden", 0, 0, {}));
+    write(tileprefix, "odd.dv4ct", table("Odd\x1b[2J", 0, 0, {}));
     testing::internal::CaptureStderr();
     load_tile_file("plain", nullptr);
     EXPECT_EQ(tiletable_len, 32) << "the user's copy has two records";
@@ -174,11 +176,13 @@ TEST_F(TilesetFiles, TheUserFolderWinsAndEachSetIsListedOnce) {
     EXPECT_FALSE(tiletable_is_cchar);
     auto list = get_tileset_descriptions();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    ASSERT_EQ(list.size(), 2u);
+    ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].basename, "fancy");
     EXPECT_EQ(list[0].desc, "Pretty (graphical, 32 x 32)");
-    EXPECT_EQ(list[1].basename, "plain");
-    EXPECT_EQ(list[1].desc, "User plain (text-based)");
+    EXPECT_EQ(list[1].basename, "odd");
+    EXPECT_EQ(list[1].desc, "Odd?[2J (text-based)");
+    EXPECT_EQ(list[2].basename, "plain");
+    EXPECT_EQ(list[2].desc, "User plain (text-based)");
 }
 
 TEST_F(TilesetFiles, ADamagedFileLeavesAnEmptyTableAndWarnsOnce) {

@@ -177,6 +177,29 @@ TEST(Velmoor, EndOfInputAtTheStartScreenIsAHangUp) {
     EXPECT_EQ(screen.wait_for_exit(), 0) << screen.text();
 }
 
+TEST(Velmoor, ANameMissingAfterUIsReportedAndTheClientStarts) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({velmoor(), "-u"});
+    reach_main_menu(screen);
+    screen.send_keys({"q"});
+    ASSERT_EQ(screen.wait_for_exit(), 0);
+    // Written before the screen opened, it is on the terminal's own screen afterwards.
+    std::string text = screen.text();
+    size_t first = text.find("Player name expected after -u");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("Player name expected after -u", first + 1), std::string::npos) << "once\n" << text;
+}
+
+TEST(Velmoor, ConnectionOnlyModeGoesStraightToTheServerDialogue) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({velmoor(), "-k"});
+    ASSERT_TRUE(screen.wait_for_text("Playing on a server is not built yet.")) << screen.text();
+    EXPECT_EQ(screen.text().find("Message of the Day"), std::string::npos) << screen.text();
+    EXPECT_EQ(screen.text().find("new game"), std::string::npos) << screen.text();
+    screen.send_keys({"Enter"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
 TEST(Velmoor, MainMenuChoicesComeBackToTheMenu) {
     SKIP_WITHOUT_TMUX();
     Screen screen({velmoor()});

@@ -144,6 +144,13 @@ struct dv_objitem {
     dv_bool worn;
 };
 
+// An object list handed to win_list_items or win_display_objects is taken over by the callee:
+// - items holds icount entries (icount >= 0; items may be null when icount is 0);
+// - size is the capacity of a heap array from malloc/realloc (size >= icount), or 0 with items
+//   set for a fixed array that is never freed (menulist.h);
+// - the callee copies what it keeps (icount entries, never size) and releases the list with
+//   dealloc_objmenulist before it returns; the caller neither reads nor frees it afterwards.
+// objlist_is_well_formed (menulist.h) checks the first two points.
 struct dv_objlist {
     dv_objitem *items;
     int size;

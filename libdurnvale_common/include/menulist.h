@@ -15,5 +15,7 @@ void init_objmenulist(dv_objlist *ol);
 void dealloc_objmenulist(dv_objlist *ol);
 // Appends a zeroed item and returns it (the object list grows like a menu list).
 dv_objitem *add_objitem(dv_objlist *ol);
+// Whether a list keeps the shape that crosses the callback table (durnvale_types.h).
+dv_bool objlist_is_well_formed(const dv_objlist *ol);
 
 void null_menu_callback(const int *results, int nresults, void *arg);

@@ -89,4 +89,12 @@ dv_objitem *add_objitem(dv_objlist *ol) {
     return item;
 }
 
+dv_bool objlist_is_well_formed(const dv_objlist *ol) {
+    if (ol->icount < 0 || ol->size < 0)
+        return false;
+    if (ol->icount > 0 && !ol->items)
+        return false;
+    return is_fixed(ol->items, ol->size) || ol->size >= ol->icount;
+}
+
 void null_menu_callback(const int *, int, void *) {}

@@ -167,8 +167,8 @@ int parse_dir(const std::string &s) {
 void cb_pause(dv_pause_reason r) {
     fprintf(trace, "pause %d\n", r);
 }
-void cb_display_buffer(const char *text, dv_bool) {
-    fprintf(trace, "display_buffer\n");
+void cb_display_buffer(const char *text, dv_bool trymove) {
+    fprintf(trace, trymove ? "display_buffer trymove\n" : "display_buffer\n");
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line))

@@ -99,6 +99,7 @@ void measure_menu_columns(win_menu *mdat);
 int split_menu_columns(std::string_view line, std::string_view columns[MENU_COLUMNS]);
 // Gives every selectable item without an accelerator the next letter of a ... z, A ... Z, a ...
 void assign_menu_accelerators(dv_menuitem *items, int count);
+void assign_menu_accelerators(dv_objitem *items, int count);
 // Applies one key of the menu loop: scrolling, selections, search, cancels and accelerators.
 void menu_handle_key(win_menu *mdat, int key);
 // The index of the item a key picks as an accelerator, or -1; may scroll the menu to it.

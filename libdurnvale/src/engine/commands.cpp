@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string_view>
+#include <unordered_map>
 
 namespace dv {
 
@@ -886,7 +888,8 @@ bool do_history(Game &g, const Command &) {
     std::string text;
     for (const std::string &line : g.history)
         text += line + "\n";
-    S.procs->win_display_buffer(text.c_str(), 0);
+    // a story of one line may go to the message line instead of a window
+    S.procs->win_display_buffer(text.c_str(), g.history.size() == 1);
     return false;
 }
 
@@ -998,11 +1001,16 @@ const CommandRow command_table[] = {
 };
 constexpr int NCOMMANDS = sizeof command_table / sizeof command_table[0];
 
+// Looked up once per command, also while a long log is restored.
 const CommandRow *find_row(const std::string &name) {
-    for (const CommandRow &row : command_table)
-        if (name == row.desc.name)
-            return &row;
-    return nullptr;
+    static const std::unordered_map<std::string_view, const CommandRow *> rows = [] {
+        std::unordered_map<std::string_view, const CommandRow *> m;
+        for (const CommandRow &row : command_table)
+            m.emplace(row.desc.name, &row);
+        return m;
+    }();
+    auto it = rows.find(name);
+    return it == rows.end() ? nullptr : it->second;
 }
 
 // Only commands that ran with Flow::Turn are remembered, so the last one always has a handler.
@@ -1092,6 +1100,8 @@ dv_cmd_desc *dv_get_object_commands(int *count, char invlet) {
             out[n++] = row->desc;
     };
     Obj *o = S.game ? inv_letter(*S.game, invlet) : nullptr;
+    if (invlet == '$' && S.game && S.game->u.gold > 0)
+        add("drop");
     if (o) {
         const ItemKind &k = itemkinds[o->kind];
         add("drop");

@@ -2,6 +2,7 @@
 #include "catalogue.h"
 #include "engine.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dv {
@@ -174,11 +175,15 @@ const char *rank_title(int role, int level) {
     return roles[role].ranks[step];
 }
 
+// Asked for every map and status shown, so looked up in the catalogue once.
 int role_monnum(int role) {
-    if (role < 0 || role >= NROLES)
-        return 0;
-    int m = find_monster(roles[role].monster);
-    return m < 0 ? 0 : m;
+    static const std::vector<int> numbers = [] {
+        std::vector<int> n;
+        for (const RoleDef &r : roles)
+            n.push_back(std::max(0, find_monster(r.monster)));
+        return n;
+    }();
+    return role >= 0 && role < NROLES ? numbers[static_cast<size_t>(role)] : 0;
 }
 
 } // namespace dv

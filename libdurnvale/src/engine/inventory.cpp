@@ -424,6 +424,11 @@ bool eat_from_floor(Game &g, bool *asked_quit) {
 } // namespace
 
 bool do_drop(Game &g, const Command &c) {
+    // Coins are no pack item: named by '$' (an item action on the gold line), all of them go.
+    if ((c.argtype & ARG_OBJECT) && c.invlet == '$' && g.u.gold > 0) {
+        drop_gold(g, -1);
+        return true;
+    }
     Choice choice = choose_item(g, c, "drop", nullptr, NQKF_INVENTORY_ITEM, true);
     return choice.obj && drop_part(g, *choice.obj, choice.count);
 }

@@ -94,14 +94,15 @@ bool step_towards(Game &g, Level &lev, Mon &m, int tx, int ty, bool flee) {
     for (int i = 0; i < 8; i++) {
         int d = (start + i) % 8;
         int nx = m.x + xdir[d], ny = m.y + ydir[d];
-        if (!is_passable(lev, nx, ny) || mon_at(lev, nx, ny) || (nx == g.u.x && ny == g.u.y) ||
-            diagonal_blocked(lev, m.x, m.y, nx, ny))
-            continue;
         int dist = distance(nx, ny, tx, ty);
-        if (flee ? dist > best : dist < best) {
-            best = dist;
-            bx = nx, by = ny;
-        }
+        // the cheap test first: most squares are no better, and looking for monsters costs
+        if (!(flee ? dist > best : dist < best))
+            continue;
+        if (!is_passable(lev, nx, ny) || (nx == g.u.x && ny == g.u.y) ||
+            diagonal_blocked(lev, m.x, m.y, nx, ny) || mon_at(lev, nx, ny))
+            continue;
+        best = dist;
+        bx = nx, by = ny;
     }
     if (bx < 0)
         return false;

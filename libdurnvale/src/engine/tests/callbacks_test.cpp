@@ -101,7 +101,9 @@ void read_trace(const std::string &trace, Values &v) {
         }
         if (in_buffer)
             v["display_buffer"].insert(buffer);
-        in_buffer = line == "display_buffer";
+        in_buffer = line.rfind("display_buffer", 0) == 0;
+        if (in_buffer)
+            v["display_buffer trymove"].insert(line);
         buffer.clear();
         if (line.rfind("status ", 0) == 0)
             read_status(line, v);
@@ -213,6 +215,7 @@ TEST(Callbacks, OrdinaryPlayUsesEverySlotAndStatusFieldWithSeveralValues) {
 
     for (const char *slot : {"pause",
                              "display_buffer",
+                             "display_buffer trymove",
                              "message",
                              "request_command debug",
                              "request_command completed",

@@ -116,7 +116,7 @@ TEST(Play, ScriptedGameFightsLootsOpensDescendsDiesAndScores) {
     EXPECT_TRUE(contains(trace, "The door opens."));
     EXPECT_TRUE(contains(trace, "query_key \"What do you want to take off? [b or ?*]\""));
     EXPECT_TRUE(contains(trace, "message T") && contains(trace, "Your AC is now 7."));
-    EXPECT_TRUE(contains(trace, "display_buffer\n  You entered the dungeon."));
+    EXPECT_TRUE(contains(trace, "display_buffer trymove\n  You entered the dungeon."));
     EXPECT_EQ(lines_with(trace, "level_changed").size(), 2u);
     EXPECT_TRUE(contains(trace, "status Hero the Recruit") && contains(trace, "Dlvl:2"));
     EXPECT_TRUE(contains(trace, "outrip tombstone=1 name=Hero"));
@@ -165,6 +165,20 @@ TEST(SaveLog, ReloadAndContinueEndsLikePlayingThrough) {
     later.erase(later.begin()); // the greeting
     ASSERT_LE(later.size(), all.size());
     EXPECT_TRUE(std::equal(later.begin(), later.end(), all.end() - static_cast<long>(later.size())));
+}
+
+// A game saved before levels were dug out of rock and attributes rolled goes on: its commands
+// replay on the levels and the hero the seed gives now.
+TEST(SaveLog, GameSavedBeforeTheLevelsWereDugStillLoads) {
+    Sandbox box;
+    std::filesystem::copy_file(std::filesystem::path(ENGINE_TEST_DATA) / "before_the_levels_were_dug.dvgame",
+                               box.game());
+    EXPECT_TRUE(contains(box.run("--status", "game.dvgame", ""), "LS_SAVED Elder Scout elf female chaotic"));
+    std::string trace = box.run("--load", "game.dvgame", "cmd search\ncmd attributes\n");
+    EXPECT_TRUE(contains(trace, "welcome back")) << trace;
+    EXPECT_TRUE(contains(trace, "Your character"));
+    EXPECT_TRUE(contains(trace, "play_game -> GAME_DETACHED"));
+    EXPECT_TRUE(contains(trace, "script mismatches: 0"));
 }
 
 TEST(Replay, FinishedGameShowsWhatThePlayerSaw) {
