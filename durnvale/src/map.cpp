@@ -14,6 +14,7 @@
 
 #include "dvcurses/brandings.h"
 #include "dvcurses/dialog.h"
+#include "dvcurses/extrawin.h"
 #include "dvcurses/messages.h"
 #include "dvcurses/options.h"
 #include "dvcurses/outchars.h"
@@ -244,6 +245,7 @@ void draw_map(int, int) {
 
 void curses_update_screen(dv_dbuf_entry dbuf[ROWNO][COLNO], int ux, int uy) {
     std::memcpy(display_buffer, dbuf, sizeof display_buffer);
+    note_map_changed();
     draw_map(ux, uy);
     if (ux >= 0) {
         wmove(mapwin, uy, ux);

@@ -348,6 +348,7 @@ void create_or_resize_game_windows(window_wrapper wrapper) {
             leaveok(w, true);
     if (extrawin)
         werase(extrawin);
+    ui_flags.extrawin_populated = false;
 }
 
 void create_game_windows() {
