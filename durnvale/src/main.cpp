@@ -20,6 +20,7 @@
 #include "dvcurses/color.h"
 #include "dvcurses/dialog.h"
 #include "dvcurses/extrawin.h"
+#include "dvcurses/keymap.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/motd.h"
 #include "dvcurses/options.h"

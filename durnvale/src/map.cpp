@@ -131,11 +131,13 @@ void show_cursor_at(coord c) {
 }
 
 // The next square after c in reading order whose background is a feature drawn with key,
-// wrapping around and ending with c itself.
+// wrapping around and ending with c itself. c.x becomes -1 when no feature is drawn with key.
 bool find_feature(int key, coord &c) {
     const curses_drawing_info *d = default_drawing;
-    if (!d)
+    if (!d) {
+        c.x = -1;
         return false;
+    }
     std::vector<bool> wanted(static_cast<std::size_t>(d->num_bgelements), false);
     bool any = false;
     for (int i = std::max(d->bg_feature_offset, 0); i < d->num_bgelements; i++)

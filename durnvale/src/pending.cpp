@@ -2,6 +2,8 @@
 #include "dvcurses/pending.h"
 
 #include "dvcurses/dialog.h"
+#include "dvcurses/messages.h"
+#include "tw.h"
 
 namespace {
 
@@ -10,10 +12,6 @@ void not_built(const char *what) {
 }
 
 } // namespace
-
-// The key table: nothing to load until the key dispatch exists.
-void load_keymap() {}
-void free_keymap() {}
 
 void replay() {
     not_built("Viewing replays is not built yet.");
@@ -31,4 +29,6 @@ void netgame() {
     not_built("Playing on a server is not built yet.");
 }
 
-void set_next_command(const char *, const dv_cmd_arg *) {}
+void print_options() {
+    not_built("The list of options is not built yet.");
+}

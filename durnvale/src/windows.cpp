@@ -393,6 +393,8 @@ void redraw_game_windows() {
     // mouse codes, which the popup's frame cleared.
     if (ui_flags.ingame && ui_hooks.redraw_map)
         ui_hooks.redraw_map();
+    if (ui_flags.ingame && ui_hooks.redraw_sidebar)
+        ui_hooks.redraw_sidebar();
     touchwin(basewin);
     wnoutrefresh(basewin);
     if (ui_flags.ingame) {

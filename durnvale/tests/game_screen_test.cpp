@@ -1,6 +1,7 @@
 // Local games as a person plays them: a character made through the menus or at random, a few
 // steps, saving, the load menu (newest first, with descriptions), quitting for good and the way
 // back to the main menu; cancelled questions; a hang-up in play that leaves a complete save.
+#include "testsupport/game.h"
 #include "testsupport/process.h"
 #include "testsupport/screen.h"
 
@@ -75,27 +76,20 @@ void return_to_main_menu(Screen &screen) {
         ASSERT_TRUE(screen.wait_until([](const std::string &s) {
             return main_menu_shown(s) || s.find("not built yet") != std::string::npos;
         })) << screen.text();
-        if (main_menu_shown(screen.text()))
+        std::string shown = screen.text();
+        if (main_menu_shown(shown))
             return;
         screen.send_keys({"Enter"});
+        // one Enter per notice: a second one sent before this notice closes would choose from the
+        // main menu behind it
+        ASSERT_TRUE(screen.wait_until([&](const std::string &s) { return s != shown; })) << screen.text();
     }
     FAIL() << screen.text();
 }
 
-// Past the "--More--" of the game's opening messages, to the first command. The screen is only
-// ever shown at a key read: either a wait at the marker or the command prompt with its status.
-void past_more(Screen &screen) {
-    for (int i = 0; i < 10; i++) {
-        ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-            return s.find("--More--") != std::string::npos || s.find(" T:") != std::string::npos;
-        })) << screen.text();
-        std::string before = screen.text();
-        if (before.find("--More--") == std::string::npos)
-            return;
-        screen.send_keys({"Enter"});
-        screen.wait_until([&](const std::string &s) { return s != before; });
-    }
-    FAIL() << screen.text();
+// Past the "--More--" of messages, to the next command.
+void answer_more(Screen &screen) {
+    ASSERT_TRUE(testsupport::past_more(screen)) << screen.text();
 }
 
 // A command key in play, and whatever messages it brings, up to the next command.
@@ -103,7 +97,15 @@ void command(Screen &screen, const std::string &key) {
     std::string before = screen.text();
     screen.send_keys({key});
     screen.wait_until([&](const std::string &s) { return s != before; }, std::chrono::milliseconds(3000));
-    past_more(screen);
+    answer_more(screen);
+}
+
+// The save key's menu: close the game, and be back at the main menu.
+void save_and_leave(Screen &screen) {
+    screen.send_keys({"S"});
+    ASSERT_TRUE(screen.wait_for_text("Do you want to stop playing?")) << screen.text();
+    screen.send_keys({"y"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
 }
 
 // The line of the screen that holds needle.
@@ -153,12 +155,11 @@ TEST(LocalGames, MadeThroughTheMenusSavedLoadedAndQuit) {
               fs::perms::owner_read | fs::perms::owner_write);
 
     std::uintmax_t created = fs::file_size(save);
-    past_more(screen);
+    answer_more(screen);
     for (const char *key : {"l", "j", "s"})
         command(screen, key);
     wait_for_save(screen, created);
-    screen.send_keys({"S"});
-    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    save_and_leave(screen);
 
     screen.send_keys({"l"});
     ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
@@ -169,7 +170,7 @@ TEST(LocalGames, MadeThroughTheMenusSavedLoadedAndQuit) {
     screen.send_keys({"a"});
     ASSERT_TRUE(
         screen.wait_until([](const std::string &s) { return s.find("saved games") == std::string::npos; }));
-    past_more(screen);
+    answer_more(screen);
     screen.send_keys({"#"});
     screen.send_text("quit");
     screen.send_keys({"Enter"});
@@ -197,9 +198,8 @@ TEST(LocalGames, ARandomCharacterFromTheCommandLineAsksNothing) {
     fs::path save = wait_for_save(screen);
     EXPECT_TRUE(std::regex_match(save.filename().string(), std::regex("[0-9]+_Bob\\.dvgame"))) << save;
     EXPECT_EQ(screen.text().find("Pick"), std::string::npos) << screen.text();
-    past_more(screen);
-    screen.send_keys({"S"});
-    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    answer_more(screen);
+    save_and_leave(screen);
     screen.send_keys({"l"});
     ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
     EXPECT_TRUE(std::regex_search(line_with(screen, "Bob"),
@@ -244,9 +244,8 @@ TEST(LocalGames, CancelledQuestionsReturnToTheMainMenuWithoutAFile) {
         screen.send_keys({"y"});
         fs::path save = wait_for_save(screen);
         EXPECT_TRUE(std::regex_match(save.filename().string(), std::regex("[0-9]+_\\.dvgame"))) << save;
-        past_more(screen);
-        screen.send_keys({"S"});
-        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        answer_more(screen);
+        save_and_leave(screen);
         screen.send_keys({"l"});
         ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
         EXPECT_NE(line_with(screen, "a - wizard").find("[wizard]"), std::string::npos) << screen.text();
@@ -288,9 +287,8 @@ TEST(LocalGames, TheLoadMenuListsNewestFirstAndAGoneFileIsReported) {
                     return true;
             return false;
         }));
-        past_more(screen);
-        screen.send_keys({"S"});
-        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        answer_more(screen);
+        save_and_leave(screen);
     }
     screen.send_keys({"l"});
     ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
@@ -344,7 +342,7 @@ TEST(LocalGames, AHangUpInPlayLeavesACompleteSaveThatLoads) {
             created = fs::file_size(save, ec);
             return created > 256;
         }));
-        past_more(screen);
+        answer_more(screen);
         command(screen, "s");
         ASSERT_TRUE(screen.wait_until([&](const std::string &) {
             std::error_code ec;
@@ -363,10 +361,9 @@ TEST(LocalGames, AHangUpInPlayLeavesACompleteSaveThatLoads) {
     screen.send_keys({"a"});
     ASSERT_TRUE(
         screen.wait_until([](const std::string &s) { return s.find("saved games") == std::string::npos; }));
-    past_more(screen);
+    answer_more(screen);
     command(screen, "s");
-    screen.send_keys({"S"});
-    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    save_and_leave(screen);
     screen.send_keys({"l"});
     ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
     EXPECT_TRUE(std::regex_search(line_with(screen, "Hup"), std::regex("after 3 moves +│"))) << screen.text();

@@ -175,4 +175,30 @@ TEST(HintScreen, HoveringOverAMonsterDescribesItOnTheTopRow) {
         << screen.text();
 }
 
+// The hint window is not drawn again while it still shows the same picture; a clear or a
+// rebuilt screen draws it afresh.
+TEST(HintScreen, AnUnchangedPictureIsNotDrawnAgain) {
+    SKIP_WITHOUT_TMUX();
+    testsupport::ScreenOptions size;
+    size.cols = 132;
+    size.rows = 50;
+    Screen screen({testsupport::test_program("velmoor-hints").string(), "2"}, size);
+    const std::string hint = "Press 'y' for Yes or 'n' for No.";
+    ASSERT_TRUE(screen.wait_for_text(hint)) << screen.text();
+    screen.send_keys({"m"});
+    // the mark written behind its back stays: the second draw found nothing to change
+    ASSERT_TRUE(screen.wait_for_text("marked")) << screen.text();
+    EXPECT_NE(screen.text().find(hint), std::string::npos);
+    screen.send_keys({"c"});
+    ASSERT_TRUE(screen.wait_until([&](const std::string &s) {
+        return s.find("marked") == std::string::npos && s.find(hint) != std::string::npos;
+    })) << screen.text();
+    screen.send_keys({"m", "r"});
+    ASSERT_TRUE(screen.wait_until([&](const std::string &s) {
+        return s.find("marked") == std::string::npos && s.find(hint) != std::string::npos;
+    })) << screen.text();
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // The map window on a real terminal: a fixed level drawn through the shipped text tile sets, and
 // picking a position on it with keys and with the mouse, as a person does.
+#include "testsupport/game.h"
 #include "testsupport/process.h"
 #include "testsupport/screen.h"
 
@@ -70,6 +71,18 @@ TEST(MapScreen, TheLevelThroughTheUnicodeTileSet) {
     EXPECT_EQ(screen.lines()[static_cast<size_t>(o.row + 12)], std::string(60, ' ') + "<");
     screen.send_keys({"Escape"});
     expect_result(screen, "1 -10 -10");
+}
+
+// A map window narrower than the map shows the squares that fit, each in its own cell.
+TEST(MapScreen, ANarrowMapWindowDrawsOnlyWhatFits) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(map_args({"--narrow"}));
+    origin o = wait_for_map(screen);
+    std::vector<std::string> lines = screen.lines();
+    EXPECT_EQ(level_rows(screen, o)[3], "     │····@···d······##########") << screen.text();
+    EXPECT_EQ(lines[static_cast<size_t>(o.row + 12)], "") << "column 60 is outside the window\n"
+                                                          << screen.text();
+    EXPECT_EQ(lines[static_cast<size_t>(o.row + 20)], "") << "nor is the last square\n" << screen.text();
 }
 
 TEST(MapScreen, TheLevelThroughTheAsciiTileSet) {
@@ -183,17 +196,7 @@ TEST(GameMapScreen, TravelByClickAndBackToTheStairsWithKeys) {
             {testsupport::build_program("velmoor").string(), "-U", user.path().string(), "-@", "-u", "Bob"});
         ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
         screen.send_keys({"n"});
-        // Past the opening message's "--More--" (the screen shows only at a key read).
-        for (int i = 0; i < 10; i++) {
-            ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-                return s.find("--More--") != std::string::npos || s.find(" T:") != std::string::npos;
-            })) << screen.text();
-            std::string before = screen.text();
-            if (before.find("--More--") == std::string::npos)
-                break;
-            screen.send_keys({"Enter"});
-            screen.wait_until([&](const std::string &s) { return s != before; });
-        }
+        ASSERT_TRUE(testsupport::past_more(screen)) << screen.text();
         ASSERT_TRUE(screen.wait_for_text("@")) << screen.text();
         auto cell_at = [&](int row, int col) {
             auto cells = screen.cells();
@@ -239,6 +242,8 @@ TEST(GameMapScreen, TravelByClickAndBackToTheStairsWithKeys) {
             << c.tileset << "\n"
             << screen.text();
         screen.send_keys({"S"});
+        ASSERT_TRUE(screen.wait_for_text("Do you want to stop playing?")) << screen.text();
+        screen.send_keys({"y"});
         ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
         screen.send_keys({"q"});
         EXPECT_EQ(screen.wait_for_exit(), 0);

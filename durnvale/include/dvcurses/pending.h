@@ -4,16 +4,14 @@
 #pragma once
 
 #include "durnvale_types.h"
-// The last status record moved to the status lines; files that read it through this header
-// keep working.
+// The last status record, the message line and the message history moved to the status lines
+// and the message window; files that reach them through this header keep working.
+#include "dvcurses/messages.h"
 #include "dvcurses/status.h"
-
-void load_keymap();
-void free_keymap();
 void replay();
 void display_options(dv_bool change_birth_opt);
 void show_topten(const char *you, int top, int around, dv_bool own);
 void netgame();
 
-// The queue of the next command (an item action chosen in a menu), until the key dispatch exists.
-void set_next_command(const char *cmd, const dv_cmd_arg *arg);
+// The option list the key dispatch shows.
+void print_options();
