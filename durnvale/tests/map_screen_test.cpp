@@ -261,16 +261,27 @@ TEST(GameMapScreen, TravelByClickAndBackToTheStairsWithKeys) {
                 }
         ASSERT_GE(trow, 0) << c.tileset << "\n" << screen.text();
 
+        // The player gets there, past any "--More--" the steps bring (a swap with the pet).
+        auto arrives_at = [&](int r, int cl) {
+            for (int i = 0; i < 20; i++) {
+                if (!screen.wait_until([&](const std::string &s) {
+                        return cell_at(r, cl) == "@" || s.find("--More--") != std::string::npos;
+                    }))
+                    return false;
+                if (screen.text().find("--More--") == std::string::npos)
+                    return true;
+                if (!testsupport::past_more(screen))
+                    return false;
+            }
+            return false;
+        };
         screen.send_keys({"_"});
         screen.click(trow, tcol);
-        ASSERT_TRUE(screen.wait_until([&](const std::string &) { return cell_at(trow, tcol) == "@"; }))
-            << c.tileset << "\n"
-            << screen.text();
+        ASSERT_TRUE(arrives_at(trow, tcol)) << c.tileset << "\n" << screen.text();
         // The player started on the up staircase: '<' finds it, whatever lies on it.
         screen.send_bytes("_<.");
-        ASSERT_TRUE(screen.wait_until([&](const std::string &) { return cell_at(row, col) == "@"; }))
-            << c.tileset << "\n"
-            << screen.text();
+        ASSERT_TRUE(arrives_at(row, col)) << c.tileset << "\n" << screen.text();
+        ASSERT_TRUE(testsupport::past_more(screen)) << screen.text();
         screen.send_keys({"S"});
         ASSERT_TRUE(screen.wait_for_text("Do you want to stop playing?")) << screen.text();
         screen.send_keys({"y"});
