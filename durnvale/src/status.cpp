@@ -9,8 +9,11 @@
 
 #include "dvcurses/color.h"
 #include "dvcurses/main.h"
+#include "dvcurses/map.h"
+#include "dvcurses/messages.h"
 #include "dvcurses/screentext.h"
 #include "dvcurses/settings.h"
+#include "dvcurses/sidebar.h"
 #include "dvcurses/windows.h"
 
 dv_player_info player;
@@ -182,6 +185,20 @@ void write_canvas(WINDOW *win, const status_canvas &c) {
     }
     wattrset(win, A_NORMAL);
 }
+
+// After the screen was rebuilt (a resize, a layout option): every game window's contents again,
+// the messages laid out for the new width first.
+void redraw_game_contents() {
+    redraw_messages_after_rebuild();
+    draw_map(player.x, player.y);
+    curses_update_status(nullptr);
+    draw_sidebar();
+}
+
+const bool hooks_registered = [] {
+    ui_hooks.redraw_game_contents = redraw_game_contents;
+    return true;
+}();
 
 } // namespace
 

@@ -168,6 +168,27 @@ TEST(StatusScreen, BothLayoutsAt80x24And132x50) {
     }
 }
 
+TEST(StatusScreen, AResizeInPlayLaysEverythingOutAgain) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(
+        driver({healthy + ",items=Hungry", "msg:64:You hear the footsteps of a guard on patrol.", "key"}));
+    ASSERT_TRUE(screen.wait_for_text("Hungry")) << screen.text();
+    ASSERT_TRUE(screen.wait_for_text("You hear the footsteps")) << screen.text();
+    screen.resize(132, 50);
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+        return s.find("You hear the footsteps of a guard on patrol.") != std::string::npos &&
+               s.find("Hungry") != std::string::npos && s.find("HP:[   14 / 14   ]") != std::string::npos;
+    })) << screen.text();
+    // The condition word ends at the new right end of the status line, inside the frame.
+    for (const std::string &line : screen.lines()) {
+        if (line.find("Hungry") != std::string::npos) {
+            EXPECT_NE(line.find("Hungry\xe2\x94\x82"), std::string::npos) << screen.text();
+        }
+    }
+    screen.send_keys({"r"});
+    ASSERT_TRUE(screen.wait_for_text("result: done r")) << screen.text();
+}
+
 TEST(StatusScreen, TheFrameTurnsRedAtLowHealth) {
     SKIP_WITHOUT_TMUX();
     Screen screen(driver({healthy, "key", "status:hp=1", "key"}), sized(132, 50));
