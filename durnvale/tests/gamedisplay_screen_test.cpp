@@ -175,16 +175,13 @@ TEST(StatusScreen, AResizeInPlayLaysEverythingOutAgain) {
     ASSERT_TRUE(screen.wait_for_text("Hungry")) << screen.text();
     ASSERT_TRUE(screen.wait_for_text("You hear the footsteps")) << screen.text();
     screen.resize(132, 50);
+    // Laid out again: the condition word ends at the new right end of the status line, inside
+    // the frame, and the message and the bars are back.
     ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-        return s.find("You hear the footsteps of a guard on patrol.") != std::string::npos &&
-               s.find("Hungry") != std::string::npos && s.find("HP:[   14 / 14   ]") != std::string::npos;
+        return s.find("Hungry\xe2\x94\x82") != std::string::npos &&
+               s.find("You hear the footsteps of a guard on patrol.") != std::string::npos &&
+               s.find("HP:[   14 / 14   ]") != std::string::npos;
     })) << screen.text();
-    // The condition word ends at the new right end of the status line, inside the frame.
-    for (const std::string &line : screen.lines()) {
-        if (line.find("Hungry") != std::string::npos) {
-            EXPECT_NE(line.find("Hungry\xe2\x94\x82"), std::string::npos) << screen.text();
-        }
-    }
     screen.send_keys({"r"});
     ASSERT_TRUE(screen.wait_for_text("result: done r")) << screen.text();
 }
