@@ -13,16 +13,8 @@ void not_built(const char *what) {
 
 } // namespace
 
-void replay() {
-    not_built("Viewing replays is not built yet.");
-}
-
 void display_options(dv_bool) {
     not_built("The options menu is not built yet.");
-}
-
-void show_topten(const char *, int, int, dv_bool) {
-    not_built("The score list is not built yet.");
 }
 
 void netgame() {

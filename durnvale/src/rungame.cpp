@@ -29,6 +29,7 @@
 #include "dvcurses/playerselect.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/status.h"
+#include "dvcurses/topten.h"
 #include "dvcurses/windows.h"
 #include "menulist.h"
 

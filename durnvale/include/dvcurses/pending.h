@@ -8,9 +8,7 @@
 // and the message window; files that reach them through this header keep working.
 #include "dvcurses/messages.h"
 #include "dvcurses/status.h"
-void replay();
 void display_options(dv_bool change_birth_opt);
-void show_topten(const char *you, int top, int around, dv_bool own);
 void netgame();
 
 // The option list the key dispatch shows.
