@@ -1,6 +1,7 @@
 // The key-binding editor and the keymap file as a person uses them: a key rebound in the editor
 // is in force in the next game, and a damaged file is reported at start-up and replaced by a good
 // one when the editor closes.
+#include "testsupport/game.h"
 #include "testsupport/process.h"
 #include "testsupport/screen.h"
 
@@ -53,6 +54,14 @@ void close_editor(Screen &screen) {
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }
 
+void start_game(Screen &screen, const char *question) {
+    ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_for_text(question)) << screen.text();
+    screen.send_keys({"y"});
+    ASSERT_TRUE(testsupport::past_more(screen)) << screen.text();
+}
+
 TEST(KeymapScreen, AReboundKeyIsInForceAfterARestart) {
     SKIP_WITHOUT_TMUX();
     testsupport::TempDir user;
@@ -79,11 +88,7 @@ TEST(KeymapScreen, AReboundKeyIsInForceAfterARestart) {
     EXPECT_NE(testsupport::read_file(user / "keymap.conf").find("\n6b help\n"), std::string::npos);
 
     Screen screen = game(user);
-    ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
-    screen.send_keys({"n"});
-    ASSERT_TRUE(screen.wait_for_text("not eligible for the high score table")) << screen.text();
-    screen.send_keys({"y"});
-    ASSERT_TRUE(screen.wait_for_text("@")) << screen.text();
+    start_game(screen, "not eligible for the high score table");
     screen.send_keys({"k"});
     ASSERT_TRUE(screen.wait_for_text("Help topics:")) << screen.text();
 }
@@ -121,14 +126,6 @@ TEST(KeymapScreen, ADamagedFileIsReportedAndRepairedOnSave) {
     EXPECT_EQ(screen.text().find("Bad/damaged"), std::string::npos) << screen.text();
     screen.send_keys({"q"});
     EXPECT_EQ(screen.wait_for_exit(), 0);
-}
-
-void start_game(Screen &screen, const char *question) {
-    ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
-    screen.send_keys({"n"});
-    ASSERT_TRUE(screen.wait_for_text(question)) << screen.text();
-    screen.send_keys({"y"});
-    ASSERT_TRUE(screen.wait_for_text("@")) << screen.text();
 }
 
 TEST(KeymapScreen, TheDebugEntryOfTheMainMenuOnlyInDebugMode) {
