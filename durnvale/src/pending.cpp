@@ -27,8 +27,8 @@ void replay() {
     not_built("Viewing replays is not built yet.");
 }
 
-void display_options(dv_bool) {
-    not_built("The options menu is not built yet.");
+void show_keymap_menu(dv_bool) {
+    not_built("The key-binding editor is not built yet.");
 }
 
 void show_topten(const char *, int, int, dv_bool) {

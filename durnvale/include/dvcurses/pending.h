@@ -12,7 +12,8 @@ void curses_update_status(dv_player_info *pi);
 void load_keymap();
 void free_keymap();
 void replay();
-void display_options(dv_bool change_birth_opt);
+// The key-binding editor, opened from the options menu.
+void show_keymap_menu(dv_bool readonly);
 void show_topten(const char *you, int top, int around, dv_bool own);
 void netgame();
 
