@@ -172,7 +172,8 @@ TEST(AutopickupRules, AddedMovedAndDeletedThroughTheEditor) {
     menu.choose("autopickup_rules", "Autopickup rules:");
     screen.send_keys({"?"});
     ASSERT_TRUE(screen.wait_for_text("Autopickup rules help:")) << screen.text();
-    EXPECT_TRUE(has(screen.text(), "The autopickup rules are only active if autopickup is on.")) << screen.text();
+    EXPECT_TRUE(has(screen.text(), "The autopickup rules are only active if autopickup is on."))
+        << screen.text();
     escape_from(screen, "Autopickup rules help:");
 
     // a rule for corpses, left lying
@@ -216,7 +217,8 @@ TEST(AutopickupRules, AddedMovedAndDeletedThroughTheEditor) {
     ASSERT_TRUE(screen.wait_until([](const std::string &s) { return !has(s, "*corpse*"); })) << screen.text();
     escape_from(screen, "Autopickup rules:");
     menu.close();
-    EXPECT_TRUE(has(menu.file("Velmoor.conf"), "\nautopickup_rules=(\"\",37,4,0);\n")) << menu.file("Velmoor.conf");
+    EXPECT_TRUE(has(menu.file("Velmoor.conf"), "\nautopickup_rules=(\"\",37,4,0);\n"))
+        << menu.file("Velmoor.conf");
 }
 
 TEST(AutopickupRules, ARuleBeyondOneThousandIsRefusedWithANotice) {
@@ -236,4 +238,31 @@ TEST(AutopickupRules, ARuleBeyondOneThousandIsRefusedWithANotice) {
     menu.close();
     std::string game = menu.file("Velmoor.conf");
     EXPECT_TRUE(has(game, "\nautopickup_rules=" + rules + "\n")) << game.substr(0, 400);
+}
+
+// A rule as a damaged list or a server may hold it (a class the list lacks, a state and an action
+// out of range, a pattern without an end) is shown without reading past anything, and a list the
+// option refuses is reported rather than silently dropped.
+TEST(AutopickupRules, DamagedRulesAreShownSafelyAndARefusedListIsReported) {
+    SKIP_WITHOUT_TMUX();
+    testsupport::ScreenOptions wide;
+    wide.cols = 160; // the whole rule on one line
+    Screen screen({testsupport::test_program("velmoor-popups").string(), "rules"}, wide);
+    ASSERT_TRUE(screen.wait_for_text("Autopickup rules:")) << screen.text();
+    std::string pattern(39, 'x');
+    EXPECT_TRUE(has(screen.text(), "IF name matches \"" + pattern +
+                                       "\" AND type is \"(unknown class)\" AND beatitude is (invalid)"))
+        << screen.text();
+    screen.send_keys({"a"});
+    ASSERT_TRUE(screen.wait_for_text("Edit rule:")) << screen.text();
+    std::string edit = screen.text();
+    for (const char *shown : {"[(unknown class)]", "[(invalid)]"})
+        EXPECT_TRUE(has(edit, shown)) << shown << "\n" << edit;
+    escape_from(screen, "Edit rule:");
+    escape_from(screen, "Autopickup rules:");
+    ASSERT_TRUE(screen.wait_for_text("new value for autopickup_rules rejected")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("result: editor closed")) << screen.text();
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
 }
