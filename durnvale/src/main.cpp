@@ -19,6 +19,8 @@
 #include "dvcurses/banner.h"
 #include "dvcurses/color.h"
 #include "dvcurses/dialog.h"
+#include "dvcurses/extrawin.h"
+#include "dvcurses/keymap.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/motd.h"
 #include "dvcurses/options.h"
@@ -425,6 +427,7 @@ int velmoor_main(int argc, char **argv) {
         engine_paths[i] = paths[i].c_str();
     dv_lib_init(&curses_windowprocs, engine_paths);
     init_curses_ui(paths[DATAPREFIX].c_str());
+    register_extrawin_hooks();
     options_screen_opened();
     bool init_ok = read_dv_config();
     paths.clear();

@@ -14,6 +14,7 @@
 
 #include "dvcurses/brandings.h"
 #include "dvcurses/dialog.h"
+#include "dvcurses/extrawin.h"
 #include "dvcurses/messages.h"
 #include "dvcurses/options.h"
 #include "dvcurses/outchars.h"
@@ -129,11 +130,13 @@ void show_cursor_at(coord c) {
 }
 
 // The next square after c in reading order whose background is a feature drawn with key,
-// wrapping around and ending with c itself.
+// wrapping around and ending with c itself. c.x becomes -1 when no feature is drawn with key.
 bool find_feature(int key, coord &c) {
     const curses_drawing_info *d = default_drawing;
-    if (!d)
+    if (!d) {
+        c.x = -1;
         return false;
+    }
     std::vector<bool> wanted(static_cast<std::size_t>(d->num_bgelements), false);
     bool any = false;
     for (int i = std::max(d->bg_feature_offset, 0); i < d->num_bgelements; i++)
@@ -243,6 +246,7 @@ void draw_map(int, int) {
 
 void curses_update_screen(dv_dbuf_entry dbuf[ROWNO][COLNO], int ux, int uy) {
     std::memcpy(display_buffer, dbuf, sizeof display_buffer);
+    note_map_changed();
     draw_map(ux, uy);
     if (ux >= 0) {
         wmove(mapwin, uy, ux);

@@ -7,6 +7,7 @@
 #include "durnvale_client.h"
 #include "dvcurses/dialog.h"
 #include "dvcurses/getline.h"
+#include "dvcurses/keymap.h"
 #include "dvcurses/main.h"
 #include "dvcurses/messages.h"
 #include "dvcurses/pending.h"

@@ -16,9 +16,9 @@
 
 #include "dvcurses/dialog.h"
 #include "dvcurses/getline.h"
+#include "dvcurses/keymap.h"
 #include "dvcurses/main.h"
 #include "dvcurses/menu.h"
-#include "dvcurses/pending.h"
 #include "dvcurses/tileset.h"
 #include "dvcurses/windows.h"
 #include "menulist.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ranges>
+#include <iterator>
 #include <string>
 
 #include "durnvale_client.h"
@@ -169,6 +169,7 @@ void free_symarray(curses_symdef *array, int len) {
 }
 
 void init_displaychars() {
+    free_displaychars(); // a switch between engines builds the copy anew
     register_map_hooks();
     const dv_drawing_info *src = dvnet_get_drawing_info();
     if (!src)
@@ -302,20 +303,42 @@ unsigned long long dbe_substitution(dv_dbuf_entry *dbe) {
 
 // ---- the tile table ----
 
+namespace {
+
+// Record numbers as a random-access sequence, so the standard searches run over the table's bytes.
+struct record_number {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const std::size_t *;
+    using reference = std::size_t;
+    std::size_t i;
+    std::size_t operator*() const { return i; }
+    record_number &operator++() { return ++i, *this; }
+    record_number operator++(int) { return {i++}; }
+    record_number &operator--() { return --i, *this; }
+    record_number &operator+=(difference_type n) { return i += static_cast<std::size_t>(n), *this; }
+    difference_type operator-(record_number other) const { return static_cast<difference_type>(i - other.i); }
+    bool operator==(const record_number &) const = default;
+};
+
+} // namespace
+
 long find_tile_entry(const unsigned char *table, std::size_t count, int tileno,
                      unsigned long long substitutions) {
     if (!table || count == 0)
         return -1;
-    auto indices = std::views::iota(std::size_t{0}, count);
-    auto tile_of = [table](std::size_t i) { return entry_tileno(table, i); };
-    auto position = [&](auto it) { return static_cast<std::size_t>(it - indices.begin()); };
-    std::size_t first = position(std::ranges::lower_bound(indices, tileno, {}, tile_of));
+    record_number begin{0}, end{count};
+    std::size_t first = *std::lower_bound(
+        begin, end, tileno, [table](std::size_t i, int t) { return entry_tileno(table, i) < t; });
     if (first == count)
         return static_cast<long>(count - 1);
     if (entry_tileno(table, first) != tileno)
         return static_cast<long>(first);
-    std::size_t end = position(std::ranges::upper_bound(indices, tileno, {}, tile_of));
-    for (std::size_t i = end; i-- > first;) {
+    std::size_t last = *std::upper_bound(record_number{first}, end, tileno, [table](int t, std::size_t i) {
+        return t < entry_tileno(table, i);
+    });
+    for (std::size_t i = last; i-- > first;) {
         unsigned long long wanted = entry_substitutions(table, i);
         if ((wanted & substitutions) == wanted)
             return static_cast<long>(i);

@@ -2,6 +2,8 @@
 #include "dvcurses/pending.h"
 
 #include "dvcurses/dialog.h"
+#include "dvcurses/messages.h"
+#include "tw.h"
 
 namespace {
 
@@ -19,16 +21,8 @@ void curses_update_status(dv_player_info *pi) {
         player = *pi;
 }
 
-// The key table: nothing to load until the key dispatch exists.
-void load_keymap() {}
-void free_keymap() {}
-
 void replay() {
     not_built("Viewing replays is not built yet.");
-}
-
-void show_keymap_menu(dv_bool) {
-    not_built("The key-binding editor is not built yet.");
 }
 
 void show_topten(const char *, int, int, dv_bool) {
@@ -39,4 +33,15 @@ void netgame() {
     not_built("Playing on a server is not built yet.");
 }
 
-void set_next_command(const char *, const dv_cmd_arg *) {}
+// Until the message window is built, the latest message stands on its first line.
+void curses_print_message(int, msg_channel, const char *text) {
+    if (!msgwin)
+        return;
+    werase(msgwin);
+    mvwaddnstr(msgwin, 0, 0, text, getmaxx(msgwin));
+    wnoutrefresh(msgwin);
+}
+
+void doprev_message() {
+    not_built("The message history is not built yet.");
+}

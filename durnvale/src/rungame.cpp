@@ -17,11 +17,12 @@
 #include "common_options.h"
 #include "durnvale.h"
 #include "durnvale_client.h"
-#include "dvcurses/basickeys.h"
 #include "dvcurses/dialog.h"
 #include "dvcurses/display.h"
 #include "dvcurses/getline.h"
+#include "dvcurses/keymap.h"
 #include "dvcurses/main.h"
+#include "dvcurses/map.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/options.h"
 #include "dvcurses/pending.h"
@@ -380,6 +381,10 @@ int pick_saved_game(const std::vector<save_entry> &entries) {
 
 void default_get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_debug) {
     get_command(callbackarg, callback, include_debug);
+}
+
+int wait_for_interrupting_key() {
+    return get_map_key(true, true, krc_interrupt_long_action);
 }
 
 void send_fixed_command(const char *name, void *callbackarg, dv_cmd_callback callback) {

@@ -24,6 +24,7 @@ int inventory_normals, floor_normals;
 // The screen reaches the sidebar only through its hooks.
 [[maybe_unused]] const bool hooks_installed = [] {
     ui_hooks.cleanup_sidebar = cleanup_sidebar;
+    ui_hooks.redraw_sidebar = draw_sidebar;
     return true;
 }();
 

@@ -348,6 +348,7 @@ void create_or_resize_game_windows(window_wrapper wrapper) {
             leaveok(w, true);
     if (extrawin)
         werase(extrawin);
+    ui_flags.extrawin_populated = false;
 }
 
 void create_game_windows() {
@@ -392,6 +393,8 @@ void redraw_game_windows() {
     // mouse codes, which the popup's frame cleared.
     if (ui_flags.ingame && ui_hooks.redraw_map)
         ui_hooks.redraw_map();
+    if (ui_flags.ingame && ui_hooks.redraw_sidebar)
+        ui_hooks.redraw_sidebar();
     touchwin(basewin);
     wnoutrefresh(basewin);
     if (ui_flags.ingame) {

@@ -75,11 +75,23 @@ void return_to_main_menu(Screen &screen) {
         ASSERT_TRUE(screen.wait_until([](const std::string &s) {
             return main_menu_shown(s) || s.find("not built yet") != std::string::npos;
         })) << screen.text();
-        if (main_menu_shown(screen.text()))
+        std::string shown = screen.text();
+        if (main_menu_shown(shown))
             return;
         screen.send_keys({"Enter"});
+        // one Enter per notice: a second one sent before this notice closes would choose from the
+        // main menu behind it
+        ASSERT_TRUE(screen.wait_until([&](const std::string &s) { return s != shown; })) << screen.text();
     }
     FAIL() << screen.text();
+}
+
+// The save key's menu: close the game, and be back at the main menu.
+void save_and_leave(Screen &screen) {
+    screen.send_keys({"S"});
+    ASSERT_TRUE(screen.wait_for_text("Do you want to stop playing?")) << screen.text();
+    screen.send_keys({"y"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
 }
 
 // The line of the screen that holds needle.
@@ -131,8 +143,7 @@ TEST(LocalGames, MadeThroughTheMenusSavedLoadedAndQuit) {
     std::uintmax_t created = fs::file_size(save);
     screen.send_keys({"l", "j", "s"});
     wait_for_save(screen, created);
-    screen.send_keys({"S"});
-    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    save_and_leave(screen);
 
     screen.send_keys({"l"});
     ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
@@ -170,8 +181,7 @@ TEST(LocalGames, ARandomCharacterFromTheCommandLineAsksNothing) {
     fs::path save = wait_for_save(screen);
     EXPECT_TRUE(std::regex_match(save.filename().string(), std::regex("[0-9]+_Bob\\.dvgame"))) << save;
     EXPECT_EQ(screen.text().find("Pick"), std::string::npos) << screen.text();
-    screen.send_keys({"S"});
-    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    save_and_leave(screen);
     screen.send_keys({"l"});
     ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
     EXPECT_TRUE(std::regex_search(line_with(screen, "Bob"),
@@ -216,8 +226,7 @@ TEST(LocalGames, CancelledQuestionsReturnToTheMainMenuWithoutAFile) {
         screen.send_keys({"y"});
         fs::path save = wait_for_save(screen);
         EXPECT_TRUE(std::regex_match(save.filename().string(), std::regex("[0-9]+_\\.dvgame"))) << save;
-        screen.send_keys({"S"});
-        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        save_and_leave(screen);
         screen.send_keys({"l"});
         ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
         EXPECT_NE(line_with(screen, "a - wizard").find("[wizard]"), std::string::npos) << screen.text();
@@ -259,8 +268,7 @@ TEST(LocalGames, TheLoadMenuListsNewestFirstAndAGoneFileIsReported) {
                     return true;
             return false;
         }));
-        screen.send_keys({"S"});
-        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        save_and_leave(screen);
     }
     screen.send_keys({"l"});
     ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
@@ -333,8 +341,7 @@ TEST(LocalGames, AHangUpInPlayLeavesACompleteSaveThatLoads) {
     ASSERT_TRUE(
         screen.wait_until([](const std::string &s) { return s.find("saved games") == std::string::npos; }));
     screen.send_keys({"s"});
-    screen.send_keys({"S"});
-    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    save_and_leave(screen);
     screen.send_keys({"l"});
     ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
     EXPECT_TRUE(std::regex_search(line_with(screen, "Hup"), std::regex("after 3 moves +│"))) << screen.text();

@@ -54,6 +54,7 @@ int main(int argc, char **argv) {
     options_screen_opened();
     create_game_windows();
     ui_hooks.redraw_game_contents = label_windows;
+    ui_hooks.redraw_sidebar = nullptr; // the label stands where the lists would be drawn
     label_windows();
     redraw_game_windows();
     while (dv_wgetch(mapwin, krc_get_command) != 'q') {

@@ -72,6 +72,18 @@ TEST(MapScreen, TheLevelThroughTheUnicodeTileSet) {
     expect_result(screen, "1 -10 -10");
 }
 
+// A map window narrower than the map shows the squares that fit, each in its own cell.
+TEST(MapScreen, ANarrowMapWindowDrawsOnlyWhatFits) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(map_args({"--narrow"}));
+    origin o = wait_for_map(screen);
+    std::vector<std::string> lines = screen.lines();
+    EXPECT_EQ(level_rows(screen, o)[3], "     │····@···d······##########") << screen.text();
+    EXPECT_EQ(lines[static_cast<size_t>(o.row + 12)], "") << "column 60 is outside the window\n"
+                                                          << screen.text();
+    EXPECT_EQ(lines[static_cast<size_t>(o.row + 20)], "") << "nor is the last square\n" << screen.text();
+}
+
 TEST(MapScreen, TheLevelThroughTheAsciiTileSet) {
     SKIP_WITHOUT_TMUX();
     Screen screen(map_args({"--tileset", "textascii"}));
@@ -224,6 +236,8 @@ TEST(GameMapScreen, TravelByClickAndBackToTheStairsWithKeys) {
             << c.tileset << "\n"
             << screen.text();
         screen.send_keys({"S"});
+        ASSERT_TRUE(screen.wait_for_text("Do you want to stop playing?")) << screen.text();
+        screen.send_keys({"y"});
         ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
         screen.send_keys({"q"});
         EXPECT_EQ(screen.wait_for_exit(), 0);

@@ -62,6 +62,7 @@ void build_level(dv_dbuf_entry (&map)[ROWNO][COLNO]) {
     put(18, 7, "dnstair");
     put(15, 3, "fountain");
     put(60, 12, "upstair");
+    put(78, 20, "fountain"); // the last square
     const curses_drawing_info *d = default_drawing;
     map[6][13].trap = static_cast<short>(symbol(d->traps, d->num_traps, "magic portal") + 1);
     map[4][16].obj = 1;

@@ -6,12 +6,14 @@
 //
 // KIND: menu HOW COUNT (HOW one of none, one, letter, any; items "item N", every fifth a heading,
 // then a text line and an item without an id),
+// objects HOW COUNT (an object menu of COUNT short items "oN" with no title),
 // columns, notice TEXT, tall, yn QUERY RESP DEF, key (a key query with a count), getline, password,
 // extcmd, extmenu, rules (the autopickup-rule editor on a rule as a server might send it, damaged,
 // for an option no list holds, so storing it is refused).
 #include "dvcurses/dialog.h"
 #include "dvcurses/getline.h"
 #include "dvcurses/menu.h"
+#include "dvcurses/objmenu.h"
 #include "dvcurses/options.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/windows.h"
@@ -75,6 +77,25 @@ void run_menu(const char *how, int count) {
     curses_display_menu(&ml, "Pick something", pick_mode(how), PLHINT_ANYWHERE, nullptr, store_menu);
 }
 
+void store_objects(const dv_objresult *results, int n, void *) {
+    result = std::to_string(n);
+    for (int i = 0; i < n; i++)
+        result += " " + std::to_string(results[i].id) + ":" + std::to_string(results[i].count);
+}
+
+void run_objects(const char *how, int count) {
+    dv_objlist ol;
+    init_objmenulist(&ol);
+    for (int i = 1; i <= count; i++) {
+        dv_objitem *item = add_objitem(&ol);
+        std::snprintf(item->caption, sizeof item->caption, "o%d", i);
+        item->id = i;
+        item->role = MI_NORMAL;
+        item->weight = -1;
+    }
+    curses_display_objects(&ol, nullptr, pick_mode(how), PLHINT_ANYWHERE, nullptr, store_objects);
+}
+
 void run_columns() {
     dv_menulist ml;
     init_menulist(&ml);
@@ -121,6 +142,8 @@ void run(int argc, char **argv) {
     auto arg = [&](int i, const char *fallback) { return i < argc ? argv[i] : fallback; };
     if (kind == "menu") {
         run_menu(arg(1, "any"), std::atoi(arg(2, "40")));
+    } else if (kind == "objects") {
+        run_objects(arg(1, "any"), std::atoi(arg(2, "3")));
     } else if (kind == "columns") {
         run_columns();
     } else if (kind == "notice") {

@@ -15,7 +15,7 @@
 #include "backend.h"
 #include "common_options.h"
 #include "durnvale.h"
-#include "dvcurses/basickeys.h"
+#include "dvcurses/keymap.h"
 #include "dvcurses/main.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/windows.h"

@@ -4,18 +4,17 @@
 #pragma once
 
 #include "durnvale_types.h"
+#include "dvcurses/windows.h"
+#include "messagechannel.h"
 
 // The last status record and the status lines: the map reads the player's position and
 // character from it until the status window owns both.
 extern dv_player_info player;
 void curses_update_status(dv_player_info *pi);
-void load_keymap();
-void free_keymap();
 void replay();
-// The key-binding editor, opened from the options menu.
-void show_keymap_menu(dv_bool readonly);
 void show_topten(const char *you, int top, int around, dv_bool own);
 void netgame();
 
-// The queue of the next command (an item action chosen in a menu), until the key dispatch exists.
-void set_next_command(const char *cmd, const dv_cmd_arg *arg);
+// The game display's pieces the key dispatch calls: the message line and the message history.
+void curses_print_message(int turn, msg_channel channel, const char *text);
+void doprev_message();

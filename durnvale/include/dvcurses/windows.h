@@ -118,6 +118,7 @@ struct screen_hooks {
     void (*mark_mapwin_for_full_refresh)();
     void (*redraw_map)(); // draws what changed; a closed popup marks the whole map first
     void (*cleanup_sidebar)(bool dealloc);
+    void (*redraw_sidebar)();       // the stored lists again, with their click codes
     void (*redraw_game_contents)(); // messages, map, status and sidebar after a rebuild
     void (*redraw_start_screen)();  // the screen behind the main menu, after a resize
 };

@@ -1111,6 +1111,7 @@ dv_cmd_desc *dv_get_object_commands(int *count, char invlet) {
             add(o->worn ? "takeoff" : "wear");
         if (k.nutrition > 0)
             add("eat");
+        add("adjust");
     }
     if (count)
         *count = n;

@@ -1,5 +1,6 @@
 // Ordinary play reaches every slot of the callback table with more than one of its values, and
 // every status field changes: a few scripted games, their traces read back slot by slot.
+#include "catalogue.h"
 #include "engine_support.h"
 #include "testsupport/process.h"
 
@@ -261,4 +262,11 @@ TEST(Callbacks, OrdinaryPlayUsesEverySlotAndStatusFieldWithSeveralValues) {
                               "T", "S", "Wt", "Wt cap", "Inv", "Mon", "conditions"})
         EXPECT_GE(seen[field].size(), 2u) << field;
     has("condition", {"Hungry", "Satiated", "Burdened", "Blind", "Conf", "Stun"});
+    // a dwarf, a gnome and humans of three roles: every hero is drawn as its role's '@'
+    EXPECT_GE(seen["Mon"].size(), 3u);
+    for (const std::string &numbers : seen["Mon"]) {
+        int own = std::stoi(numbers);
+        ASSERT_TRUE(own >= 0 && own < NUMMONS) << numbers;
+        EXPECT_EQ(mons[own].mlet, MONCLASS_HUMAN) << numbers;
+    }
 }
