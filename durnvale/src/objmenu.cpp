@@ -373,19 +373,16 @@ void resize_objmenu(gamewin *gw) {
 
 // ---- running an object menu ----
 
-namespace {
-
-struct placement {
-    int top, left;
-};
-
-placement place_objmenu(const win_scrollable &s, bool right_edge, int hint) {
+objmenu_placement place_objmenu(int height, int width, bool right_edge, int hint, int lines, int cols,
+                                bool game_running) {
     if (right_edge)
-        return {0, std::max(COLS - s.width, 0)};
-    if (hint == PLHINT_ONELINER && game_is_running)
+        return {0, std::max(cols - width, 0)};
+    if (hint == PLHINT_ONELINER && game_running)
         return {0, 0};
-    return {(LINES - s.height) / 2, (COLS - s.width) / 2};
+    return {(lines - height) / 2, (cols - width) / 2};
 }
+
+namespace {
 
 std::vector<dv_objresult> chosen_objects(const win_objmenu *o) {
     std::vector<dv_objresult> results;
@@ -433,7 +430,8 @@ void curses_display_objects(dv_objlist *objlist, const char *title, int how, int
     if (how != PICK_NONE && !inventory_view)
         assign_menu_accelerators(o->items, count);
     layout_objmenu(gw);
-    placement at = place_objmenu(o->s, o->at_right_edge, placement_hint);
+    objmenu_placement at = place_objmenu(o->s.height, o->s.width, o->at_right_edge, placement_hint, LINES,
+                                         COLS, game_is_running != 0);
     initialize_scrollable_windows(gw, at.top, at.left);
 
     while (!o->done) {

@@ -206,4 +206,30 @@ TEST(GameKeys, KeyHelpNamesTheCommandOfAKeyAndListsThemAll) {
     save_and_quit(g);
 }
 
+TEST(GameKeys, TheMainMenuKeyWorksInsideTheEnginesQuestions) {
+    SKIP_WITHOUT_TMUX();
+    Game g;
+    start_playing(g);
+    g.screen.send_keys({"#"});
+    ASSERT_TRUE(g.screen.wait_for_text("extended command: (? for help)")) << g.screen.text();
+    g.screen.send_text("quit");
+    g.screen.send_keys({"Enter"});
+    ASSERT_TRUE(g.screen.wait_for_text("Really quit?")) << g.screen.text();
+    // Ctrl-C is the main menu's other key; inside a question the menu leaves out the commands.
+    g.screen.send_keys({"C-c"});
+    ASSERT_TRUE(g.screen.wait_for_text("Main menu")) << g.screen.text();
+    std::string menu = g.screen.text();
+    EXPECT_NE(menu.find("save or abandon the game"), std::string::npos) << menu;
+    EXPECT_EQ(menu.find("show your inventory"), std::string::npos) << menu;
+    g.screen.send_keys({"Escape"});
+    ASSERT_TRUE(g.screen.wait_until([](const std::string &s) {
+        return s.find("Main menu") == std::string::npos && s.find("Really quit?") != std::string::npos;
+    })) << g.screen.text();
+    g.screen.send_keys({"n"});
+    ASSERT_TRUE(g.screen.wait_until([](const std::string &s) {
+        return s.find("Really quit?") == std::string::npos;
+    })) << g.screen.text();
+    save_and_quit(g);
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,15 @@ struct origin {
     int row = -1, col = -1;
 };
 
-// Where the map window starts, as the driver tells it once the level is drawn.
-origin wait_for_map(const Screen &screen) {
+// Where the map window starts, as the driver tells it, once the level is drawn (drawn is on the
+// screen).
+origin wait_for_map(const Screen &screen, const std::string &drawn = "#####") {
     origin o;
     screen.wait_until([&](const std::string &text) {
         size_t at = text.find("map at ");
         return at != std::string::npos &&
                std::sscanf(text.c_str() + at, "map at %d %d", &o.row, &o.col) == 2 &&
-               text.find("#####") != std::string::npos;
+               text.find(drawn) != std::string::npos;
     });
     return o;
 }
@@ -82,6 +84,34 @@ TEST(MapScreen, ANarrowMapWindowDrawsOnlyWhatFits) {
     EXPECT_EQ(lines[static_cast<size_t>(o.row + 12)], "") << "column 60 is outside the window\n"
                                                           << screen.text();
     EXPECT_EQ(lines[static_cast<size_t>(o.row + 20)], "") << "nor is the last square\n" << screen.text();
+}
+
+// A graphical tile set on a character terminal: no image can be shown, so every square keeps its
+// resting text cell and the two rows under the images tell what to do.
+TEST(MapScreen, AGraphicalTileSetOnACharacterTerminal) {
+    SKIP_WITHOUT_TMUX();
+    testsupport::TempDir data;
+    std::filesystem::path folder = data / "velmoor" / "tilesets";
+    std::filesystem::create_directories(folder);
+    testsupport::write_file(data / "pictures.txt", "# name pictures\nA = (255, 0, 0)\nB = (0, 0, 255)\n"
+                                                   "# tile 0 (fountain)\n{\n  AB\n  BA\n}\n");
+    testsupport::RunResult made =
+        testsupport::run({testsupport::build_program("tileforge").string(), "-t", "dv4ct", "-o",
+                          (folder / "pictures.dv4ct").string(), (data / "pictures.txt").string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    testsupport::ScreenOptions options;
+    options.env = {{"XDG_DATA_HOME", data.path().string()}};
+    Screen screen(map_args({"--tileset", "pictures"}), options);
+    origin o = wait_for_map(screen, "Select a different tileset");
+    ASSERT_GE(o.row, 0) << screen.text();
+    std::vector<std::string> lines = screen.lines();
+    const std::string text9 = "Your selected interface cannot render this tileset.";
+    const std::string text11 = "Select a different tileset with the 'tileset' option.";
+    EXPECT_EQ(lines[static_cast<size_t>(o.row + 9)],
+              std::string(13, '?') + " " + text9 + " " + std::string(13, '?'));
+    EXPECT_EQ(lines[static_cast<size_t>(o.row + 11)],
+              std::string(12, '?') + " " + text11 + " " + std::string(12, '?'));
+    EXPECT_EQ(lines[static_cast<size_t>(o.row + 10)], std::string(79, '?'));
 }
 
 TEST(MapScreen, TheLevelThroughTheAsciiTileSet) {

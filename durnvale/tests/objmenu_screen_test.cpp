@@ -11,6 +11,8 @@
 
 namespace {
 
+using testsupport::column_of;
+using testsupport::row_of;
 using testsupport::Screen;
 using testsupport::ScreenOptions;
 
@@ -19,26 +21,6 @@ ScreenOptions sized(int cols, int rows) {
     o.cols = cols;
     o.rows = rows;
     return o;
-}
-
-int row_of(const Screen &screen, const std::string &text) {
-    std::vector<std::string> lines = screen.lines();
-    for (size_t i = 0; i < lines.size(); i++)
-        if (lines[i].find(text) != std::string::npos)
-            return static_cast<int>(i);
-    return -1;
-}
-
-// Columns counted in characters (frames are drawn with three-byte line characters).
-int column_of(const std::string &line, const std::string &text) {
-    size_t at = line.find(text);
-    if (at == std::string::npos)
-        return -1;
-    int col = 0;
-    for (size_t i = 0; i < at; i++)
-        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80)
-            col++;
-    return col;
 }
 
 bool gone(const Screen &screen, const std::string &text) {
@@ -208,4 +190,24 @@ TEST(ObjectMenuScreen, TheCountStopsBeforeTheFrameCorner) {
         << screen.text();
     screen.send_keys({"b", "Enter"});
     ASSERT_TRUE(screen.wait_for_text("result: 1 2:65535")) << screen.text();
+}
+
+TEST(ObjectMenuScreen, PagedAndSearchedAsOtherMenus) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({testsupport::test_program("velmoor-popups").string(), "--pages", "objects", "any", "60"});
+    ASSERT_TRUE(screen.wait_for_text("a - o1")) << screen.text();
+    ASSERT_TRUE(screen.wait_for_text("(1 of 3)")) << screen.text();
+    EXPECT_EQ(row_of(screen, "o50"), -1) << screen.text();
+    screen.send_keys({":"});
+    ASSERT_TRUE(screen.wait_for_text("Search:")) << screen.text();
+    screen.send_text("o50");
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("X - o50")) << screen.text();
+    EXPECT_NE(row_of(screen, "(3 of 3)"), -1) << screen.text();
+    screen.send_keys({"2", "X"});
+    ASSERT_TRUE(screen.wait_for_text("X # o50")) << screen.text();
+    screen.send_keys({"<"});
+    ASSERT_TRUE(screen.wait_for_text("(2 of 3)")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("result: 1 50:2")) << screen.text();
 }

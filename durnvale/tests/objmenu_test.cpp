@@ -311,6 +311,30 @@ TEST_F(ObjMenuSettings, SearchScrollsToTheFirstMatchAndACancelledQuestionEndsThe
     EXPECT_EQ(f.menu.ended_count, -2) << "a cancelled question cancels the menu";
 }
 
+TEST(ObjMenuPlacement, ByHintAndGame) {
+    struct Case {
+        const char *what;
+        bool right_edge;
+        int hint;
+        bool game;
+        objmenu_placement want;
+    };
+    const Case cases[] = {
+        {"inventory and container menus at the top right", true, PLHINT_INVENTORY, true, {0, 60}},
+        {"also outside a game", true, PLHINT_CONTAINER, false, {0, 60}},
+        {"a one-line menu in a game at the top left", false, PLHINT_ONELINER, true, {0, 0}},
+        {"a one-line menu outside a game centred", false, PLHINT_ONELINER, false, {7, 30}},
+        {"any other hint centred", false, PLHINT_ANYWHERE, true, {7, 30}},
+    };
+    for (const Case &c : cases) {
+        objmenu_placement at = place_objmenu(10, 20, c.right_edge, c.hint, 24, 80, c.game);
+        EXPECT_EQ(at.top, c.want.top) << c.what;
+        EXPECT_EQ(at.left, c.want.left) << c.what;
+    }
+    EXPECT_EQ(place_objmenu(10, 90, true, PLHINT_INVENTORY, 24, 80, true).left, 0)
+        << "never left of the screen";
+}
+
 TEST(ItemActions, TitleWithWeightAndItsLimit) {
     EXPECT_EQ(item_actions_title(object(1, "2 arrows", 'a', 20), true), "a - 2 arrows {20}");
     EXPECT_EQ(item_actions_title(object(1, "2 arrows", 'a', 20), false), "a - 2 arrows");

@@ -11,6 +11,8 @@
 
 namespace {
 
+using testsupport::column_of;
+using testsupport::row_of;
 using testsupport::Screen;
 using testsupport::ScreenOptions;
 
@@ -32,26 +34,6 @@ std::string answer(const Screen &screen) {
 void expect_answer(const Screen &screen, const std::string &expected) {
     screen.wait_until([&](const std::string &) { return answer(screen) == expected; });
     EXPECT_EQ(answer(screen), expected) << screen.text();
-}
-
-int row_of(const Screen &screen, const std::string &text) {
-    std::vector<std::string> lines = screen.lines();
-    for (size_t i = 0; i < lines.size(); i++)
-        if (lines[i].find(text) != std::string::npos)
-            return static_cast<int>(i);
-    return -1;
-}
-
-// Columns counted in characters (the frame is drawn with three-byte line characters).
-int column_of(const std::string &line, const std::string &text) {
-    size_t at = line.find(text);
-    if (at == std::string::npos)
-        return -1;
-    int col = 0;
-    for (size_t i = 0; i < at; i++)
-        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80)
-            col++;
-    return col;
 }
 
 const std::string top_left = "\xe2\x94\x8c", bottom_left = "\xe2\x94\x94", vline = "\xe2\x94\x82";

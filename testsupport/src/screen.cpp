@@ -353,4 +353,23 @@ std::string Screen::tty_modes_after() const {
     return trim_trailing_newlines(read_file(dir_ / "tty.after"));
 }
 
+int row_of(const Screen &screen, const std::string &text) {
+    std::vector<std::string> lines = screen.lines();
+    for (size_t i = 0; i < lines.size(); i++)
+        if (lines[i].find(text) != std::string::npos)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int column_of(const std::string &line, const std::string &text) {
+    size_t at = line.find(text);
+    if (at == std::string::npos)
+        return -1;
+    int col = 0;
+    for (size_t i = 0; i < at; i++)
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80)
+            col++;
+    return col;
+}
+
 } // namespace testsupport

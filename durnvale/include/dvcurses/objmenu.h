@@ -65,6 +65,14 @@ void resize_objmenu(gamewin *gw);
 // frame's corner.
 void draw_objmenu_count(WINDOW *win, int count);
 
+// Where an object menu of that size stands: at the top right edge (the inventory view and the
+// container and inventory hints), top left for a one-line hint during a game, else centred.
+struct objmenu_placement {
+    int top, left;
+};
+objmenu_placement place_objmenu(int height, int width, bool right_edge, int hint, int lines, int cols,
+                                bool game_running);
+
 void curses_display_objects(dv_objlist *objlist, const char *title, int how, int placement_hint,
                             void *callbackarg, dv_objmenu_callback callback);
 // Offers the commands that apply to one inventory object and queues the chosen one; true when one

@@ -148,6 +148,13 @@ void join(Game &g, Level &lev, int ia, int ib) {
     }
 }
 
+// A new level is solid rock until something is carved into it: corridors are dug through stone.
+void fill_with_stone(Level &lev) {
+    for (auto &row : lev.cells)
+        for (Cell &c : row)
+            c.typ = S_stone;
+}
+
 void make_rooms(Game &g, Level &lev, int depth) {
     int grid[2][4];
     for (int r = 0; r < 2; r++)
@@ -356,13 +363,6 @@ void join_unreached(Level &lev) {
         if (!dig_to_nearest_unreached(lev, reached))
             return;
     }
-}
-
-// A new level is solid rock until something is carved into it: corridors are dug through stone.
-void fill_with_stone(Level &lev) {
-    for (auto &row : lev.cells)
-        for (Cell &c : row)
-            c.typ = S_stone;
 }
 
 void make_level(Game &g, int depth) {

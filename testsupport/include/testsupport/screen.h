@@ -128,4 +128,10 @@ class Screen {
     std::string target_ = "screen";
 };
 
+// The first row of the screen that holds text, or -1.
+int row_of(const Screen &screen, const std::string &text);
+// Where text starts in a line of the screen, counted in characters (frames are drawn with
+// three-byte line characters), or -1.
+int column_of(const std::string &line, const std::string &text);
+
 } // namespace testsupport
