@@ -211,3 +211,19 @@ TEST(ObjectMenuScreen, PagedAndSearchedAsOtherMenus) {
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_for_text("result: 1 50:2")) << screen.text();
 }
+
+TEST(ObjectMenuScreen, ANarrowSidebarCutsItsLinesToItsColumns) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(velmoor(), sized(103, 30)); // no outer frame: the sidebar has 23 columns
+    start_hedge_mage(screen);
+    ASSERT_TRUE(screen.wait_for_text("Inventory: 14/")) << screen.text();
+    std::vector<std::string> lines = screen.lines();
+    int col = column_of(lines[0], "Inventory: 14/");
+    ASSERT_EQ(col, 80) << screen.text();
+    std::string heading = lines[0].substr(lines[0].find("Inventory:")); // the capacity is rolled
+    EXPECT_EQ(heading.size(), 23u) << screen.text();
+    EXPECT_EQ(heading.substr(heading.size() - 5), "t (2/") << screen.text();
+    EXPECT_EQ(lines[1].substr(lines[1].find("a - ")), "a - a dagger (weapon in") << screen.text();
+    EXPECT_EQ(lines[2].substr(lines[2].find("b - ")), "b - 2 apples {4}") << "nothing wrapped\n"
+                                                                          << screen.text();
+}
