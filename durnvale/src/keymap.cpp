@@ -14,6 +14,7 @@
 #include "common_options.h"
 #include "durnvale_client.h"
 #include "dvcurses/dialog.h"
+#include "dvcurses/extrawin.h"
 #include "dvcurses/getline.h"
 #include "dvcurses/map.h"
 #include "dvcurses/menu.h"
@@ -185,6 +186,7 @@ dv_cmd_desc *keymap_binding(int key) {
 void set_keymap_binding(int key, dv_cmd_desc *cmd) {
     if (key >= 1 && key <= KEY_MAX_BINDABLE)
         keymap[key] = cmd;
+    note_keytable_changed();
 }
 
 void copy_command_list(const dv_cmd_desc *list, int count) {
@@ -268,6 +270,7 @@ void init_keymap() {
     // A command on the 8-bit character 128 + c is also reached with Alt and c.
     for (int c = 0; c < 128; c++)
         keymap[KEY_ALT(c)] = keymap[128 + c];
+    note_keytable_changed();
 }
 
 void load_keymap() {
@@ -278,6 +281,8 @@ void load_keymap() {
     init_keymap();
     ui_hooks.key_is_direction = key_is_direction_hook;
     map_hooks.key_to_dir = key_to_dir;
+    hint_hooks.binding = keymap_binding;
+    hint_hooks.key_to_dir = key_to_dir;
     ui_hooks.handle_nested_key = handle_nested_key;
 }
 
@@ -286,6 +291,7 @@ void free_keymap() {
     std::free(commandlist);
     commandlist = nullptr;
     cmdcount = 0;
+    note_keytable_changed();
 }
 
 dv_direction key_to_dir(int key, int *range) {
