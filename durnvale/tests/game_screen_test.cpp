@@ -108,6 +108,9 @@ TEST(LocalGames, MadeThroughTheMenusSavedLoadedAndQuit) {
     reach_main_menu(screen);
     screen.send_keys({"n"});
     ASSERT_TRUE(screen.wait_for_text("Shall I pick a character for you?")) << screen.text();
+    // the choices are shown once, by the question itself
+    EXPECT_NE(screen.text().find("Shall I pick a character for you? [ynq] (y)"), std::string::npos)
+        << screen.text();
     screen.send_keys({"n"});
     ASSERT_TRUE(screen.wait_for_text("Pick a role for your character")) << screen.text();
     // three roles begin with s: s, S, then the first free letter; never q or *
