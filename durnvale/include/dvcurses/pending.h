@@ -11,8 +11,6 @@
 // character from it until the status window owns both.
 extern dv_player_info player;
 void curses_update_status(dv_player_info *pi);
-void replay();
-void show_topten(const char *you, int top, int around, dv_bool own);
 void netgame();
 
 // The game display's pieces the key dispatch calls: the message line and the message history.
