@@ -145,6 +145,69 @@ TEST(MessageScreen, HistoryLinesFitTheirPopupAt80Columns) {
     ASSERT_TRUE(screen.wait_for_text("result: done xy")) << screen.text();
 }
 
+TEST(MessageScreen, SeenMessagesFadeOrVanishButStayInTheHistory) {
+    SKIP_WITHOUT_TMUX();
+    {
+        Screen screen(driver({"msgcolor=white", healthy, "msg:64:A bat flies by.", "key", "key"}));
+        ASSERT_TRUE(screen.wait_for_text("A bat flies by.")) << screen.text();
+        auto first = [&] { return screen.cells()[0][0]; };
+        EXPECT_TRUE(first().bold) << "unseen: white";
+        screen.send_keys({"x"});
+        ASSERT_TRUE(screen.wait_until([&](const std::string &) { return !first().bold; })) << "seen: gray";
+        EXPECT_EQ(first().text, "A");
+        EXPECT_EQ(first().fg, 7);
+        screen.send_keys({"y"});
+        ASSERT_TRUE(screen.wait_for_text("result: done xy")) << screen.text();
+    }
+    {
+        Screen screen(
+            driver({"fading=blank", "prevmsg=full", healthy, "msg:64:A bat flies by.", "key", "key"}));
+        ASSERT_TRUE(screen.wait_for_text("A bat flies by.")) << screen.text();
+        screen.send_keys({"x"});
+        ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+            return s.find("A bat") == std::string::npos;
+        })) << screen.text();
+        screen.send_keys({"C-p"});
+        ASSERT_TRUE(screen.wait_for_text("Previous messages")) << screen.text();
+        EXPECT_TRUE(shown(screen, "T:1 A bat flies by.")) << screen.text();
+        screen.send_keys({"Escape"});
+        ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+            return s.find("Previous messages") == std::string::npos;
+        })) << screen.text();
+        screen.send_keys({"y"});
+        ASSERT_TRUE(screen.wait_for_text("result: done xy")) << screen.text();
+    }
+}
+
+TEST(MessageScreen, CombinationStyleScrollsTwiceThenOpensTheHistory) {
+    SKIP_WITHOUT_TMUX();
+    std::vector<std::string> args = {"prevmsg=combination", healthy};
+    for (const char *m : {"First of three.", "Second of three.", "Third of three."}) {
+        args.push_back(std::string("msg:64:") + m);
+        args.push_back("key");
+    }
+    Screen screen(driver(args));
+    for (const char *m : {"First of three.", "Second of three."}) {
+        ASSERT_TRUE(screen.wait_for_text(m)) << screen.text();
+        screen.send_keys({"n"});
+    }
+    ASSERT_TRUE(screen.wait_for_text("Third of three.")) << screen.text();
+    screen.send_keys({"C-p"});
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) { return s.rfind("Second of three.", 0) == 0; }))
+        << screen.text();
+    screen.send_keys({"C-p"});
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) { return s.rfind("First of three.", 0) == 0; }))
+        << screen.text();
+    screen.send_keys({"C-p"});
+    ASSERT_TRUE(screen.wait_for_text("Previous messages")) << screen.text();
+    screen.send_keys({"Escape"});
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+        return s.find("Previous messages") == std::string::npos;
+    })) << screen.text();
+    screen.send_keys({"z"});
+    ASSERT_TRUE(screen.wait_for_text("result: done nnz")) << screen.text();
+}
+
 TEST(StatusScreen, BothLayoutsAt80x24And132x50) {
     SKIP_WITHOUT_TMUX();
     const std::string state = healthy + ",items=Hungry/Blind,gold=42,score=130,moves=456,ac=3,xp=25";
