@@ -440,13 +440,18 @@ bool has(const std::string &screen, const std::string &text) {
     return screen.find(text) != std::string::npos;
 }
 
-// The screen column of the hero (in characters: the map's walls and floor are not ASCII), or -1.
+// The screen column of a byte of a line, in characters: the map's walls and floor are not ASCII.
+std::size_t character_column(const std::string &line, std::size_t byte) {
+    return static_cast<std::size_t>(
+        std::count_if(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(byte),
+                      [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+}
+
+// The screen column of the hero, or -1.
 int hero_column(const Screen &screen) {
     for (const std::string &line : screen.lines())
         if (std::size_t at = line.find('@'); at != std::string::npos)
-            return static_cast<int>(
-                std::count_if(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(at),
-                              [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+            return static_cast<int>(character_column(line, at));
     return -1;
 }
 
@@ -496,6 +501,20 @@ void leave_with_save_key(Screen &screen) {
     if (!main_menu_shown(screen.text()))
         screen.send_keys({"y"});
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+}
+
+// Whether the first character of needle on the screen is drawn in inverse (the menus' headings).
+bool shown_inverse(const Screen &screen, const std::string &needle) {
+    std::vector<std::string> lines = screen.lines();
+    std::vector<std::vector<testsupport::Cell>> cells = screen.cells();
+    for (std::size_t row = 0; row < lines.size() && row < cells.size(); row++) {
+        std::size_t at = lines[row].find(needle);
+        if (at == std::string::npos)
+            continue;
+        std::size_t column = character_column(lines[row], at);
+        return column < cells[row].size() && cells[row][column].reverse;
+    }
+    return false;
 }
 
 // The stone's face between its bars on a screen row, or empty.
@@ -573,6 +592,8 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     EXPECT_TRUE(std::regex_search(
         entry, std::regex("│    1 +[0-9]+  Kim-[A-Z][a-z]{2}-[a-z]{3}-[a-z]{3}-[a-z]{3} killed by kicking")))
         << screen.text();
+    EXPECT_TRUE(shown_inverse(screen, "Kim-")) << "the player's own entry stands out";
+    EXPECT_TRUE(shown_inverse(screen, "Points")) << "and so does the column heading";
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
     EXPECT_TRUE(files_in(save_folder(screen)).empty());
@@ -582,6 +603,7 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     screen.send_keys({"s"});
     ASSERT_TRUE(screen.wait_for_text("Top scores:")) << screen.text();
     EXPECT_TRUE(has(line_with(screen, "Kim-"), "killed by kicking")) << screen.text();
+    EXPECT_FALSE(shown_inverse(screen, "Kim-")) << "no player to stand out";
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
 
