@@ -227,3 +227,20 @@ TEST(ObjectMenuScreen, ANarrowSidebarCutsItsLinesToItsColumns) {
     EXPECT_EQ(lines[2].substr(lines[2].find("b - ")), "b - 2 apples {4}") << "nothing wrapped\n"
                                                                           << screen.text();
 }
+
+TEST(ObjectMenuScreen, AResizeLaysTheOpenMenuOutAgain) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({testsupport::test_program("velmoor-popups").string(), "objects", "any", "40"});
+    ASSERT_TRUE(screen.wait_for_text("a - o1")) << screen.text();
+    EXPECT_EQ(row_of(screen, "o40"), -1) << screen.text();
+    screen.send_keys({"3", "b"});
+    ASSERT_TRUE(screen.wait_for_text("b # o2")) << screen.text();
+    screen.resize(100, 50);
+    ASSERT_TRUE(screen.wait_for_text("N - o40")) << "the taller screen shows the whole list\n"
+                                                 << screen.text();
+    EXPECT_NE(row_of(screen, "b # o2"), -1) << "the choice is kept\n" << screen.text();
+    screen.resize(80, 24);
+    ASSERT_TRUE(gone(screen, "N - o40")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("result: 1 2:3")) << screen.text();
+}
