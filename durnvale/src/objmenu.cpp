@@ -10,7 +10,6 @@
 #include "dvcurses/keymap.h"
 #include "dvcurses/main.h"
 #include "dvcurses/messages.h"
-#include "dvcurses/pending.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/windows.h"
 #include "menulist.h"
@@ -405,7 +404,7 @@ void curses_display_objects(dv_objlist *objlist, const char *title, int how, int
         return;
     }
 
-    int count = std::max(objlist->icount, 0);
+    int count = objlist->items ? std::max(objlist->icount, 0) : 0;
     std::vector<dv_objitem> items(objlist->items, objlist->items + count);
     for (dv_objitem &item : items)
         item.caption[BUFSZ - 1] = '\0';
