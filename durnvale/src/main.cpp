@@ -27,8 +27,10 @@
 #include "dvcurses/outchars.h"
 #include "dvcurses/pending.h"
 #include "dvcurses/procs.h"
+#include "dvcurses/replay.h"
 #include "dvcurses/rungame.h"
 #include "dvcurses/startup.h"
+#include "dvcurses/topten.h"
 #include "dvcurses/windows.h"
 
 std::string cmdline_name;

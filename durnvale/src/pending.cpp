@@ -21,16 +21,8 @@ void curses_update_status(dv_player_info *pi) {
         player = *pi;
 }
 
-void replay() {
-    not_built("Viewing replays is not built yet.");
-}
-
 void display_options(dv_bool) {
     not_built("The options menu is not built yet.");
-}
-
-void show_topten(const char *, int, int, dv_bool) {
-    not_built("The score list is not built yet.");
 }
 
 void netgame() {

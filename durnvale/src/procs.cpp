@@ -4,6 +4,7 @@
 
 #include "dvcurses/dialog.h"
 #include "dvcurses/display.h"
+#include "dvcurses/gameover.h"
 #include "dvcurses/getline.h"
 #include "dvcurses/map.h"
 #include "dvcurses/menu.h"
@@ -17,10 +18,6 @@
 namespace {
 
 void pending_print_message(int, msg_channel, const char *) {}
-void pending_outrip(dv_menulist *ml, dv_bool, const char *, int, const char *, int, int) {
-    if (ml)
-        dealloc_menulist(ml);
-}
 
 } // namespace
 
@@ -44,6 +41,6 @@ const dv_window_procs curses_windowprocs = {
     curses_delay_output,
     curses_load_progress,
     curses_notify_level_changed,
-    pending_outrip,
+    curses_outrip,
     curses_server_cancel,
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <regex>
@@ -73,7 +74,8 @@ bool main_menu_shown(const std::string &s) {
 void return_to_main_menu(Screen &screen) {
     for (int i = 0; i < 5; i++) {
         ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-            return main_menu_shown(s) || s.find("not built yet") != std::string::npos;
+            return main_menu_shown(s) || s.find("not built yet") != std::string::npos ||
+                   s.find("--More--") != std::string::npos || s.find("Top scores:") != std::string::npos;
         })) << screen.text();
         std::string shown = screen.text();
         if (main_menu_shown(shown))
@@ -108,6 +110,9 @@ TEST(LocalGames, MadeThroughTheMenusSavedLoadedAndQuit) {
     reach_main_menu(screen);
     screen.send_keys({"n"});
     ASSERT_TRUE(screen.wait_for_text("Shall I pick a character for you?")) << screen.text();
+    // the choices are shown once, by the question itself
+    EXPECT_NE(screen.text().find("Shall I pick a character for you? [ynq] (y)"), std::string::npos)
+        << screen.text();
     screen.send_keys({"n"});
     ASSERT_TRUE(screen.wait_for_text("Pick a role for your character")) << screen.text();
     // three roles begin with s: s, S, then the first free letter; never q or *
@@ -372,6 +377,218 @@ TEST(LocalGames, PresetsFromTheCommandLineAndTheOptionsAreRepaired) {
     screen.send_keys({"q"});
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
     EXPECT_TRUE(files_in(user / "save").empty());
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+// ---- the end of a game, the score list and replays ----
+
+// A data folder with the shipped tile sets and a first level of one small lit room, the hero
+// starting with a wall to the west: kicking it is a quick death in an ordinary, scored game.
+struct closet_data {
+    testsupport::TempDir dir;
+    closet_data() {
+        fs::path shipped =
+            testsupport::build_program("velmoor").parent_path().parent_path() / "share/velmoor";
+        for (const auto &entry : fs::directory_iterator(shipped))
+            if (entry.path().extension() == ".dv4ct")
+                fs::copy_file(entry.path(), dir / entry.path().filename().string());
+        testsupport::write_file(dir / "closet.des", "MAZE: \"dlvl1\", ' '\n"
+                                                    "GEOMETRY: left, top\n"
+                                                    "MAP\n"
+                                                    "-------\n"
+                                                    "|.....|\n"
+                                                    "|.....|\n"
+                                                    "-------\n"
+                                                    "ENDMAP\n"
+                                                    "REGION: (0,0,6,3), lit, \"ordinary\"\n"
+                                                    "STAIR: (1,1), up\n"
+                                                    "STAIR: (5,2), down\n");
+        testsupport::RunResult made =
+            testsupport::run({testsupport::build_program("mapwright").string(), "-o",
+                              dir.path().string() + "/", (dir / "closet.des").string()});
+        EXPECT_EQ(made.status, 0) << made.err;
+    }
+    testsupport::ScreenOptions options() const {
+        return {80, 24, "xterm-256color", {{"DURNVALEDIR", dir.path()}}};
+    }
+};
+
+bool has(const std::string &screen, const std::string &text) {
+    return screen.find(text) != std::string::npos;
+}
+
+// The screen column of the hero (in characters: the map's walls and floor are not ASCII), or -1.
+int hero_column(const Screen &screen) {
+    for (const std::string &line : screen.lines())
+        if (std::size_t at = line.find('@'); at != std::string::npos)
+            return static_cast<int>(
+                std::count_if(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(at),
+                              [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+    return -1;
+}
+
+// Past the "--More--" of messages (not the one under the stone).
+void past_messages(Screen &screen) {
+    for (int i = 0; i < 5 && has(screen.text(), "--More--") && !has(screen.text(), "PEACE"); i++) {
+        std::string before = screen.text();
+        screen.send_keys({"Enter"});
+        screen.wait_until([&](const std::string &s) { return s != before; }, std::chrono::milliseconds(2000));
+    }
+}
+
+// One key of play, and past the messages it brings.
+void play_key(Screen &screen, const std::string &key) {
+    std::string before = screen.text();
+    screen.send_keys({key});
+    screen.wait_until([&](const std::string &s) { return s != before; }, std::chrono::milliseconds(2000));
+    past_messages(screen);
+}
+
+// Kicks the wall to the west until the stone shows.
+void kick_until_dead(Screen &screen) {
+    for (int i = 0; i < 100 && !has(screen.text(), "PEACE"); i++) {
+        screen.send_keys({"C-d"});
+        ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+            return has(s, "In what direction?") || has(s, "PEACE");
+        })) << screen.text();
+        if (has(screen.text(), "PEACE"))
+            break;
+        play_key(screen, "Left");
+    }
+    ASSERT_TRUE(screen.wait_for_text("PEACE")) << screen.text();
+}
+
+// Leaves a game or a replay with the save key, answering its menu when there is one.
+void leave_with_save_key(Screen &screen) {
+    screen.send_keys({"S"});
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+        return main_menu_shown(s) || has(s, "Do you want to stop playing?");
+    })) << screen.text();
+    if (!main_menu_shown(screen.text()))
+        screen.send_keys({"y"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+}
+
+// The stone's face between its bars on a screen row, or empty.
+std::string face_of(const Screen &screen, int row) {
+    std::vector<std::string> lines = screen.lines();
+    if (row >= static_cast<int>(lines.size()) || lines[row].size() < 38)
+        return "";
+    return lines[row].substr(19, 18);
+}
+
+TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToItsEnd) {
+    SKIP_WITHOUT_TMUX();
+    closet_data data;
+    Screen screen({velmoor(), "-u", "Kim", "-@"}, data.options());
+    reach_main_menu(screen);
+
+    // nothing to replay and no scores yet
+    screen.send_keys({"v"});
+    ASSERT_TRUE(screen.wait_for_text("There are no completed games to replay.")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("There are no saved games to replay.")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    screen.send_keys({"s"});
+    ASSERT_TRUE(screen.wait_for_text("There are no scores to show.")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+
+    // two steps east and back, then saved: a current game, and no finished one
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_until([&](const std::string &) { return hero_column(screen) >= 0; }))
+        << screen.text();
+    past_messages(screen);
+    int start = hero_column(screen);
+    for (const char *key : {"l", "l", "h", "h"})
+        play_key(screen, key);
+    EXPECT_EQ(hero_column(screen), start) << screen.text();
+    leave_with_save_key(screen);
+    screen.send_keys({"v"});
+    ASSERT_TRUE(screen.wait_for_text("There are no completed games to replay.")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("Pick a current game to view")) << screen.text();
+    EXPECT_FALSE(has(screen.text(), "View completed games instead")) << screen.text();
+    EXPECT_TRUE(has(screen.text(), "a - Kim")) << screen.text();
+    screen.send_keys({"Escape"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+
+    // the game goes on to its end under the stone
+    screen.send_keys({"l"});
+    ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
+    screen.send_keys({"a"});
+    ASSERT_TRUE(screen.wait_until([&](const std::string &s) {
+        return !has(s, "saved games") && hero_column(screen) >= 0;
+    })) << screen.text();
+    kick_until_dead(screen);
+    for (int row : {3, 4, 5})
+        EXPECT_EQ(screen.lines()[row].find_first_not_of(' '), static_cast<std::size_t>(24 - row))
+            << screen.text();
+    EXPECT_EQ(screen.lines()[3].substr(26, 4), "REST") << screen.text();
+    EXPECT_EQ(screen.lines()[5].substr(25, 5), "PEACE") << screen.text();
+    EXPECT_EQ(face_of(screen, 7), "       Kim        ") << screen.text();
+    EXPECT_EQ(face_of(screen, 8), "       0 Au       ") << screen.text();
+    EXPECT_EQ(face_of(screen, 9), "    killed by     ") << screen.text();
+    EXPECT_EQ(face_of(screen, 10), "  kicking a wall  ") << screen.text();
+    EXPECT_TRUE(std::regex_match(screen.lines()[18], std::regex("Goodbye Kim the [A-Za-z ]+\\.\\.\\.")))
+        << screen.text();
+    EXPECT_EQ(screen.lines()[23], "--More--") << screen.text();
+
+    // the score list follows, with the game's entry
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("Top scores:")) << screen.text();
+    EXPECT_TRUE(has(screen.text(), " No     Points   Name" + std::string(45, ' ') + " Hp [max] "))
+        << screen.text();
+    std::string entry = line_with(screen, "Kim-");
+    EXPECT_TRUE(std::regex_search(
+        entry, std::regex("│    1 +[0-9]+  Kim-[A-Z][a-z]{2}-[a-z]{3}-[a-z]{3}-[a-z]{3} killed by kicking")))
+        << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    EXPECT_TRUE(files_in(save_folder(screen)).empty());
+    ASSERT_EQ(files_in(log_folder(screen)).size(), 1u);
+
+    // the same list from the main menu
+    screen.send_keys({"s"});
+    ASSERT_TRUE(screen.wait_for_text("Top scores:")) << screen.text();
+    EXPECT_TRUE(has(line_with(screen, "Kim-"), "killed by kicking")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+
+    // the finished game replayed: forward, back, forward to the stone and past the end
+    screen.send_keys({"v"});
+    ASSERT_TRUE(screen.wait_for_text("Pick a completed game to view")) << screen.text();
+    EXPECT_TRUE(has(screen.text(), "! - View current games instead")) << screen.text();
+    EXPECT_TRUE(has(line_with(screen, "a - Kim"), "killed by kicking a wall")) << screen.text();
+    screen.send_keys({"a"});
+    ASSERT_TRUE(screen.wait_until([&](const std::string &s) {
+        return !has(s, "Pick a") && hero_column(screen) >= 0;
+    })) << screen.text();
+    EXPECT_EQ(hero_column(screen), start) << screen.text();
+    play_key(screen, "l");
+    EXPECT_EQ(hero_column(screen), start + 1) << screen.text();
+    play_key(screen, "l");
+    EXPECT_EQ(hero_column(screen), start + 2) << screen.text();
+    play_key(screen, "h"); // a step back
+    EXPECT_EQ(hero_column(screen), start + 1) << screen.text();
+    for (int i = 0; i < 200 && !has(screen.text(), "PEACE"); i++)
+        play_key(screen, "l");
+    ASSERT_TRUE(has(screen.text(), "PEACE")) << screen.text();
+    EXPECT_EQ(face_of(screen, 7), "       Kim        ") << screen.text();
+    screen.send_keys({"Enter"});
+    for (int i = 0; i < 20 && !has(screen.text(), "That was the end of the replay."); i++)
+        play_key(screen, "l");
+    ASSERT_TRUE(screen.wait_for_text("That was the end of the replay.")) << screen.text();
+    // and it begins again
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until([&](const std::string &s) {
+        return !has(s, "end of the replay") && hero_column(screen) == start;
+    })) << screen.text();
+    leave_with_save_key(screen);
+    // a replay changes nothing: no new score, the file where it was
+    EXPECT_EQ(files_in(log_folder(screen)).size(), 1u);
     screen.send_keys({"q"});
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }

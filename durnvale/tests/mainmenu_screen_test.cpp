@@ -12,17 +12,19 @@ namespace {
 using testsupport::Screen;
 
 // Answers the message of the day, shrinks the terminal to the least a menu accepts and has the
-// main menu opened again there (through an entry that only shows a notice).
+// main menu opened again there (through an entry that only shows notices: nothing to replay).
 void open_menu_at_smallest_size(Screen &screen) {
     ASSERT_TRUE(screen.wait_for_text("Message of the Day")) << screen.text();
     screen.send_keys({"n"});
     ASSERT_TRUE(screen.wait_for_text("q - quit")) << screen.text();
     screen.resize(79, 21);
     screen.send_keys({"v"});
-    ASSERT_TRUE(screen.wait_for_text("not built yet")) << screen.text();
+    ASSERT_TRUE(screen.wait_for_text("There are no completed games to replay.")) << screen.text();
+    screen.send_keys({"Space"});
+    ASSERT_TRUE(screen.wait_for_text("There are no saved games to replay.")) << screen.text();
     screen.send_keys({"Space"});
     ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-        return s.find("not built yet") == std::string::npos && s.find("n - new game") != std::string::npos;
+        return s.find("to replay.") == std::string::npos && s.find("n - new game") != std::string::npos;
     })) << screen.text();
 }
 
@@ -71,7 +73,9 @@ TEST(MainMenuScreen, PagesWhenTheOptionSaysSo) {
     ASSERT_TRUE(screen.wait_for_text("(end)")) << "the whole menu fits at 80x24\n" << screen.text();
     screen.resize(79, 21);
     screen.send_keys({"v"});
-    ASSERT_TRUE(screen.wait_for_text("not built yet")) << screen.text();
+    ASSERT_TRUE(screen.wait_for_text("There are no completed games to replay.")) << screen.text();
+    screen.send_keys({"Space"});
+    ASSERT_TRUE(screen.wait_for_text("There are no saved games to replay.")) << screen.text();
     screen.send_keys({"Space"});
     ASSERT_TRUE(screen.wait_for_text("(1 of 2)")) << screen.text();
     EXPECT_FALSE(shows(screen, "c - connect to server"));

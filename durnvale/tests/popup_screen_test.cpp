@@ -403,4 +403,51 @@ TEST(LineInputScreen, ExtendedCommandMenus) {
     }
 }
 
+// The end of a game: a closing text taller than the room below the stone goes on over pages, each
+// ending in "--More--" on the last row; no line is drawn over the stone or below the screen.
+TEST(EndOfGameScreen, TallTextsArePagedBelowTheStone) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(popup_args({"outrip", "stone", "12"}));
+    ASSERT_TRUE(screen.wait_for_text("--More--")) << screen.text();
+    std::vector<std::string> lines = screen.lines();
+    ASSERT_EQ(lines.size(), 24u) << screen.text();
+    EXPECT_EQ(lines[7].substr(18, 20), "|       Ann        |") << screen.text();
+    EXPECT_EQ(lines[9].substr(18, 20), "| killed by a very |") << screen.text();
+    EXPECT_EQ(lines[10].substr(18, 20), "| large and angry  |") << screen.text();
+    EXPECT_EQ(lines[11].substr(18, 20), "|       newt       |") << screen.text();
+    EXPECT_EQ(lines[15].find_first_not_of(' '), 8u) << screen.text(); // the ground, whole
+    EXPECT_EQ(lines[15].size(), 48u) << screen.text();
+    EXPECT_EQ(lines[17], "") << screen.text();
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(lines[18 + i], "Line " + std::to_string(i + 1) + " of the end.") << screen.text();
+    EXPECT_EQ(lines[23], "--More--");
+
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("Line 6 of the end.")) << screen.text();
+    lines = screen.lines();
+    EXPECT_EQ(screen.text().find("PEACE"), std::string::npos) << screen.text();
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(lines[i], "Line " + std::to_string(i + 6) + " of the end.") << screen.text();
+    EXPECT_EQ(lines[23], "--More--");
+    screen.send_keys({"Enter"});
+    expect_answer(screen, "ended");
+    screen.send_keys({"Enter"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+TEST(EndOfGameScreen, WithoutAStoneTheTextStartsAtTheTopAndEscapeSkipsTheRest) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(popup_args({"outrip", "plain", "30"}));
+    ASSERT_TRUE(screen.wait_for_text("--More--")) << screen.text();
+    std::vector<std::string> lines = screen.lines();
+    EXPECT_EQ(lines[0], "Line 1 of the end.") << screen.text();
+    EXPECT_EQ(lines[22], "Line 23 of the end.") << screen.text();
+    EXPECT_EQ(lines[23], "--More--") << screen.text();
+    screen.send_keys({"Escape"});
+    expect_answer(screen, "ended");
+    EXPECT_EQ(screen.text().find("Line 24"), std::string::npos) << screen.text();
+    screen.send_keys({"Enter"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
 } // namespace

@@ -8,8 +8,9 @@
 // then a text line and an item without an id),
 // objects HOW COUNT (an object menu of COUNT short items "oN" with no title),
 // columns, notice TEXT, tall, yn QUERY RESP DEF, key (a key query with a count), getline, password,
-// extcmd, extmenu.
+// extcmd, extmenu, outrip stone|plain LINES (the end of a game with that many lines of text).
 #include "dvcurses/dialog.h"
+#include "dvcurses/gameover.h"
 #include "dvcurses/getline.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/objmenu.h"
@@ -151,6 +152,14 @@ void run(int argc, char **argv) {
     } else if (kind == "extmenu") {
         settings.extmenu = true;
         curses_get_ext_cmd(extcmd_names, extcmd_descs, 5, nullptr, store_text);
+    } else if (kind == "outrip") {
+        dv_menulist ml;
+        init_menulist(&ml);
+        for (int i = 1, lines = std::atoi(arg(2, "10")); i <= lines; i++)
+            add_menu_txt(&ml, ("Line " + std::to_string(i) + " of the end.").c_str(), MI_TEXT);
+        curses_outrip(&ml, std::strcmp(arg(1, "stone"), "stone") == 0, "Ann", 150,
+                      "killed by a very large and angry newt", 0, 2026);
+        result = "ended";
     } else {
         result = "unknown kind " + kind;
     }

@@ -27,7 +27,8 @@ ScreenOptions sized(int cols, int rows) {
 }
 
 const char *const motd_question = "Yes, I'd like announcements and gameplay tips";
-const char *const not_built_replay = "Viewing replays is not built yet.";
+const char *const no_finished_games = "There are no completed games to replay.";
+const char *const no_saved_games = "There are no saved games to replay.";
 
 // The start screen behind the main menu, after the message of the day is declined.
 void reach_main_menu(Screen &screen) {
@@ -208,10 +209,12 @@ TEST(Velmoor, MainMenuChoicesComeBackToTheMenu) {
         return screen.query("#{pane_title}") == "Velmoor";
     })) << screen.query("#{pane_title}");
     screen.send_keys({"v"});
-    ASSERT_TRUE(screen.wait_for_text(not_built_replay)) << screen.text();
+    ASSERT_TRUE(screen.wait_for_text(no_finished_games)) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text(no_saved_games)) << screen.text();
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-        return s.find("n - new game") != std::string::npos && s.find("not built") == std::string::npos;
+        return s.find("n - new game") != std::string::npos && s.find("to replay.") == std::string::npos;
     })) << screen.text();
     screen.send_keys({"Down", "Up", "End", "Home", "Enter"}); // nothing chosen: the menu comes again
     ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
@@ -319,10 +322,11 @@ TEST(Velmoor, WithTheMouseOnAPopupCarriesACloseMark) {
     ASSERT_NE(col, -1);
     EXPECT_EQ(cells[static_cast<size_t>(row)][static_cast<size_t>(col)].fg, 2) << "the button is green";
     screen.click(row, col + 1);
+    ASSERT_TRUE(screen.wait_for_text(no_saved_games)) << "a click on it is Return\n" << screen.text();
+    screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-        return s.find("not built") == std::string::npos && s.find("n - new game") != std::string::npos;
-    })) << "a click on it is Return\n"
-        << screen.text();
+        return s.find("to replay.") == std::string::npos && s.find("n - new game") != std::string::npos;
+    })) << screen.text();
     screen.send_keys({"q"});
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }

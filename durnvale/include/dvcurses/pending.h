@@ -11,9 +11,7 @@
 // character from it until the status window owns both.
 extern dv_player_info player;
 void curses_update_status(dv_player_info *pi);
-void replay();
 void display_options(dv_bool change_birth_opt);
-void show_topten(const char *you, int top, int around, dv_bool own);
 void netgame();
 
 // The game display's pieces the key dispatch calls: the message line, the message history and

@@ -228,7 +228,7 @@ void dv_build_plselection_prompt(char *buf, int size, int role, int race, int ge
     describe_choice(chosen, ri, role, race, gend, align);
     std::string text = "Shall I pick ";
     text += chosen.empty() ? "a character" : "the rest of your " + chosen;
-    text += " for you? [ynq]";
+    text += " for you?";
     copy_out(buf, size, text);
 }
 

@@ -169,6 +169,8 @@ std::string options_to_text(const Game &g);
 bool text_to_options(Game &g, const std::string &text);
 void free_newgame_options();
 void write_score(Game &g);
+// Today as YYYYMMDD, in local time.
+long date_number();
 // Appends an option's "name=value" record to the log of the game being played.
 void record_option(Game &g, const std::string &line);
 

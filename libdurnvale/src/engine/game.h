@@ -117,6 +117,7 @@ struct Command {
 
 struct Game {
     uint64_t seed = 0;
+    long birthdate = 0; // YYYYMMDD, 0 when the log does not tell
     dv_game_modes mode = MODE_NORMAL;
     int polyinit = -1;
     bool opt_autopickup = true;

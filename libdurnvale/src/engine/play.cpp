@@ -77,6 +77,7 @@ uint64_t seed_from_text(const std::string &text) {
 // Sets up a new game from its header: the first level, the hero's kit and the pet.
 void start_game(Game &g, const LogHeader &h) {
     g.seed = h.seed;
+    g.birthdate = h.birthdate;
     g.rng.reseed(h.seed);
     g.mode = static_cast<dv_game_modes>(h.mode);
     g.u.role = h.role, g.u.race = h.race, g.u.gend = h.gend, g.u.align = h.align;
@@ -464,6 +465,7 @@ int dv_create_game(int fd, dv_option_desc *options) {
     Game g;
     apply_creation_options(g, options);
     h.game_state = "just created";
+    h.birthdate = static_cast<uint32_t>(date_number());
     LogRecord opts;
     opts.type = REC_OPTIONS;
     opts.text = options_to_text(g);

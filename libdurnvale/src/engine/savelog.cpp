@@ -136,6 +136,7 @@ std::vector<unsigned char> encode_header(const LogHeader &h) {
     put32(40, static_cast<uint32_t>(h.align));
     std::memcpy(&b[44], h.name.data(), std::min<size_t>(h.name.size(), PL_NSIZ - 1));
     std::memcpy(&b[76], h.game_state.data(), std::min<size_t>(h.game_state.size(), COLNO - 1));
+    put32(156, h.birthdate);
     put32(252, log_checksum(b.data(), 252));
     return b;
 }
@@ -158,6 +159,7 @@ bool decode_header(const unsigned char *b, size_t len, LogHeader &h) {
                   strnlen(reinterpret_cast<const char *>(b + 44), PL_NSIZ - 1));
     h.game_state.assign(reinterpret_cast<const char *>(b + 76),
                         strnlen(reinterpret_cast<const char *>(b + 76), COLNO - 1));
+    h.birthdate = get_u32(b + 156);
     const dv_roles_info *ri = dv_get_roles();
     return h.mode >= MODE_NORMAL && h.mode <= MODE_SETSEED && h.role >= 0 && h.role < ri->num_roles &&
            h.race >= 0 && h.race < ri->num_races && h.gend >= 0 && h.gend < ri->num_genders && h.align >= 0 &&

@@ -21,6 +21,7 @@ struct LogHeader {
     int role = 0, race = 0, gend = 0, align = 0;
     std::string name;
     std::string game_state;
+    uint32_t birthdate = 0; // the day the game began, YYYYMMDD; 0 in logs from before it was kept
 };
 
 enum RecordType : char { REC_OPTIONS = 'O', REC_COMMAND = 'C', REC_SETOPTION = 'S', REC_END = 'E' };

@@ -1,5 +1,6 @@
 // The score file: one line per finished game, kept in the score directory and written under a
-// lock taken in the lock directory.
+// lock taken in the lock directory. Lines of 15 fields come from before the level of death was
+// kept: their games ended on their deepest level, as far as the list can tell.
 #include "engine.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ namespace {
 constexpr int DEFAULT_TOP = 10;
 
 struct Score {
-    int points = 0, maxlvl = 0, hp = 0, maxhp = 0, deaths = 0, moves = 0, end_how = 0;
+    int points = 0, maxlvl = 0, deathlvl = 0, hp = 0, maxhp = 0, deaths = 0, moves = 0, end_how = 0;
     long deathdate = 0, birthdate = 0;
     std::string role, race, gend, align, name, death;
 };
@@ -61,7 +62,7 @@ std::vector<Score> read_scores() {
         std::string field;
         while (std::getline(ss, field, '\t'))
             f.push_back(field);
-        if (f.size() != 15)
+        if (f.size() != 15 && f.size() != 16)
             continue;
         Score s;
         s.points = std::atoi(f[0].c_str());
@@ -74,18 +75,12 @@ std::vector<Score> read_scores() {
         s.deathdate = std::atol(f[7].c_str());
         s.birthdate = std::atol(f[8].c_str());
         s.role = f[9], s.race = f[10], s.gend = f[11], s.align = f[12], s.name = f[13], s.death = f[14];
+        s.deathlvl = f.size() > 15 ? std::atoi(f[15].c_str()) : s.maxlvl;
         out.push_back(s);
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const Score &a, const Score &b) { return a.points > b.points; });
     return out;
-}
-
-long date_number() {
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    return (t.tm_year + 1900) * 10000L + (t.tm_mon + 1) * 100 + t.tm_mday;
 }
 
 void fill_entry(dv_topten_entry &e, const Score &s, int rank, const char *player) {
@@ -107,13 +102,23 @@ void fill_entry(dv_topten_entry &e, const Score &s, int rank, const char *player
     std::snprintf(e.plalign, sizeof e.plalign, "%s", s.align.c_str());
     std::snprintf(e.name, sizeof e.name, "%s", s.name.c_str());
     std::snprintf(e.death, sizeof e.death, "%s", s.death.c_str());
-    std::snprintf(e.entrytxt, sizeof e.entrytxt, "%s-%.3s-%.3s-%.3s-%.3s %s on dungeon level %d",
+    char deepest[32] = "";
+    if (s.maxlvl > s.deathlvl)
+        std::snprintf(deepest, sizeof deepest, " [max %d]", s.maxlvl);
+    std::snprintf(e.entrytxt, sizeof e.entrytxt, "%s-%.3s-%.3s-%.3s-%.3s %s on dungeon level %d%s",
                   s.name.c_str(), s.role.c_str(), s.race.c_str(), s.gend.c_str(), s.align.c_str(),
-                  s.death.c_str(), s.maxlvl);
+                  s.death.c_str(), s.deathlvl, deepest);
     e.highlight = player && s.name == player;
 }
 
 } // namespace
+
+long date_number() {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return (t.tm_year + 1900) * 10000L + (t.tm_mon + 1) * 100 + t.tm_mday;
+}
 
 void write_score(Game &g) {
     const dv_roles_info *ri = dv_get_roles();
@@ -128,9 +133,10 @@ void write_score(Game &g) {
         g.u.gend == 1 && ri->rolenames_f[g.u.role] ? ri->rolenames_f[g.u.role] : ri->rolenames_m[g.u.role];
     out << points << '\t' << g.u.maxz << '\t' << g.u.hp << '\t' << g.u.hpmax << '\t'
         << (g.end_how == END_DIED || g.end_how == END_STARVED ? 1 : 0) << '\t' << g.moves << '\t' << g.end_how
-        << '\t' << date_number() << '\t' << date_number() << '\t' << clean(role) << '\t'
-        << ri->racenames[g.u.race] << '\t' << ri->gendnames[g.u.gend] << '\t' << ri->alignnames[g.u.align]
-        << '\t' << clean(g.u.name) << '\t' << clean(g.killer) << '\n';
+        << '\t' << date_number() << '\t' << (g.birthdate ? g.birthdate : date_number()) << '\t' << clean(role)
+        << '\t' << ri->racenames[g.u.race] << '\t' << ri->gendnames[g.u.gend] << '\t'
+        << ri->alignnames[g.u.align] << '\t' << clean(g.u.name) << '\t' << clean(g.killer) << '\t' << g.u.z
+        << '\n';
 }
 
 } // namespace dv

@@ -142,6 +142,53 @@ TEST(Play, ScriptedGameFightsLootsOpensDescendsDiesAndScores) {
     EXPECT_TRUE(contains(again, "play_game -> GAME_ALREADY_OVER"));
 }
 
+// Every column of a score entry is filled: the level of death beside the deepest one, both dates;
+// lines written before the level of death was kept still read, as ended on their deepest level.
+TEST(Scores, EntriesFillEveryColumnFromOldAndNewLines) {
+    Sandbox box;
+    testsupport::write_file(box.dir / "record",
+                            "120\t4\t0\t15\t1\t900\t0\t20260105\t20260101\tSellsword\thuman\tmale\tneutral\t"
+                            "Newer\tkilled by a jackal\t2\n"
+                            "80\t3\t7\t12\t0\t400\t2\t20250303\t20250301\tScout\telf\tfemale\tchaotic\t"
+                            "Older\tquit\n"
+                            "damaged line\n");
+    const char *paths[PREFIX_COUNT] = {"", "", box.dir.path().c_str(), box.dir.path().c_str(), "", ""};
+    dv_lib_init(&no_procs, paths);
+    int count = 0;
+    char msg[BUFSZ];
+    dv_topten_entry *top = dv_get_topten(&count, msg, "Older", -1, 0, 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(top[0].entrytxt, "Newer-Sel-hum-mal-neu killed by a jackal on dungeon level 2 [max 4]");
+    EXPECT_EQ(top[0].maxlvl, 4);
+    EXPECT_EQ(top[0].deathdate, 20260105);
+    EXPECT_EQ(top[0].birthdate, 20260101);
+    EXPECT_EQ(top[0].moves, 900);
+    EXPECT_EQ(top[0].deaths, 1);
+    EXPECT_EQ(top[0].maxhp, 15);
+    EXPECT_FALSE(top[0].highlight);
+    EXPECT_STREQ(top[1].entrytxt, "Older-Sco-elf-fem-cha quit on dungeon level 3");
+    EXPECT_EQ(top[1].rank, 2);
+    EXPECT_EQ(top[1].end_how, 2);
+    EXPECT_EQ(top[1].birthdate, 20250301);
+    EXPECT_TRUE(top[1].highlight);
+    std::free(top);
+    dv_lib_exit();
+
+    // a game played now writes the new line: its level of death last, and the day it began
+    Sandbox played;
+    write_fixture_levels(played);
+    played.run("--new", "game.dvgame", fixture_game_script());
+    std::string line = testsupport::read_file(played.dir / "record");
+    std::vector<std::string> fields;
+    std::stringstream in(line.substr(0, line.find('\n')));
+    for (std::string f; std::getline(in, f, '\t');)
+        fields.push_back(f);
+    ASSERT_EQ(fields.size(), 16u) << line;
+    EXPECT_EQ(fields[15], "2") << line;
+    EXPECT_EQ(fields[8].size(), 8u) << line;
+    EXPECT_GE(fields[7], fields[8]) << line; // it ended on the day it began, or later
+}
+
 TEST(Play, RefusesDebugAndUnknownCommandsOutsideDebugMode) {
     Sandbox box;
     std::string trace =
