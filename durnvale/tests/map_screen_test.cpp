@@ -210,8 +210,9 @@ TEST(MapScreen, AKeyOfNoFeature) {
 }
 
 // The real client: a random character's first level through either shipped text tile set, travel
-// to a clicked square, and back to the staircase it started on with the feature key.
-TEST(GameMapScreen, TravelByClickAndBackToTheStairsWithKeys) {
+// to a clicked square, and picking the staircase it started on with the feature key and with a
+// direction key.
+TEST(GameMapScreen, TravelByClickAndPickingWithKeys) {
     SKIP_WITHOUT_TMUX();
     struct Case {
         const char *tileset, *floor, *other_floor; // the floor as the set draws it, and as the other does
@@ -260,11 +261,26 @@ TEST(GameMapScreen, TravelByClickAndBackToTheStairsWithKeys) {
         ASSERT_TRUE(screen.wait_until([&](const std::string &) { return cell_at(trow, tcol) == "@"; }))
             << c.tileset << "\n"
             << screen.text();
-        // The player started on the up staircase: '<' finds it, whatever lies on it.
-        screen.send_bytes("_<.");
-        ASSERT_TRUE(screen.wait_until([&](const std::string &) { return cell_at(row, col) == "@"; }))
-            << c.tileset << "\n"
-            << screen.text();
+        // Picking goes back to the up staircase the player started on: with the feature key, and
+        // with the direction key that points there. (Only the cursor is checked: a monster may
+        // step in the way of the travel itself.)
+        auto cursor_at = [&](int r, int c2) {
+            return screen.wait_until([&](const std::string &) {
+                return screen.query("#{cursor_x} #{cursor_y}") ==
+                       std::to_string(c2) + " " + std::to_string(r);
+            });
+        };
+        // After Escape the cursor goes back to the player; keys sent sooner would join the Escape
+        // into an Alt key.
+        screen.send_bytes("_<");
+        EXPECT_TRUE(cursor_at(row, col)) << c.tileset << "\n" << screen.text();
+        screen.send_keys({"Escape"});
+        ASSERT_TRUE(cursor_at(trow, tcol)) << c.tileset << "\n" << screen.text();
+        const char *dir_keys[3] = {"yku", "h.l", "bjn"};
+        screen.send_bytes(std::string("_") + dir_keys[row - trow + 1][col - tcol + 1]);
+        EXPECT_TRUE(cursor_at(row, col)) << c.tileset << "\n" << screen.text();
+        screen.send_keys({"Escape"});
+        ASSERT_TRUE(cursor_at(trow, tcol)) << c.tileset << "\n" << screen.text();
         screen.send_keys({"S"});
         ASSERT_TRUE(screen.wait_for_text("Do you want to stop playing?")) << screen.text();
         screen.send_keys({"y"});
