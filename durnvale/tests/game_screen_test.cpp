@@ -103,9 +103,20 @@ void command(Screen &screen, const std::string &key) {
 }
 
 // The save key's menu: close the game, and be back at the main menu.
+// A "--More--" that shows up late (the pet's turn brings a message) takes the key first: then it
+// is answered and the key sent again.
 void save_and_leave(Screen &screen) {
-    screen.send_keys({"S"});
-    ASSERT_TRUE(screen.wait_for_text("Do you want to stop playing?")) << screen.text();
+    const std::string question = "Do you want to stop playing?";
+    for (int i = 0; i < 10; i++) {
+        screen.send_keys({"S"});
+        ASSERT_TRUE(screen.wait_until([&](const std::string &s) {
+            return s.find(question) != std::string::npos || s.find("--More--") != std::string::npos;
+        })) << screen.text();
+        if (screen.text().find(question) != std::string::npos)
+            break;
+        answer_more(screen);
+    }
+    ASSERT_TRUE(screen.wait_for_text(question)) << screen.text();
     screen.send_keys({"y"});
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
 }
