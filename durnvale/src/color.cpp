@@ -17,6 +17,9 @@ bool bright_colors(const color_caps &caps) {
     return caps.colors >= 16;
 }
 
+// The engine colour the main frame is drawn in (the status lines set it from the player's health).
+int frame_color = 7;
+
 color_caps terminal_caps() {
     return {has_colors(), COLOR_PAIRS, COLORS};
 }
@@ -151,5 +154,26 @@ attr_t curses_color_attr(int color, int bg_color) {
 }
 
 int frame_color_pair() {
-    return frame_pair_for(terminal_caps());
+    color_caps caps = terminal_caps();
+    int pair = frame_pair_for(caps);
+    // Without a pair of its own the frame takes the pair of its colour.
+    if (pair != 0 && pair != 72 && frame_color != 7)
+        return PAIR_NUMBER(color_attr_for(caps, frame_color, 0));
+    return pair;
+}
+
+bool set_frame_color(int color) {
+    if (color == frame_color)
+        return false;
+    frame_color = color;
+    color_caps caps = terminal_caps();
+    if (frame_pair_for(caps) != 72)
+        return caps.has_colors;
+    // Redefining the pair recolours every frame cell already on the screen.
+    short fg = 7, bg = 0;
+    pair_content(static_cast<short>(PAIR_NUMBER(color_attr_for(caps, color, 0))), &fg, &bg);
+    if (color > 7 && fg < 8 && caps.colors >= 16)
+        fg = static_cast<short>(fg + 8);
+    init_pair(72, fg, bg);
+    return false;
 }

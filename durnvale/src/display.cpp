@@ -111,7 +111,7 @@ std::string load_progress_text(int progress) {
 void curses_pause(dv_pause_reason reason) {
     doupdate();
     if (reason == P_MESSAGE && msgwin) {
-        dv_wgetch(msgwin, krc_more);
+        force_more(false);
     } else if (mapwin) {
         draw_messages_prekey(true);
         // A server's cancel is for the engine's next question: pass it on.

@@ -709,6 +709,29 @@ void show_whatdoes() {
         notice(format("'%s' is not bound to any command.", friendly_keyname(key)));
 }
 
+std::string command_key_text(const dv_cmd_desc *cmd) {
+    std::string text;
+    std::vector<size_t> lengths{0};
+    for (int key = 1; key <= KEY_MAX_BINDABLE; key++) {
+        if (keymap[key] != cmd)
+            continue;
+        if (settings.alt_is_esc && (key & ~0xff) == KEY_ALT_MOD)
+            continue;
+        std::string longer = text.empty() ? friendly_keyname(key) : text + " " + friendly_keyname(key);
+        if (longer.size() <= KEY_TEXT_MAX) {
+            text = longer;
+            lengths.push_back(text.size());
+            continue;
+        }
+        while (lengths.back() > 0 && lengths.back() + 4 > KEY_TEXT_MAX)
+            lengths.pop_back();
+        text.resize(lengths.back());
+        text += text.empty() ? "..." : " ...";
+        break;
+    }
+    return text;
+}
+
 namespace {
 
 dv_cmd_desc *show_help(dv_cmd_arg *arg) {
@@ -746,8 +769,6 @@ enum select_cmd : int {
 };
 enum order_cmd : int { ORDER_CMD_NONE = 0, ORDER_CMD_NAME = 1 };
 
-constexpr size_t KEY_TEXT_MAX = 24;
-
 dv_bool do_select_cmd(const dv_cmd_desc *cmd, select_cmd sel) {
     bool client = is_client_command(cmd);
     bool direction = client && (cmd->flags & DIRECTION_CMD);
@@ -762,30 +783,6 @@ dv_bool do_select_cmd(const dv_cmd_desc *cmd, select_cmd sel) {
     default:
         return (cmd->flags & CMDPROP_DEBUG) != 0;
     }
-}
-
-// The printable names of the keys bound to cmd, in key order, cut to fit with " ...".
-std::string command_key_text(const dv_cmd_desc *cmd) {
-    std::string text;
-    std::vector<size_t> lengths{0};
-    for (int key = 1; key <= KEY_MAX_BINDABLE; key++) {
-        if (keymap[key] != cmd)
-            continue;
-        if (settings.alt_is_esc && (key & ~0xff) == KEY_ALT_MOD)
-            continue;
-        std::string longer = text.empty() ? friendly_keyname(key) : text + " " + friendly_keyname(key);
-        if (longer.size() <= KEY_TEXT_MAX) {
-            text = longer;
-            lengths.push_back(text.size());
-            continue;
-        }
-        while (lengths.back() > 0 && lengths.back() + 4 > KEY_TEXT_MAX)
-            lengths.pop_back();
-        text.resize(lengths.back());
-        text += text.empty() ? "..." : " ...";
-        break;
-    }
-    return text;
 }
 
 void add_keylist_command(dv_menulist *ml, const dv_cmd_desc *cmd, int id) {

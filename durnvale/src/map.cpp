@@ -20,6 +20,7 @@
 #include "dvcurses/outchars.h"
 #include "dvcurses/pending.h"
 #include "dvcurses/settings.h"
+#include "dvcurses/status.h"
 #include "tilesequence.h"
 
 dv_dbuf_entry display_buffer[ROWNO][COLNO];

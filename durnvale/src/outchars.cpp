@@ -16,6 +16,7 @@
 #include "dvcurses/map.h"
 #include "dvcurses/pending.h"
 #include "dvcurses/settings.h"
+#include "dvcurses/status.h"
 #include "dvcurses/tileset.h"
 #include "tilesequence.h"
 

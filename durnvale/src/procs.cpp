@@ -8,24 +8,20 @@
 #include "dvcurses/getline.h"
 #include "dvcurses/map.h"
 #include "dvcurses/menu.h"
+#include "dvcurses/messages.h"
 #include "dvcurses/objmenu.h"
 #include "dvcurses/outchars.h"
 #include "dvcurses/pending.h"
 #include "dvcurses/rungame.h"
 #include "dvcurses/sidebar.h"
+#include "dvcurses/status.h"
 #include "menulist.h"
-
-namespace {
-
-void pending_print_message(int, msg_channel, const char *) {}
-
-} // namespace
 
 const dv_window_procs curses_windowprocs = {
     curses_pause,
     curses_display_buffer,
     curses_update_status,
-    pending_print_message,
+    curses_print_message,
     curses_request_command,
     curses_display_menu,
     curses_display_objects,

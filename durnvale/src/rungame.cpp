@@ -28,6 +28,7 @@
 #include "dvcurses/pending.h"
 #include "dvcurses/playerselect.h"
 #include "dvcurses/settings.h"
+#include "dvcurses/status.h"
 #include "dvcurses/topten.h"
 #include "dvcurses/windows.h"
 #include "menulist.h"

@@ -5,6 +5,7 @@
 
 #include "dvcurses/objmenu.h"
 #include "dvcurses/pending.h"
+#include "dvcurses/status.h"
 #include "dvcurses/windows.h"
 #include "menulist.h"
 

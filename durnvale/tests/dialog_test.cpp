@@ -158,11 +158,8 @@ TEST(WordWrap, BreaksAtWhitespaceKeepsLongWordsAndCharacters) {
          "the quick brown fox jumps over the lazy dog",
          {"the quick brown fox jumps", "over the lazy dog"}},
         {22, "word " + std::string(40, 'z'), {"word " + std::string(17, 'z'), std::string(22, 'z'), "z"}},
-        // A cut inside a two-byte character moves back to its start.
-        {21,
-         std::string(20, 'a') + "\xc3\xa9" + "b",
-         {std::string(20, 'a'), "\xc3\xa9"
-                                "b"}},
+        // Widths are cells: a two-byte character takes one, and a cut never falls inside it.
+        {21, std::string(20, 'a') + "\xc3\xa9" + "b", {std::string(20, 'a') + "\xc3\xa9", "b"}},
     };
     for (const Case &c : cases) {
         int count = -1;

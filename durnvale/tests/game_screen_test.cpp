@@ -1,6 +1,7 @@
 // Local games as a person plays them: a character made through the menus or at random, a few
 // steps, saving, the load menu (newest first, with descriptions), quitting for good and the way
 // back to the main menu; cancelled questions; a hang-up in play that leaves a complete save.
+#include "testsupport/game.h"
 #include "testsupport/process.h"
 #include "testsupport/screen.h"
 
@@ -88,6 +89,19 @@ void return_to_main_menu(Screen &screen) {
     FAIL() << screen.text();
 }
 
+// Past the "--More--" of messages, to the next command.
+void answer_more(Screen &screen) {
+    ASSERT_TRUE(testsupport::past_more(screen)) << screen.text();
+}
+
+// A command key in play, and whatever messages it brings, up to the next command.
+void command(Screen &screen, const std::string &key) {
+    std::string before = screen.text();
+    screen.send_keys({key});
+    screen.wait_until([&](const std::string &s) { return s != before; }, std::chrono::milliseconds(3000));
+    answer_more(screen);
+}
+
 // The save key's menu: close the game, and be back at the main menu.
 void save_and_leave(Screen &screen) {
     screen.send_keys({"S"});
@@ -146,7 +160,9 @@ TEST(LocalGames, MadeThroughTheMenusSavedLoadedAndQuit) {
               fs::perms::owner_read | fs::perms::owner_write);
 
     std::uintmax_t created = fs::file_size(save);
-    screen.send_keys({"l", "j", "s"});
+    answer_more(screen);
+    for (const char *key : {"l", "j", "s"})
+        command(screen, key);
     wait_for_save(screen, created);
     save_and_leave(screen);
 
@@ -159,6 +175,7 @@ TEST(LocalGames, MadeThroughTheMenusSavedLoadedAndQuit) {
     screen.send_keys({"a"});
     ASSERT_TRUE(
         screen.wait_until([](const std::string &s) { return s.find("saved games") == std::string::npos; }));
+    answer_more(screen);
     screen.send_keys({"#"});
     screen.send_text("quit");
     screen.send_keys({"Enter"});
@@ -186,6 +203,7 @@ TEST(LocalGames, ARandomCharacterFromTheCommandLineAsksNothing) {
     fs::path save = wait_for_save(screen);
     EXPECT_TRUE(std::regex_match(save.filename().string(), std::regex("[0-9]+_Bob\\.dvgame"))) << save;
     EXPECT_EQ(screen.text().find("Pick"), std::string::npos) << screen.text();
+    answer_more(screen);
     save_and_leave(screen);
     screen.send_keys({"l"});
     ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
@@ -231,6 +249,7 @@ TEST(LocalGames, CancelledQuestionsReturnToTheMainMenuWithoutAFile) {
         screen.send_keys({"y"});
         fs::path save = wait_for_save(screen);
         EXPECT_TRUE(std::regex_match(save.filename().string(), std::regex("[0-9]+_\\.dvgame"))) << save;
+        answer_more(screen);
         save_and_leave(screen);
         screen.send_keys({"l"});
         ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
@@ -273,6 +292,7 @@ TEST(LocalGames, TheLoadMenuListsNewestFirstAndAGoneFileIsReported) {
                     return true;
             return false;
         }));
+        answer_more(screen);
         save_and_leave(screen);
     }
     screen.send_keys({"l"});
@@ -327,7 +347,8 @@ TEST(LocalGames, AHangUpInPlayLeavesACompleteSaveThatLoads) {
             created = fs::file_size(save, ec);
             return created > 256;
         }));
-        screen.send_keys({"s"});
+        answer_more(screen);
+        command(screen, "s");
         ASSERT_TRUE(screen.wait_until([&](const std::string &) {
             std::error_code ec;
             return fs::file_size(save, ec) > created;
@@ -345,7 +366,8 @@ TEST(LocalGames, AHangUpInPlayLeavesACompleteSaveThatLoads) {
     screen.send_keys({"a"});
     ASSERT_TRUE(
         screen.wait_until([](const std::string &s) { return s.find("saved games") == std::string::npos; }));
-    screen.send_keys({"s"});
+    answer_more(screen);
+    command(screen, "s");
     save_and_leave(screen);
     screen.send_keys({"l"});
     ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
@@ -418,21 +440,30 @@ bool has(const std::string &screen, const std::string &text) {
     return screen.find(text) != std::string::npos;
 }
 
-// The screen column of the hero (in characters: the map's walls and floor are not ASCII), or -1.
+// The screen column of a byte of a line, in characters: the map's walls and floor are not ASCII.
+std::size_t character_column(const std::string &line, std::size_t byte) {
+    return static_cast<std::size_t>(
+        std::count_if(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(byte),
+                      [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+}
+
+// The screen column of the hero, or -1.
 int hero_column(const Screen &screen) {
     for (const std::string &line : screen.lines())
         if (std::size_t at = line.find('@'); at != std::string::npos)
-            return static_cast<int>(
-                std::count_if(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(at),
-                              [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+            return static_cast<int>(character_column(line, at));
     return -1;
 }
 
-// Past the "--More--" of messages (not the one under the stone).
+bool waiting_at_marker(const std::string &s) {
+    return (has(s, "--More--") || has(s, "--Tab!--")) && !has(s, "PEACE");
+}
+
+// Past the "--More--" of messages (not the one under the stone), and the "--Tab!--" of a death.
 void past_messages(Screen &screen) {
-    for (int i = 0; i < 5 && has(screen.text(), "--More--") && !has(screen.text(), "PEACE"); i++) {
+    for (int i = 0; i < 10 && waiting_at_marker(screen.text()); i++) {
         std::string before = screen.text();
-        screen.send_keys({"Enter"});
+        screen.send_keys({has(before, "--Tab!--") ? "Tab" : "Enter"});
         screen.wait_until([&](const std::string &s) { return s != before; }, std::chrono::milliseconds(2000));
     }
 }
@@ -450,11 +481,13 @@ void kick_until_dead(Screen &screen) {
     for (int i = 0; i < 100 && !has(screen.text(), "PEACE"); i++) {
         screen.send_keys({"C-d"});
         ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-            return has(s, "In what direction?") || has(s, "PEACE");
+            return has(s, "In what direction?") || has(s, "PEACE") || waiting_at_marker(s);
         })) << screen.text();
+        past_messages(screen);
         if (has(screen.text(), "PEACE"))
             break;
-        play_key(screen, "Left");
+        if (has(screen.text(), "In what direction?"))
+            play_key(screen, "Left");
     }
     ASSERT_TRUE(screen.wait_for_text("PEACE")) << screen.text();
 }
@@ -468,6 +501,20 @@ void leave_with_save_key(Screen &screen) {
     if (!main_menu_shown(screen.text()))
         screen.send_keys({"y"});
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+}
+
+// Whether the first character of needle on the screen is drawn in inverse (the menus' headings).
+bool shown_inverse(const Screen &screen, const std::string &needle) {
+    std::vector<std::string> lines = screen.lines();
+    std::vector<std::vector<testsupport::Cell>> cells = screen.cells();
+    for (std::size_t row = 0; row < lines.size() && row < cells.size(); row++) {
+        std::size_t at = lines[row].find(needle);
+        if (at == std::string::npos)
+            continue;
+        std::size_t column = character_column(lines[row], at);
+        return column < cells[row].size() && cells[row][column].reverse;
+    }
+    return false;
 }
 
 // The stone's face between its bars on a screen row, or empty.
@@ -545,6 +592,8 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     EXPECT_TRUE(std::regex_search(
         entry, std::regex("│    1 +[0-9]+  Kim-[A-Z][a-z]{2}-[a-z]{3}-[a-z]{3}-[a-z]{3} killed by kicking")))
         << screen.text();
+    EXPECT_TRUE(shown_inverse(screen, "Kim-")) << "the player's own entry stands out";
+    EXPECT_TRUE(shown_inverse(screen, "Points")) << "and so does the column heading";
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
     EXPECT_TRUE(files_in(save_folder(screen)).empty());
@@ -554,6 +603,7 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     screen.send_keys({"s"});
     ASSERT_TRUE(screen.wait_for_text("Top scores:")) << screen.text();
     EXPECT_TRUE(has(line_with(screen, "Kim-"), "killed by kicking")) << screen.text();
+    EXPECT_FALSE(shown_inverse(screen, "Kim-")) << "no player to stand out";
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
 

@@ -174,6 +174,17 @@ TEST_F(KeyTable, KeysToDirections) {
     }
 }
 
+TEST_F(KeyTable, KeyTextsListTheKeysAndCutWithDots) {
+    dv_cmd_desc *north = find_command("north");
+    EXPECT_EQ(command_key_text(north), "k Up KP8");
+    EXPECT_EQ(command_key_text(find_command("repeatcount")), "1 2 3 4 5 6 7 8 9");
+    EXPECT_EQ(command_key_text(find_command("servercancel")), "");
+    for (char c : std::string("abcdefgqrtvw"))
+        set_keymap_binding(c, north);
+    EXPECT_EQ(command_key_text(north), "a b c d e f g k q r ...");
+    EXPECT_LE(command_key_text(north).size(), KEY_TEXT_MAX);
+}
+
 TEST(KeyVariants, CtrlAndShift) {
     struct Case {
         int key, ctrl_variant, shift_variant;

@@ -1,5 +1,6 @@
 // The keys of a game as a person uses them: walking with direction keys and counts, travel by a
 // click on the map, the extended-command prompt with its completion and list, and key help.
+#include "testsupport/game.h"
 #include "testsupport/process.h"
 #include "testsupport/screen.h"
 
@@ -55,6 +56,7 @@ void start_playing(Game &g) {
     g.screen.send_keys({"n"});
     ASSERT_TRUE(g.screen.wait_for_text("not eligible for the high score table")) << g.screen.text();
     g.screen.send_keys({"y"});
+    ASSERT_TRUE(testsupport::past_more(g.screen)) << g.screen.text();
     ASSERT_TRUE(g.screen.wait_for_text("@")) << g.screen.text();
 }
 

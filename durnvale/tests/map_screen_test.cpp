@@ -1,5 +1,6 @@
 // The map window on a real terminal: a fixed level drawn through the shipped text tile sets, and
 // picking a position on it with keys and with the mouse, as a person does.
+#include "testsupport/game.h"
 #include "testsupport/process.h"
 #include "testsupport/screen.h"
 
@@ -226,6 +227,7 @@ TEST(GameMapScreen, TravelByClickAndPickingWithKeys) {
             {testsupport::build_program("velmoor").string(), "-U", user.path().string(), "-@", "-u", "Bob"});
         ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
         screen.send_keys({"n"});
+        ASSERT_TRUE(testsupport::past_more(screen)) << screen.text();
         ASSERT_TRUE(screen.wait_for_text("@")) << screen.text();
         auto cell_at = [&](int row, int col) {
             auto cells = screen.cells();
@@ -237,7 +239,11 @@ TEST(GameMapScreen, TravelByClickAndPickingWithKeys) {
         int col = -1, row = -1;
         ASSERT_EQ(std::sscanf(screen.query("#{cursor_x} #{cursor_y}").c_str(), "%d %d", &col, &row), 2);
         ASSERT_EQ(cell_at(row, col), "@") << c.tileset << "\n" << screen.text();
-        std::string shown = screen.text();
+        // The map's rows only: the message line above and the status lines below hold text.
+        std::string shown;
+        std::vector<std::string> lines = screen.lines();
+        for (size_t r = 1; r + 2 < lines.size(); r++)
+            shown += lines[r] + "\n";
         EXPECT_EQ(shown.find(c.other_floor), std::string::npos) << c.tileset << "\n" << shown;
         // A floor square beside the player, away from the monsters if there is one.
         auto is_monster = [](const std::string &t) { return t.size() == 1 && std::isalpha(t[0]); };
@@ -256,11 +262,24 @@ TEST(GameMapScreen, TravelByClickAndPickingWithKeys) {
                 }
         ASSERT_GE(trow, 0) << c.tileset << "\n" << screen.text();
 
+        // The player gets there, past any "--More--" the steps bring (a swap with the pet).
+        auto arrives_at = [&](int r, int cl) {
+            for (int i = 0; i < 20; i++) {
+                if (!screen.wait_until([&](const std::string &s) {
+                        return cell_at(r, cl) == "@" || s.find("--More--") != std::string::npos;
+                    }))
+                    return false;
+                if (screen.text().find("--More--") == std::string::npos)
+                    return true;
+                if (!testsupport::past_more(screen))
+                    return false;
+            }
+            return false;
+        };
         screen.send_keys({"_"});
         screen.click(trow, tcol);
-        ASSERT_TRUE(screen.wait_until([&](const std::string &) { return cell_at(trow, tcol) == "@"; }))
-            << c.tileset << "\n"
-            << screen.text();
+        ASSERT_TRUE(arrives_at(trow, tcol)) << c.tileset << "\n" << screen.text();
+        ASSERT_TRUE(testsupport::past_more(screen)) << screen.text();
         // Picking goes back to the up staircase the player started on: with the feature key, and
         // with the direction key that points there. (Only the cursor is checked: a monster may
         // step in the way of the travel itself.)

@@ -6,6 +6,7 @@
 #include "dvcurses/outchars.h"
 #include "dvcurses/pending.h"
 #include "dvcurses/settings.h"
+#include "dvcurses/status.h"
 #include "dvcurses/tileset.h"
 #include "tilesequence.h"
 

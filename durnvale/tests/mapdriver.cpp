@@ -12,6 +12,7 @@
 #include "dvcurses/pending.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/startup.h"
+#include "dvcurses/status.h"
 #include "dvcurses/windows.h"
 
 #include <cstdio>

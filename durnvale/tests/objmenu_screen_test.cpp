@@ -1,6 +1,7 @@
 // Object menus and the inventory sidebar as a person uses them: a real game of velmoor in tmux
 // (the inventory and its item actions, dropping and picking up with counts, the sidebar with both
 // lists at 132x50 and a click on one of its lines), and a narrow object menu from velmoor-popups.
+#include "testsupport/game.h"
 #include "testsupport/process.h"
 #include "testsupport/screen.h"
 
@@ -52,6 +53,7 @@ void start_hedge_mage(Screen &screen) {
     ASSERT_TRUE(screen.wait_for_text("What is your name")) << screen.text();
     screen.send_text("Holder");
     screen.send_keys({"Enter"});
+    ASSERT_TRUE(testsupport::past_more(screen)) << screen.text();
 }
 
 std::vector<std::string> velmoor() {
@@ -92,7 +94,7 @@ TEST(ObjectMenuScreen, TheInventoryOffersItemActionsAndCancellingReturnsToTheLis
     // The drop runs as the next command: the apples are no longer carried.
     screen.send_keys({"i"});
     ASSERT_TRUE(screen.wait_for_text("a - a dagger")) << screen.text();
-    EXPECT_EQ(row_of(screen, "2 apples"), -1) << screen.text();
+    EXPECT_EQ(row_of(screen, "b - 2 apples"), -1) << screen.text(); // the message line says "You drop"
     screen.send_keys({"Escape"});
 }
 

@@ -30,6 +30,9 @@ attr_t curses_color_attr(int color, int bg_color);
 // The colour pair of the main frame: 72 where the terminal has it, else gray on black; 0 without
 // colours.
 int frame_color_pair();
+// The main frame's colour (engine colour 0 to 15; 7 is the plain frame). True when the frame must
+// be drawn again for the change to show: only where the frame has no colour pair of its own.
+bool set_frame_color(int color);
 
 // What the terminal can show, and the pure rules built on it (the tests drive these directly).
 struct color_caps {

@@ -6,6 +6,9 @@
 // never used as indexes.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "durnvale_types.h"
 #include "dvcurses/windows.h"
 #include "tw.h"
@@ -89,6 +92,10 @@ void set_next_command(const char *cmd, const dv_cmd_arg *arg);
 // The extended-command prompt; the chosen command or null.
 dv_cmd_desc *doextcmd(dv_bool include_debug);
 void show_whatdoes();
+// The printable names of the keys bound to cmd, in key order, at most KEY_TEXT_MAX characters:
+// a list that does not fit ends with " ...".
+inline constexpr size_t KEY_TEXT_MAX = 24;
+std::string command_key_text(const dv_cmd_desc *cmd);
 // The key-binding lists; read-only they only show every command with its keys.
 void show_keymap_menu(dv_bool readonly);
 

@@ -4,18 +4,12 @@
 #pragma once
 
 #include "durnvale_types.h"
-#include "dvcurses/windows.h"
-#include "messagechannel.h"
-
-// The last status record and the status lines: the map reads the player's position and
-// character from it until the status window owns both.
-extern dv_player_info player;
-void curses_update_status(dv_player_info *pi);
+// The last status record, the message line and the message history moved to the status lines
+// and the message window; files that reach them through this header keep working.
+#include "dvcurses/messages.h"
+#include "dvcurses/status.h"
 void display_options(dv_bool change_birth_opt);
 void netgame();
 
-// The game display's pieces the key dispatch calls: the message line, the message history and
-// the option list.
-void curses_print_message(int turn, msg_channel channel, const char *text);
-void doprev_message();
+// The option list the key dispatch shows.
 void print_options();

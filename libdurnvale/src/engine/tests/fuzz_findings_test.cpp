@@ -22,10 +22,11 @@ struct Finding {
 const Finding findings[] = {
     // A level file whose gold piles up: the file is refused in the end, but the piles met before
     // stop at the stack cap instead of wrapping round; its commands play to the end.
-    {"gold-piles-past-int.bin", {LS_INVALID, ERR_BAD_FILE, false, 6, 1000000000, DVCREATE_OK, GAME_DETACHED}},
+    {"gold-piles-past-int.bin",
+     {LS_INVALID, ERR_BAD_FILE, false, 6, 1000000000, DVCREATE_OK, GAME_DETACHED, 0}},
     // Its careless creation values are refused now, so its commands never run; the off-map
     // positions it found are played below.
-    {"travel-off-the-map.bin", {LS_INVALID, ERR_BAD_FILE, false, 0, 0, DVCREATE_INVALID, ERR_BAD_FILE}},
+    {"travel-off-the-map.bin", {LS_INVALID, ERR_BAD_FILE, false, 0, 0, DVCREATE_INVALID, ERR_BAD_FILE, 0}},
 };
 
 std::vector<uint8_t> bytes_of(const std::filesystem::path &path) {
@@ -50,9 +51,17 @@ TEST(FuzzFindings, KeptInputsGiveTheirOutcome) {
         EXPECT_EQ(got.largest_stack, f.expected.largest_stack);
         EXPECT_EQ(got.created, f.expected.created);
         EXPECT_EQ(got.commands_played, f.expected.commands_played);
+        EXPECT_EQ(got.score_entries, f.expected.score_entries);
     }
     for (const std::string &name : kept)
         ADD_FAILURE() << name << " is kept but has no expected outcome here";
+}
+
+// The feeder reaches the score file: the fuzz seed's two lines, old and new, are both entries.
+TEST(FuzzFindings, TheFeederReadsTheBytesAsTheScoreFile) {
+    std::vector<uint8_t> bytes = bytes_of(std::filesystem::path(ENGINE_FUZZ_REGRESSIONS).parent_path() /
+                                          "seeds/fuzz-engine-files/record");
+    EXPECT_EQ(enginetest::feed_engine(bytes.data(), bytes.size()).score_entries, 2);
 }
 
 TEST(FuzzFindings, TravelAndLookOffTheMapAreRefused) {

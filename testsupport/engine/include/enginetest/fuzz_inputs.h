@@ -1,5 +1,6 @@
-// Arbitrary bytes fed to the engine as a save file, as a level file and as the commands and
-// answers of a game's log; shared by the fuzz target and the test that replays its findings.
+// Arbitrary bytes fed to the engine as a save file, as a level file, as the commands and answers
+// of a game's log and as the score file; shared by the fuzz target and the test that replays its
+// findings.
 #pragma once
 
 #include "common_options.h"
@@ -10,8 +11,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace enginetest {
@@ -25,6 +29,7 @@ struct FeedOutcome {
     int largest_stack = 0;
     int created = DVCREATE_FAIL; // a game of the bytes' commands
     dv_play_status commands_played = ERR_BAD_FILE;
+    int score_entries = 0; // the bytes as the score file
 };
 
 namespace fuzzdetail {
@@ -98,6 +103,29 @@ inline dv::Answer fuzzed_answer(Bytes &in) {
     return a;
 }
 
+// The score list read from the bytes, in a folder of its own: every entry's text terminated.
+inline void read_as_score_file(const uint8_t *data, size_t size, const dv_window_procs *procs,
+                               FeedOutcome &out) {
+    std::string dir = "/tmp/fuzz-scores-" + std::to_string(getpid()) + "/";
+    mkdir(dir.c_str(), 0700);
+    if (FILE *f = std::fopen((dir + "record").c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+        const char *paths[PREFIX_COUNT] = {"", "", dir.c_str(), dir.c_str(), "", ""};
+        dv_lib_init(procs, paths);
+        char msg[BUFSZ];
+        dv_topten_entry *entries = dv_get_topten(&out.score_entries, msg, "fuzz", -1, 3, 1);
+        for (int i = 0; i < out.score_entries; i++)
+            if (strnlen(entries[i].entrytxt, BUFSZ) == BUFSZ || strnlen(entries[i].name, PL_NSIZ) == PL_NSIZ)
+                std::abort();
+        std::free(entries);
+        dv_lib_exit();
+    }
+    std::remove((dir + "record").c_str());
+    std::remove((dir + "record.lock").c_str());
+    rmdir(dir.c_str());
+}
+
 } // namespace fuzzdetail
 
 // A real game whose log holds commands and answers made of the bytes, well framed, so that
@@ -162,6 +190,7 @@ inline FeedOutcome feed_engine(const uint8_t *data, size_t size) {
     fuzzdetail::load_as_level_file(data, size, out);
     restore_fuzzed_commands(data, size, out);
     dv_lib_exit();
+    fuzzdetail::read_as_score_file(data, size, &procs, out);
     return out;
 }
 
