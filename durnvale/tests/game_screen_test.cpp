@@ -529,11 +529,17 @@ void kick_until_dead(Screen &screen) {
 }
 
 // Leaves a game or a replay with the save key, answering its menu when there is one.
+// A "--More--" that a monster's late turn brings takes the key, so the key is sent again past it.
 void leave_with_save_key(Screen &screen) {
-    screen.send_keys({"S"});
-    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+    auto answered = [](const std::string &s) {
         return main_menu_shown(s) || has(s, "Do you want to stop playing?");
-    })) << screen.text();
+    };
+    for (int i = 0; i < 5 && !answered(screen.text()); i++) {
+        past_messages(screen);
+        screen.send_keys({"S"});
+        screen.wait_until([&](const std::string &s) { return answered(s) || waiting_at_marker(s); });
+    }
+    ASSERT_TRUE(answered(screen.text())) << screen.text();
     if (!main_menu_shown(screen.text()))
         screen.send_keys({"y"});
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
@@ -554,6 +560,11 @@ bool shown_inverse(const Screen &screen, const std::string &needle) {
 }
 
 // The stone's face between its bars on a screen row, or empty.
+std::string trimmed(const std::string &text) {
+    std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::string face_of(const Screen &screen, int row) {
     std::vector<std::string> lines = screen.lines();
     if (row >= static_cast<int>(lines.size()) || lines[row].size() < 38)
@@ -613,8 +624,13 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     EXPECT_EQ(screen.lines()[5].substr(25, 5), "PEACE") << screen.text();
     EXPECT_EQ(face_of(screen, 7), "       Kim        ") << screen.text();
     EXPECT_EQ(face_of(screen, 8), "       0 Au       ") << screen.text();
-    EXPECT_EQ(face_of(screen, 9), "    killed by     ") << screen.text();
-    EXPECT_EQ(face_of(screen, 10), "  kicking a wall  ") << screen.text();
+    // the wall's kick is the usual death, but a monster the level brings in now and then may come
+    // first (an unseeded game, so that it counts for the score list): the same cause on every page
+    std::string killed_by = trimmed(face_of(screen, 9)) + " " + trimmed(face_of(screen, 10));
+    EXPECT_TRUE(killed_by == "killed by kicking a wall" ||
+                std::regex_match(killed_by, std::regex("killed by an? [a-z ]+")))
+        << screen.text();
+    std::string killed_by_start = killed_by.substr(0, killed_by.find(' ', 10));
     EXPECT_TRUE(std::regex_match(screen.lines()[18], std::regex("Goodbye Kim the [A-Za-z ]+\\.\\.\\.")))
         << screen.text();
     EXPECT_EQ(screen.lines()[23], "--More--") << screen.text();
@@ -626,7 +642,7 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
         << screen.text();
     std::string entry = line_with(screen, "Kim-");
     EXPECT_TRUE(std::regex_search(
-        entry, std::regex("│    1 +[0-9]+  Kim-[A-Z][a-z]{2}-[a-z]{3}-[a-z]{3}-[a-z]{3} killed by kicking")))
+        entry, std::regex("│    1 +[0-9]+  Kim-[A-Z][a-z]{2}-[a-z]{3}-[a-z]{3}-[a-z]{3} " + killed_by_start)))
         << screen.text();
     EXPECT_TRUE(shown_inverse(screen, "Kim-")) << "the player's own entry stands out";
     EXPECT_TRUE(shown_inverse(screen, "Points")) << "and so does the column heading";
@@ -638,7 +654,7 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     // the same list from the main menu
     screen.send_keys({"s"});
     ASSERT_TRUE(score_list_drawn(screen)) << screen.text();
-    EXPECT_TRUE(has(line_with(screen, "Kim-"), "killed by kicking")) << screen.text();
+    EXPECT_TRUE(has(line_with(screen, "Kim-"), killed_by_start)) << screen.text();
     EXPECT_FALSE(shown_inverse(screen, "Kim-")) << "no player to stand out";
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
@@ -647,7 +663,7 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     screen.send_keys({"v"});
     ASSERT_TRUE(screen.wait_for_text("Pick a completed game to view")) << screen.text();
     EXPECT_TRUE(has(screen.text(), "! - View current games instead")) << screen.text();
-    EXPECT_TRUE(has(line_with(screen, "a - Kim"), "killed by kicking a wall")) << screen.text();
+    EXPECT_TRUE(has(line_with(screen, "a - Kim"), killed_by)) << screen.text();
     screen.send_keys({"a"});
     ASSERT_TRUE(screen.wait_until([&](const std::string &s) {
         return !has(s, "Pick a") && hero_column(screen) >= 0;
