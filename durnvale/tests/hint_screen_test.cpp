@@ -18,8 +18,11 @@ struct HintGame {
     testsupport::TempDir user;
     std::unique_ptr<Screen> screen;
 
-    HintGame() {
+    // game_options go to Velmoor.conf, e.g. a seed that fixes the level and who stands where.
+    explicit HintGame(const std::string &game_options = "") {
         testsupport::write_file(user / "curses.conf", "networkmotd=\"off\"\nmouse=true\n");
+        if (!game_options.empty())
+            testsupport::write_file(user / "Velmoor.conf", game_options);
         testsupport::ScreenOptions size;
         size.cols = 132;
         size.rows = 50;
@@ -70,7 +73,13 @@ void start(HintGame &game) {
     Screen &screen = *game.screen;
     ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
     screen.send_keys({"n"});
-    ASSERT_TRUE(screen.wait_until(playing)) << screen.text();
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+        return playing(s) || s.find("not eligible for the high score table") != std::string::npos;
+    })) << screen.text();
+    if (!playing(screen.text())) { // a seeded game asks first
+        screen.send_keys({"y"});
+        ASSERT_TRUE(screen.wait_until(playing)) << screen.text();
+    }
 }
 
 TEST(HintScreen, CommandPromptShowsTheRoseBelowTheStatusLines) {
@@ -134,7 +143,8 @@ TEST(HintScreen, DirectionAndPositionPromptsShowTheirLinesAndTheRose) {
     ASSERT_TRUE(screen.wait_until(playing)) << screen.text();
 }
 
-// The square of the first creature next to the player on the screen: the player starts with a pet.
+// The square of the first creature next to the player on the screen: from the seed of the test
+// below, the only creature there is the player's pet.
 std::pair<int, int> creature_next_to_player(const Screen &screen) {
     std::vector<std::vector<testsupport::Cell>> cells = screen.cells();
     for (size_t r = 0; r < cells.size(); r++)
@@ -154,7 +164,7 @@ std::pair<int, int> creature_next_to_player(const Screen &screen) {
 
 TEST(HintScreen, HoveringOverAMonsterDescribesItOnTheTopRow) {
     SKIP_WITHOUT_TMUX();
-    HintGame game;
+    HintGame game("seed=\"4711\"\n"); // a random level may put another creature next to the player
     start(game);
     Screen &screen = *game.screen;
     auto [row, col] = creature_next_to_player(screen);
