@@ -29,7 +29,7 @@ bool gone(const Screen &screen, const std::string &text) {
 }
 
 // A male human Hedge Mage, who starts with a dagger (a) and two apples (b), chosen through the
-// menus; answers the message-of-the-day and the seeded game's questions on the way.
+// menus; answers the message-of-the-day question and the set seed's score list question on the way.
 void start_hedge_mage(Screen &screen) {
     ASSERT_TRUE(screen.wait_until([](const std::string &s) {
         return s.find("Message of the Day") != std::string::npos ||
@@ -41,7 +41,7 @@ void start_hedge_mage(Screen &screen) {
     }
     ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
     screen.send_keys({"n"});
-    ASSERT_TRUE(screen.wait_for_text("not eligible for the high score table")) << screen.text(); // the seed
+    ASSERT_TRUE(screen.wait_for_text("not eligible for the high score table")) << screen.text();
     screen.send_keys({"y"});
     ASSERT_TRUE(screen.wait_for_text("Shall I pick a character for you?")) << screen.text();
     screen.send_keys({"n"});
@@ -58,10 +58,10 @@ void start_hedge_mage(Screen &screen) {
     ASSERT_TRUE(testsupport::past_more(screen)) << screen.text();
 }
 
-// A game from a fixed seed without a pet in a scratch user folder: the start square of a random
-// level may hold an object, which the floor list would show.
+// A game from a fixed seed in a scratch user folder: a random level may put gold or an object on
+// the square the player starts on, and the tests count on an empty floor there.
 std::vector<std::string> velmoor(const testsupport::TempDir &user) {
-    testsupport::write_file(user / "Velmoor.conf", "pet=\"false\"\nseed=\"4711\"\n");
+    testsupport::write_file(user / "Velmoor.conf", "seed=\"4711\"\n");
     return {testsupport::build_program("velmoor").string(), "-U", user.path().string()};
 }
 

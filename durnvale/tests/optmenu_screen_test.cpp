@@ -1,6 +1,7 @@
 // The options menu and the autopickup-rule editor as a person uses them from the main menu: values
 // of every kind changed through the menu, the files read back after it closed, and rules added,
 // moved and deleted.
+#include "testsupport/game.h"
 #include "testsupport/process.h"
 #include "testsupport/screen.h"
 
@@ -265,4 +266,84 @@ TEST(AutopickupRules, DamagedRulesAreShownSafelyAndARefusedListIsReported) {
     ASSERT_TRUE(screen.wait_for_text("result: editor closed")) << screen.text();
     screen.send_keys({"q"});
     EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+// In play the options command opens the menu with the game's own values: the birth options can
+// only be read, a rule added here goes to the engine and picks up what it names, and closing the
+// menu leaves the game file as it was outside the game.
+TEST(OptionsMenu, InPlayARuleActsAtOnceAndTheGameFileStays) {
+    SKIP_WITHOUT_TMUX();
+    testsupport::TempDir user;
+    write_file(user / "curses.conf", "networkmotd=\"off\"\n");
+    const std::string game_file = "pet=false\n"; // nothing in the way of the steps
+    write_file(user / "Velmoor.conf", game_file);
+    testsupport::ScreenOptions size;
+    size.cols = 132;
+    size.rows = 50;
+    Screen screen({velmoor(), "-U", user.path().string()}, size);
+    ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_for_text("Shall I pick a character for you?")) << screen.text();
+    screen.send_keys({"n"});
+    for (auto [step, key] : {std::pair{"Pick a role", "h"},
+                             {"Pick the race", "h"},
+                             {"Pick the gender", "m"},
+                             {"Pick the alignment", "n"}}) {
+        ASSERT_TRUE(screen.wait_for_text(step)) << screen.text();
+        screen.send_keys({key});
+    }
+    ASSERT_TRUE(screen.wait_for_text("What is your name")) << screen.text();
+    screen.send_text("Holder");
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(testsupport::past_more(screen)) << screen.text();
+    ASSERT_TRUE(screen.wait_for_text("b - 2 apples")) << screen.text();
+
+    // the apples on the floor, the hero a step away
+    screen.send_keys({"d"});
+    ASSERT_TRUE(screen.wait_for_text("What do you want to drop?")) << screen.text();
+    screen.send_keys({"b"});
+    ASSERT_TRUE(screen.wait_for_text("Things that are here:")) << screen.text();
+    std::string dropped = screen.text();
+    ASSERT_FALSE(has(dropped.substr(0, dropped.find("Things that are here:")), "b - 2 apples")) << dropped;
+    std::string back;
+    for (auto [there, here] : {std::pair{"l", "h"}, {"h", "l"}, {"j", "k"}, {"k", "j"}}) {
+        screen.send_keys({there});
+        // the floor list names the apples with their weight; the messages do not
+        if (screen.wait_until([](const std::string &s) { return !has(s, "2 apples {4}"); },
+                              std::chrono::milliseconds(1500))) {
+            back = here;
+            break;
+        }
+    }
+    ASSERT_FALSE(back.empty()) << "no free square next to the hero\n" << screen.text();
+
+    // the options, in play
+    screen.send_keys({"O"});
+    ASSERT_TRUE(screen.wait_for_text("Set what options?")) << screen.text();
+    std::string shown = screen.text();
+    EXPECT_TRUE(has(shown, "Game options:")) << shown;
+    EXPECT_FALSE(has(shown, "Game creation options:")) << shown;
+    EXPECT_LT(shown.find("Game options:"), shown.find("Birth options for this game:")) << shown;
+    EXPECT_TRUE(std::regex_search(shown, std::regex("\\n[^\\n]*   pet +\\[false\\]"))) << "plain text\n"
+                                                                                       << shown;
+    EXPECT_FALSE(std::regex_search(shown, std::regex("[A-Za-z] - pet "))) << shown;
+
+    screen.send_keys({"b"}); // autopickup_rules: the game options come first, sorted
+    ASSERT_TRUE(screen.wait_for_text("Autopickup rules:")) << screen.text();
+    screen.send_keys({"!"});
+    ASSERT_TRUE(screen.wait_for_text("Edit rule:")) << screen.text();
+    screen.send_keys({"c"});
+    ASSERT_TRUE(screen.wait_for_text("Object class match:")) << screen.text();
+    screen.send_keys({"%"});
+    ASSERT_TRUE(screen.wait_for_text("[food]")) << screen.text();
+    escape_from(screen, "Edit rule:");
+    escape_from(screen, "Autopickup rules:");
+    escape_from(screen, "Set what options?");
+
+    // back onto the apples: the rule takes them
+    screen.send_keys({back});
+    ASSERT_TRUE(screen.wait_for_text("b - 2 apples")) << screen.text();
+    EXPECT_EQ(read_file(user / "Velmoor.conf"), game_file);
+    EXPECT_TRUE(has(read_file(user / "curses.conf"), "# note: this file is rewritten"))
+        << read_file(user / "curses.conf");
 }
