@@ -13,16 +13,15 @@ namespace {
 
 using testsupport::Screen;
 
-// A game of a random character, started from the main menu with the mouse on.
+// A game of a random character, started from the main menu with the mouse on. The seed is fixed:
+// a random start may put another monster beside the player before its pet.
 struct HintGame {
     testsupport::TempDir user;
     std::unique_ptr<Screen> screen;
 
-    // game_options go to Velmoor.conf, e.g. a seed that fixes the level and who stands where.
-    explicit HintGame(const std::string &game_options = "") {
+    HintGame() {
         testsupport::write_file(user / "curses.conf", "networkmotd=\"off\"\nmouse=true\n");
-        if (!game_options.empty())
-            testsupport::write_file(user / "Velmoor.conf", game_options);
+        testsupport::write_file(user / "Velmoor.conf", "seed=\"4711\"\n");
         testsupport::ScreenOptions size;
         size.cols = 132;
         size.rows = 50;
@@ -73,13 +72,9 @@ void start(HintGame &game) {
     Screen &screen = *game.screen;
     ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
     screen.send_keys({"n"});
-    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-        return playing(s) || s.find("not eligible for the high score table") != std::string::npos;
-    })) << screen.text();
-    if (!playing(screen.text())) { // a seeded game asks first
-        screen.send_keys({"y"});
-        ASSERT_TRUE(screen.wait_until(playing)) << screen.text();
-    }
+    ASSERT_TRUE(screen.wait_for_text("not eligible for the high score table")) << screen.text();
+    screen.send_keys({"y"});
+    ASSERT_TRUE(screen.wait_until(playing)) << screen.text();
 }
 
 TEST(HintScreen, CommandPromptShowsTheRoseBelowTheStatusLines) {
@@ -150,8 +145,7 @@ TEST(HintScreen, DirectionAndPositionPromptsShowTheirLinesAndTheRose) {
     ASSERT_TRUE(screen.wait_until(playing)) << screen.text();
 }
 
-// The square of the first creature next to the player on the screen: from the seed of the test
-// below, the only creature there is the player's pet.
+// The square of the first creature next to the player on the screen: the player starts with a pet.
 std::pair<int, int> creature_next_to_player(const Screen &screen) {
     std::vector<std::vector<testsupport::Cell>> cells = screen.cells();
     for (size_t r = 0; r < cells.size(); r++)
@@ -171,11 +165,14 @@ std::pair<int, int> creature_next_to_player(const Screen &screen) {
 
 TEST(HintScreen, HoveringOverAMonsterDescribesItOnTheTopRow) {
     SKIP_WITHOUT_TMUX();
-    HintGame game("seed=\"4711\"\n"); // a random level may put another creature next to the player
+    HintGame game;
     start(game);
     Screen &screen = *game.screen;
+    // The screen may be caught while it is still drawn: wait for the pet beside the player.
+    ASSERT_TRUE(screen.wait_until([&](const std::string &) {
+        return creature_next_to_player(screen).first >= 0;
+    })) << screen.text();
     auto [row, col] = creature_next_to_player(screen);
-    ASSERT_GE(row, 0) << screen.text();
     auto hover = [&](int r, int c) {
         screen.send_bytes("\x1b[<35;" + std::to_string(c + 1) + ";" + std::to_string(r + 1) + "M");
     };
