@@ -13,14 +13,6 @@ void not_built(const char *what) {
 
 } // namespace
 
-void display_options(dv_bool) {
-    not_built("The options menu is not built yet.");
-}
-
 void netgame() {
     not_built("Playing on a server is not built yet.");
-}
-
-void print_options() {
-    not_built("The list of options is not built yet.");
 }

@@ -466,6 +466,27 @@ int hero_column(const Screen &screen) {
     return -1;
 }
 
+// Waits for the hero to be drawn at a column: a capture may come in the middle of a redraw.
+bool hero_drawn_at(const Screen &screen, int column) {
+    return screen.wait_until([&](const std::string &) { return hero_column(screen) == column; },
+                             std::chrono::milliseconds(5000));
+}
+
+// Waits for the end-of-game screen to be drawn whole: its "--More--" is on the last row.
+bool end_screen_drawn(const Screen &screen) {
+    return screen.wait_until([&](const std::string &s) {
+        std::vector<std::string> lines = screen.lines();
+        return has(s, "PEACE") && !lines.empty() && lines.back() == "--More--";
+    });
+}
+
+// Waits for the score list to be drawn whole, down to the player's entry and its frame.
+bool score_list_drawn(const Screen &screen) {
+    return screen.wait_until([&](const std::string &s) {
+        return has(s, "Top scores:") && has(s, "Hp [max]") && has(s, "Kim-") && has(s, "┘");
+    });
+}
+
 bool waiting_at_marker(const std::string &s) {
     return (has(s, "--More--") || has(s, "--Tab!--")) && !has(s, "PEACE");
 }
@@ -500,7 +521,7 @@ void kick_until_dead(Screen &screen) {
         if (has(screen.text(), "In what direction?"))
             play_key(screen, "Left");
     }
-    ASSERT_TRUE(screen.wait_for_text("PEACE")) << screen.text();
+    ASSERT_TRUE(end_screen_drawn(screen)) << screen.text();
 }
 
 // Leaves a game or a replay with the save key, answering its menu when there is one.
@@ -562,7 +583,7 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     int start = hero_column(screen);
     for (const char *key : {"l", "l", "h", "h"})
         play_key(screen, key);
-    EXPECT_EQ(hero_column(screen), start) << screen.text();
+    EXPECT_TRUE(hero_drawn_at(screen, start)) << screen.text();
     leave_with_save_key(screen);
     screen.send_keys({"v"});
     ASSERT_TRUE(screen.wait_for_text("There are no completed games to replay.")) << screen.text();
@@ -596,7 +617,7 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
 
     // the score list follows, with the game's entry
     screen.send_keys({"Enter"});
-    ASSERT_TRUE(screen.wait_for_text("Top scores:")) << screen.text();
+    ASSERT_TRUE(score_list_drawn(screen)) << screen.text();
     EXPECT_TRUE(has(screen.text(), " No     Points   Name" + std::string(45, ' ') + " Hp [max] "))
         << screen.text();
     std::string entry = line_with(screen, "Kim-");
@@ -612,7 +633,7 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
 
     // the same list from the main menu
     screen.send_keys({"s"});
-    ASSERT_TRUE(screen.wait_for_text("Top scores:")) << screen.text();
+    ASSERT_TRUE(score_list_drawn(screen)) << screen.text();
     EXPECT_TRUE(has(line_with(screen, "Kim-"), "killed by kicking")) << screen.text();
     EXPECT_FALSE(shown_inverse(screen, "Kim-")) << "no player to stand out";
     screen.send_keys({"Enter"});
@@ -627,16 +648,16 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     ASSERT_TRUE(screen.wait_until([&](const std::string &s) {
         return !has(s, "Pick a") && hero_column(screen) >= 0;
     })) << screen.text();
-    EXPECT_EQ(hero_column(screen), start) << screen.text();
+    EXPECT_TRUE(hero_drawn_at(screen, start)) << screen.text();
     play_key(screen, "l");
-    EXPECT_EQ(hero_column(screen), start + 1) << screen.text();
+    EXPECT_TRUE(hero_drawn_at(screen, start + 1)) << screen.text();
     play_key(screen, "l");
-    EXPECT_EQ(hero_column(screen), start + 2) << screen.text();
+    EXPECT_TRUE(hero_drawn_at(screen, start + 2)) << screen.text();
     play_key(screen, "h"); // a step back
-    EXPECT_EQ(hero_column(screen), start + 1) << screen.text();
+    EXPECT_TRUE(hero_drawn_at(screen, start + 1)) << screen.text();
     for (int i = 0; i < 200 && !has(screen.text(), "PEACE"); i++)
         play_key(screen, "l");
-    ASSERT_TRUE(has(screen.text(), "PEACE")) << screen.text();
+    ASSERT_TRUE(end_screen_drawn(screen)) << screen.text();
     EXPECT_EQ(face_of(screen, 7), "       Kim        ") << screen.text();
     screen.send_keys({"Enter"});
     for (int i = 0; i < 20 && !has(screen.text(), "That was the end of the replay."); i++)

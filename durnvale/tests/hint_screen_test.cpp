@@ -85,15 +85,22 @@ TEST(HintScreen, CommandPromptShowsTheRoseBelowTheStatusLines) {
     EXPECT_GT(move_row, 36) << game.screen->text();
 }
 
-TEST(HintScreen, YesNoQuestionTakesAClickOnItsKeys) {
+TEST(HintScreen, LineInputThenAYesNoQuestionTakingAClickOnItsKeys) {
     SKIP_WITHOUT_TMUX();
     HintGame game;
     start(game);
     Screen &screen = *game.screen;
     screen.send_keys({"#"});
+    // the line input's hint fills the 79 columns of the window exactly
+    const std::string line_hint =
+        "Enter text at the prompt, then press Return. Edit with Left/Right/BkSp/Delete.";
+    ASSERT_TRUE(screen.wait_for_text(line_hint)) << screen.text();
+    EXPECT_EQ(game.find(line_hint).first, 48);
+    EXPECT_FALSE(playing(screen.text()));
     screen.send_text("quit");
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_for_text("Press 'y' for Yes or 'n' for No.")) << screen.text();
+    EXPECT_EQ(screen.text().find(line_hint), std::string::npos);
     EXPECT_FALSE(playing(screen.text())) << screen.text();
     auto [row, col] = game.find("Press 'y' for Yes or 'n' for No.");
     int y_col = col + 7, n_col = col + 22;

@@ -223,10 +223,14 @@ TEST(GameMapScreen, TravelByClickAndPickingWithKeys) {
         testsupport::TempDir user;
         testsupport::write_file(user / "curses.conf",
                                 std::string("networkmotd=\"off\"\ntileset=\"") + c.tileset + "\"\n");
+        // A fixed seed: a random start may have no free floor beside the player.
+        testsupport::write_file(user / "Velmoor.conf", "seed=\"4711\"\n");
         Screen screen(
             {testsupport::build_program("velmoor").string(), "-U", user.path().string(), "-@", "-u", "Bob"});
         ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
         screen.send_keys({"n"});
+        ASSERT_TRUE(screen.wait_for_text("not eligible for the high score table")) << screen.text();
+        screen.send_keys({"y"});
         ASSERT_TRUE(testsupport::past_more(screen)) << screen.text();
         ASSERT_TRUE(screen.wait_for_text("@")) << screen.text();
         auto cell_at = [&](int row, int col) {

@@ -29,7 +29,7 @@ bool gone(const Screen &screen, const std::string &text) {
 }
 
 // A male human Hedge Mage, who starts with a dagger (a) and two apples (b), chosen through the
-// menus; answers the message-of-the-day question on the way.
+// menus; answers the message-of-the-day question and the set seed's score list question on the way.
 void start_hedge_mage(Screen &screen) {
     ASSERT_TRUE(screen.wait_until([](const std::string &s) {
         return s.find("Message of the Day") != std::string::npos ||
@@ -41,6 +41,8 @@ void start_hedge_mage(Screen &screen) {
     }
     ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
     screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_for_text("not eligible for the high score table")) << screen.text();
+    screen.send_keys({"y"});
     ASSERT_TRUE(screen.wait_for_text("Shall I pick a character for you?")) << screen.text();
     screen.send_keys({"n"});
     for (const char *step : {"Pick a role", "Pick the race", "Pick the gender", "Pick the alignment"}) {
@@ -56,15 +58,19 @@ void start_hedge_mage(Screen &screen) {
     ASSERT_TRUE(testsupport::past_more(screen)) << screen.text();
 }
 
-std::vector<std::string> velmoor() {
-    return {testsupport::build_program("velmoor").string()};
+// A game from a fixed seed in a scratch user folder: a random level may put gold or an object on
+// the square the player starts on, and the tests count on an empty floor there.
+std::vector<std::string> velmoor(const testsupport::TempDir &user) {
+    testsupport::write_file(user / "Velmoor.conf", "seed=\"4711\"\n");
+    return {testsupport::build_program("velmoor").string(), "-U", user.path().string()};
 }
 
 } // namespace
 
 TEST(ObjectMenuScreen, TheInventoryOffersItemActionsAndCancellingReturnsToTheList) {
     SKIP_WITHOUT_TMUX();
-    Screen screen(velmoor(), sized(80, 24));
+    testsupport::TempDir user;
+    Screen screen(velmoor(user), sized(80, 24));
     start_hedge_mage(screen);
     ASSERT_TRUE(screen.wait_until([](const std::string &s) {
         return s.find("@") != std::string::npos && s.find("What is your name") == std::string::npos;
@@ -100,7 +106,8 @@ TEST(ObjectMenuScreen, TheInventoryOffersItemActionsAndCancellingReturnsToTheLis
 
 TEST(ObjectMenuScreen, CountsAtDropAndPickUpAndTheSidebarWithBothListsAndAClick) {
     SKIP_WITHOUT_TMUX();
-    Screen screen(velmoor(), sized(132, 50));
+    testsupport::TempDir user;
+    Screen screen(velmoor(user), sized(132, 50));
     start_hedge_mage(screen);
     ASSERT_TRUE(screen.wait_for_text("Inventory: 14/")) << screen.text();
     EXPECT_NE(row_of(screen, "(2/52 slots)"), -1) << screen.text();
@@ -216,7 +223,8 @@ TEST(ObjectMenuScreen, PagedAndSearchedAsOtherMenus) {
 
 TEST(ObjectMenuScreen, ANarrowSidebarCutsItsLinesToItsColumns) {
     SKIP_WITHOUT_TMUX();
-    Screen screen(velmoor(), sized(103, 30)); // no outer frame: the sidebar has 23 columns
+    testsupport::TempDir user;
+    Screen screen(velmoor(user), sized(103, 30)); // no outer frame: the sidebar has 23 columns
     start_hedge_mage(screen);
     ASSERT_TRUE(screen.wait_for_text("Inventory: 14/")) << screen.text();
     std::vector<std::string> lines = screen.lines();

@@ -8,12 +8,15 @@
 // then a text line and an item without an id),
 // objects HOW COUNT (an object menu of COUNT short items "oN" with no title),
 // columns, notice TEXT, tall, yn QUERY RESP DEF, key (a key query with a count), getline, password,
-// extcmd, extmenu, outrip stone|plain LINES (the end of a game with that many lines of text).
+// extcmd, extmenu, outrip stone|plain LINES (the end of a game with that many lines of text), rules
+// (the autopickup-rule editor on a rule as a server might send it, damaged, for an option no list
+// holds, so storing it is refused).
 #include "dvcurses/dialog.h"
 #include "dvcurses/gameover.h"
 #include "dvcurses/getline.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/objmenu.h"
+#include "dvcurses/options.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/windows.h"
 
@@ -118,6 +121,24 @@ std::string tall_text() {
 const char *const extcmd_names[] = {"apply", "attack", "annotate", "pray", "quit"};
 const char *const extcmd_descs[] = {"use a tool", "fight a monster", "name a level", "pray", "stop playing"};
 
+void run_rules() {
+    static dv_listitem classes[] = {{'a', "any class"}, {'%', "food"}};
+    dv_autopickup_rule sent{};
+    std::memset(sent.pattern, 'x', sizeof sent.pattern); // no end inside the field
+    sent.oclass = 7;
+    sent.buc = static_cast<dv_bucstatus>(77);
+    sent.action = static_cast<autopickup_action>(9);
+    dv_autopickup_rules rules{&sent, 1};
+    dv_option_desc option;
+    std::memset(&option, 0, sizeof option);
+    option.name = "autopickup_rules";
+    option.type = OPTTYPE_AUTOPICKUP_RULES;
+    option.value.ar = &rules;
+    option.a = {classes, 2};
+    show_autopickup_menu(&option);
+    result = "editor closed";
+}
+
 void run(int argc, char **argv) {
     std::string kind = argv[0];
     auto arg = [&](int i, const char *fallback) { return i < argc ? argv[i] : fallback; };
@@ -152,6 +173,8 @@ void run(int argc, char **argv) {
     } else if (kind == "extmenu") {
         settings.extmenu = true;
         curses_get_ext_cmd(extcmd_names, extcmd_descs, 5, nullptr, store_text);
+    } else if (kind == "rules") {
+        run_rules();
     } else if (kind == "outrip") {
         dv_menulist ml;
         init_menulist(&ml);

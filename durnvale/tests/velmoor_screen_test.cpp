@@ -219,10 +219,12 @@ TEST(Velmoor, MainMenuChoicesComeBackToTheMenu) {
     screen.send_keys({"Down", "Up", "End", "Home", "Enter"}); // nothing chosen: the menu comes again
     ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
     screen.send_keys({"o"});
-    ASSERT_TRUE(screen.wait_for_text("The options menu is not built yet.")) << screen.text();
+    ASSERT_TRUE(screen.wait_for_text("Set what options?")) << screen.text();
     screen.send_keys({"Escape"});
-    ASSERT_TRUE(
-        screen.wait_until([](const std::string &s) { return s.find("not built") == std::string::npos; }));
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+        return s.find("Set what options?") == std::string::npos &&
+               s.find("n - new game") != std::string::npos;
+    }));
     screen.send_keys({"x"}); // quit's group key
     EXPECT_EQ(screen.wait_for_exit(), 0);
     EXPECT_EQ(screen.tty_modes_after(), screen.tty_modes_before());

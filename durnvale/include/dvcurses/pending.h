@@ -8,8 +8,4 @@
 // and the message window; files that reach them through this header keep working.
 #include "dvcurses/messages.h"
 #include "dvcurses/status.h"
-void display_options(dv_bool change_birth_opt);
 void netgame();
-
-// The option list the key dispatch shows.
-void print_options();
