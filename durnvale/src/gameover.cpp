@@ -94,16 +94,13 @@ void draw_outrip(gamewin *gw) {
     draw_row(win, more_row, U"--More--");
 }
 
-// The same place in the text at the new size: the page that holds the first line shown.
+// The same place in the text at the new size: the pages go on from the first line shown.
 void resize_outrip(gamewin *gw) {
     outrip_screen *s = screen_of(gw);
     bool on_stone = s->current < s->pages.size() && s->pages[s->current].stone;
     int shown = s->current < s->pages.size() ? s->pages[s->current].first : 0;
-    s->pages = outrip_pages(LINES, !s->rip.empty(), static_cast<int>(s->text.size()));
+    s->pages = outrip_pages(LINES, !s->rip.empty(), static_cast<int>(s->text.size()), on_stone ? 0 : shown);
     s->current = 0;
-    if (!on_stone)
-        while (s->current + 1 < s->pages.size() && s->pages[s->current + 1].first <= shown)
-            s->current++;
     wresize(gw->win, LINES, COLS);
     mvwin(gw->win, 0, 0);
     draw_outrip(gw);
@@ -200,12 +197,14 @@ std::vector<std::u32string> tombstone_picture(const char *plname, int gold, cons
     return rip;
 }
 
-std::vector<outrip_page> outrip_pages(int lines, bool stone, int text_lines) {
+std::vector<outrip_page> outrip_pages(int lines, bool stone, int text_lines, int from) {
     int more_row = std::max(lines - 1, 1);
     std::vector<outrip_page> pages;
+    from = std::clamp(from, 0, text_lines);
+    stone = stone && from == 0;
     int first_room = stone ? std::max(more_row - RIP_TEXT_ROW, 0) : more_row;
-    int shown = std::min(text_lines, first_room);
-    pages.push_back({stone, 0, shown, stone ? RIP_TEXT_ROW : 0});
+    int shown = from + std::min(text_lines - from, first_room);
+    pages.push_back({stone, from, shown - from, stone ? RIP_TEXT_ROW : 0});
     while (shown < text_lines) {
         int count = std::min(text_lines - shown, more_row);
         pages.push_back({false, shown, count, 0});

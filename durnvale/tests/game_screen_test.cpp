@@ -487,6 +487,10 @@ bool score_list_drawn(const Screen &screen) {
     });
 }
 
+// How long a key may take to show on a busy machine; a key sent sooner could answer the next
+// question (a stone's "--More--", a notice) before it is seen.
+constexpr std::chrono::milliseconds key_response{5000};
+
 bool waiting_at_marker(const std::string &s) {
     return (has(s, "--More--") || has(s, "--Tab!--")) && !has(s, "PEACE");
 }
@@ -496,7 +500,7 @@ void past_messages(Screen &screen) {
     for (int i = 0; i < 10 && waiting_at_marker(screen.text()); i++) {
         std::string before = screen.text();
         screen.send_keys({has(before, "--Tab!--") ? "Tab" : "Enter"});
-        screen.wait_until([&](const std::string &s) { return s != before; }, std::chrono::milliseconds(2000));
+        screen.wait_until([&](const std::string &s) { return s != before; }, key_response);
     }
 }
 
@@ -504,7 +508,7 @@ void past_messages(Screen &screen) {
 void play_key(Screen &screen, const std::string &key) {
     std::string before = screen.text();
     screen.send_keys({key});
-    screen.wait_until([&](const std::string &s) { return s != before; }, std::chrono::milliseconds(2000));
+    screen.wait_until([&](const std::string &s) { return s != before; }, key_response);
     past_messages(screen);
 }
 
@@ -660,8 +664,13 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     ASSERT_TRUE(end_screen_drawn(screen)) << screen.text();
     EXPECT_EQ(face_of(screen, 7), "       Kim        ") << screen.text();
     screen.send_keys({"Enter"});
-    for (int i = 0; i < 20 && !has(screen.text(), "That was the end of the replay."); i++)
-        play_key(screen, "l");
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) { return !has(s, "PEACE"); })) << screen.text();
+    // the end record changes nothing on the screen; the step after it ends the replay
+    for (int i = 0; i < 5 && !has(screen.text(), "That was the end of the replay."); i++) {
+        screen.send_keys({"l"});
+        screen.wait_for_text("That was the end of the replay.", key_response);
+        past_messages(screen);
+    }
     ASSERT_TRUE(screen.wait_for_text("That was the end of the replay.")) << screen.text();
     // and it begins again
     screen.send_keys({"Enter"});

@@ -102,6 +102,17 @@ TEST(Tombstone, LongCausesFillFourRowsAndTextsAreReadWithinTheirBuffers) {
     EXPECT_EQ(cause_of_death_pieces(characters_of(std::string(255, 'k'))).size(), 16u);
 }
 
+TEST(Tombstone, AfterAResizeThePagesGoOnFromTheLineShown) {
+    std::vector<outrip_page> pages = outrip_pages(30, true, 40, 5);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_FALSE(pages[0].stone);
+    EXPECT_EQ(pages[0].first, 5);
+    EXPECT_EQ(pages[0].count, 29);
+    EXPECT_EQ(pages[0].text_row, 0);
+    EXPECT_EQ(pages[1].first, 34);
+    EXPECT_EQ(pages[1].count, 6);
+}
+
 TEST(Tombstone, CharactersOfKeepsUtf8AndBlanksControls) {
     EXPECT_EQ(characters_of("\xc3\xa9t\xc3\xa9"), U"\u00e9t\u00e9");
     EXPECT_EQ(characters_of("a\tb\x1b"), U"a b ");

@@ -13,13 +13,15 @@ namespace {
 
 using testsupport::Screen;
 
-// A game of a random character, started from the main menu with the mouse on.
+// A game of a random character, started from the main menu with the mouse on. The seed is fixed:
+// a random start may put another monster beside the player before its pet.
 struct HintGame {
     testsupport::TempDir user;
     std::unique_ptr<Screen> screen;
 
     HintGame() {
         testsupport::write_file(user / "curses.conf", "networkmotd=\"off\"\nmouse=true\n");
+        testsupport::write_file(user / "Velmoor.conf", "seed=\"4711\"\n");
         testsupport::ScreenOptions size;
         size.cols = 132;
         size.rows = 50;
@@ -70,6 +72,8 @@ void start(HintGame &game) {
     Screen &screen = *game.screen;
     ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
     screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_for_text("not eligible for the high score table")) << screen.text();
+    screen.send_keys({"y"});
     ASSERT_TRUE(screen.wait_until(playing)) << screen.text();
 }
 
@@ -164,8 +168,11 @@ TEST(HintScreen, HoveringOverAMonsterDescribesItOnTheTopRow) {
     HintGame game;
     start(game);
     Screen &screen = *game.screen;
+    // The screen may be caught while it is still drawn: wait for the pet beside the player.
+    ASSERT_TRUE(screen.wait_until([&](const std::string &) {
+        return creature_next_to_player(screen).first >= 0;
+    })) << screen.text();
     auto [row, col] = creature_next_to_player(screen);
-    ASSERT_GE(row, 0) << screen.text();
     auto hover = [&](int r, int c) {
         screen.send_bytes("\x1b[<35;" + std::to_string(c + 1) + ";" + std::to_string(r + 1) + "M");
     };

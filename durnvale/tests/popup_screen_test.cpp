@@ -435,6 +435,31 @@ TEST(EndOfGameScreen, TallTextsArePagedBelowTheStone) {
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }
 
+// A resize keeps the place in the text: the page that holds the first line shown comes again.
+TEST(EndOfGameScreen, AResizeKeepsThePlaceInTheText) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(popup_args({"outrip", "stone", "40"}));
+    ASSERT_TRUE(screen.wait_for_text("--More--")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("Line 6 of the end.")) << screen.text();
+    screen.resize(100, 30);
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+        return s.find("Line 6 of the end.") != std::string::npos &&
+               s.find("Line 34 of the end.") != std::string::npos;
+    })) << screen.text();
+    std::vector<std::string> lines = screen.lines();
+    ASSERT_EQ(lines.size(), 30u);
+    EXPECT_EQ(lines[0], "Line 6 of the end.") << screen.text();
+    EXPECT_EQ(lines[29], "--More--") << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("Line 40 of the end.")) << screen.text();
+    EXPECT_EQ(screen.lines()[0], "Line 35 of the end.") << screen.text();
+    screen.send_keys({"Enter"});
+    expect_answer(screen, "ended");
+    screen.send_keys({"Enter"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
 TEST(EndOfGameScreen, WithoutAStoneTheTextStartsAtTheTopAndEscapeSkipsTheRest) {
     SKIP_WITHOUT_TMUX();
     Screen screen(popup_args({"outrip", "plain", "30"}));

@@ -35,4 +35,5 @@ struct outrip_page {
 };
 // A text taller than the screen goes over several pages, each ending in "--More--" on the last
 // row; the first page holds the stone and what fits below it, the others text from the top.
-std::vector<outrip_page> outrip_pages(int lines, bool stone, int text_lines);
+// From a later line (after a resize) the pages start there, without the stone.
+std::vector<outrip_page> outrip_pages(int lines, bool stone, int text_lines, int from = 0);

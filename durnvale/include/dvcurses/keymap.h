@@ -96,8 +96,12 @@ void show_whatdoes();
 // a list that does not fit ends with " ...".
 inline constexpr size_t KEY_TEXT_MAX = 24;
 std::string command_key_text(const dv_cmd_desc *cmd);
-// The key-binding lists; read-only they only show every command with its keys.
+// The key-binding editor, which saves the keymap file when it closes; read-only it only shows
+// every command with its keys.
 void show_keymap_menu(dv_bool readonly);
+// A single-choice menu from lines of text ending in null: "#heading", "[x]item" (chosen with x),
+// ":text" or plain text. The chosen item's letter or CURSES_MENU_CANCELLED.
+int simple_dialog(const char *title, const char *const *desc);
 
 // The count typed before a command: one key applied to it.
 int count_after_key(int count, int key);
