@@ -317,6 +317,16 @@ TEST(OptionsMenu, InPlayARuleActsAtOnceAndTheGameFileStays) {
     }
     ASSERT_FALSE(back.empty()) << "no free square next to the hero\n" << screen.text();
 
+    // the plain listing, from the help menu
+    screen.send_keys({"?"});
+    ASSERT_TRUE(screen.wait_for_text("Help topics:")) << screen.text();
+    screen.send_keys({"c"});
+    ASSERT_TRUE(screen.wait_for_text("Available options:")) << screen.text();
+    std::string listing = screen.text();
+    EXPECT_TRUE(has(listing, "Birth options:")) << listing;
+    EXPECT_TRUE(std::regex_search(listing, std::regex("hunger +whether you need to eat"))) << listing;
+    escape_from(screen, "Available options:");
+
     // the options, in play
     screen.send_keys({"O"});
     ASSERT_TRUE(screen.wait_for_text("Set what options?")) << screen.text();
