@@ -1,7 +1,9 @@
 // The key table and the dispatcher without a screen: the default bindings over the engine's real
 // command list, directions and variants, and get_command driven by a script of keys.
 #include "dvcurses/keymap.h"
+#include "dvcurses/main.h"
 #include "dvcurses/map.h"
+#include "testsupport/process.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +29,19 @@ const char *bound_name(int key) {
     return cmd ? cmd->name : "";
 }
 
+// An empty user folder of its own, so a keymap file of whoever runs the tests cannot change the table.
 class KeyTable : public ::testing::Test {
   protected:
-    void SetUp() override { load_keymap(); }
-    void TearDown() override { free_keymap(); }
+    void SetUp() override {
+        override_userdir = userdir_.c_str();
+        load_keymap();
+    }
+    void TearDown() override {
+        free_keymap();
+        override_userdir = nullptr;
+    }
+    testsupport::TempDir user_;
+    std::string userdir_ = user_.path().string() + "/";
 };
 
 TEST_F(KeyTable, DefaultBindings) {
