@@ -346,8 +346,8 @@ dv_query_key_result curses_query_key_internal(const char *query, dv_query_key_fl
 
 namespace {
 
-// The arrow and keypad keys; the key table adds the user's own direction keys once it exists.
-dv_direction key_to_dir(int key) {
+// The arrow and keypad keys, which answer even before the key table is loaded.
+dv_direction arrow_key_to_dir(int key) {
     switch (key) {
     case KEY_LEFT:
     case KEY_KP(4):
@@ -381,7 +381,11 @@ int curses_getdir_validator(int key, void *) {
         return DIR_NONE + 5;
     if (key == KEY_SIGNAL)
         return DIR_SERVERCANCEL + 5;
-    dv_direction dir = key_to_dir(key);
+    // The user's own direction keys first (asked with a range, so "wait" and "search" mean self).
+    int range = 0;
+    dv_direction dir = ui_hooks.key_to_dir ? ui_hooks.key_to_dir(key, &range) : DIR_NONE;
+    if (dir == DIR_NONE)
+        dir = arrow_key_to_dir(key);
     if (dir != DIR_NONE)
         return dir + 5;
     if (key == '5' || key == KEY_B2)

@@ -439,6 +439,8 @@ int velmoor_main(int argc, char **argv) {
         options_unavailable();
     std::snprintf(version_text, sizeof version_text, "Version %d.%d.%d", version_major, version_minor,
                   version_patchlevel);
+    // Direction questions answer to the user's own direction keys, not the arrows alone.
+    ui_hooks.key_to_dir = key_to_dir;
     if (ui_flags.connection_only) {
         netgame();
         way_out(0);

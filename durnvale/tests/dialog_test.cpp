@@ -1,6 +1,7 @@
 // Questions without a screen: the validators, the prompt text, the box sizes, word wrapping and
 // what a failed key read does.
 #include "dvcurses/dialog.h"
+#include "dvcurses/keymap.h"
 #include "dvcurses/messages.h"
 #include "dvcurses/windows.h"
 
@@ -109,6 +110,26 @@ TEST(Direction, ValidatorAnswers) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(curses_getdir_validator(c.key, nullptr), c.answer) << c.key;
+}
+
+// The question answers to the keys the key table binds to directions, as the start-up wires it.
+TEST(Direction, KeyTableDirectionKeysAnswer) {
+    load_keymap();
+    ui_hooks.key_to_dir = key_to_dir;
+    struct Case {
+        int key;
+        int answer;
+    };
+    const Case cases[] = {
+        {'h', DIR_W + 5},  {'y', DIR_NW + 5},   {'L', DIR_E + 5},      {'>', DIR_DOWN + 5},
+        {'<', DIR_UP + 5}, {'.', DIR_SELF + 5}, {KEY_LEFT, DIR_W + 5}, {'5', DIR_SELF + 5},
+        {'i', -1},         {'Q', -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(curses_getdir_validator(c.key, nullptr), c.answer) << c.key;
+    ui_hooks.key_to_dir = nullptr;
+    free_keymap();
+    EXPECT_EQ(curses_getdir_validator('h', nullptr), -1) << "without a key table only the arrows answer";
 }
 
 TEST(Notice, BoxWidthFollowsTextAndScreen) {

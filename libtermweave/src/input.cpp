@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,7 +22,10 @@ namespace {
 std::atomic<bool> signal_requested{false};
 std::atomic<bool> resize_pending{false};
 std::atomic<bool> hangup_pending{false};
-int wake_pipe[2] = {-1, -1};
+// Atomic and made once: another thread's termweave_signal_getch and the signal handlers write to it.
+std::atomic<int> wake_read{-1};
+std::atomic<int> wake_write{-1};
+std::once_flag wake_pipe_made;
 
 int tty_fd = -1;
 bool hung_up = false;
@@ -32,10 +36,10 @@ KeyDecoder decoder;
 int escape_delay_ms = 100;
 
 void wake() {
-    if (wake_pipe[1] >= 0) {
+    if (int fd = wake_write.load(); fd >= 0) {
         int saved = errno;
         char byte = 0;
-        [[maybe_unused]] ssize_t n = ::write(wake_pipe[1], &byte, 1);
+        [[maybe_unused]] ssize_t n = ::write(fd, &byte, 1);
         errno = saved;
     }
 }
@@ -71,13 +75,19 @@ void install(int sig, void (*handler)(int), bool only_over_default) {
 }
 
 void ensure_wake_pipe() {
-    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        wake_pipe[0] = wake_pipe[1] = -1;
+    std::call_once(wake_pipe_made, [] {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        wake_read = fds[0];
+        wake_write = fds[1];
+    });
 }
 
 void drain_wake_pipe() {
     char buf[64];
-    while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], buf, sizeof buf) > 0) {
+    int fd = wake_read.load();
+    while (fd >= 0 && ::read(fd, buf, sizeof buf) > 0) {
     }
 }
 
@@ -157,6 +167,9 @@ int read_key(window *win) {
     const auto deadline = clock::now() + std::chrono::milliseconds(std::max(delay, 0));
     ensure_wake_pipe();
     for (;;) {
+        // Drained before the flags are read: a wake-up after this point stays in the pipe for the
+        // poll, so a flag set between the check and the poll cannot be slept through.
+        drain_wake_pipe();
         if (signal_requested.exchange(false))
             return KEY_SIGNAL;
         if (!pushed.empty()) {
@@ -164,7 +177,6 @@ int read_key(window *win) {
             pushed.pop_front();
             return key;
         }
-        drain_wake_pipe();
         if (hangup_pending.exchange(false))
             hung_up = true;
         if (resize_pending.exchange(false)) {
@@ -188,7 +200,7 @@ int read_key(window *win) {
         if (taken == Taken::need_more)
             timeout = timeout < 0 ? escape_delay_ms : std::min(timeout, escape_delay_ms);
 
-        std::vector<pollfd> fds = {{tty_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        std::vector<pollfd> fds = {{tty_fd, POLLIN, 0}, {wake_read.load(), POLLIN, 0}};
         for (int fd : watched)
             fds.push_back({fd, POLLIN, 0});
         int r = poll(fds.data(), fds.size(), timeout);
@@ -260,6 +272,7 @@ int get_wch(wint_t *key) {
 }
 
 void termweave_signal_getch() {
+    detail::ensure_wake_pipe();
     detail::signal_requested = true;
     detail::wake();
 }

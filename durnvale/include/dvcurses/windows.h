@@ -110,9 +110,10 @@ extern const char quit_chars[];
 struct screen_hooks {
     void (*draw_extrawin)(keyreq_context context);
     void (*clear_extrawin)();
-    int (*classify_key)(int key);       // 1 for a key that belongs to the prompt
-    bool (*key_is_direction)(int key);  // a key the key table maps to a direction
-    void (*handle_nested_key)(int key); // the save and main-menu commands inside prompts
+    int (*classify_key)(int key);                    // 1 for a key that belongs to the prompt
+    bool (*key_is_direction)(int key);               // a key the key table maps to a direction
+    dv_direction (*key_to_dir)(int key, int *range); // the key table's direction of a key
+    void (*handle_nested_key)(int key);              // the save and main-menu commands inside prompts
     void (*draw_messages_prekey)(bool room_for_more);
     void (*show_notice)(const char *msg);
     void (*mark_mapwin_for_full_refresh)();
