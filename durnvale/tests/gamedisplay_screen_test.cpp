@@ -32,6 +32,13 @@ bool shown(const Screen &screen, const std::string &text) {
     return screen.text().find(text) != std::string::npos;
 }
 
+// Escape closes the message history popup.
+bool history_closed_by_escape(Screen &screen) {
+    screen.send_keys({"Escape"});
+    return screen.wait_until(
+        [](const std::string &s) { return s.find("Previous messages") == std::string::npos; });
+}
+
 TEST(MessageScreen, ShortMessagesShareALineLongOnesWaitAtMore) {
     SKIP_WITHOUT_TMUX();
     const std::string long_text =
@@ -112,10 +119,7 @@ TEST(MessageScreen, TheHistoryPopupShowsEveryLineWithItsTurn) {
     EXPECT_TRUE(shown(screen, "T:30 Turn 30 message, wide \xe6\xbc\xa2\xe5\xad\x97 text.")) << screen.text();
     screen.send_keys({"Home"});
     ASSERT_TRUE(screen.wait_for_text("T:1  Turn 1 message")) << screen.text();
-    screen.send_keys({"Escape"});
-    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-        return s.find("Previous messages") == std::string::npos;
-    })) << screen.text();
+    ASSERT_TRUE(history_closed_by_escape(screen)) << screen.text();
     screen.send_keys({"e"});
     ASSERT_TRUE(screen.wait_for_text("result: done")) << screen.text();
 }
@@ -137,10 +141,7 @@ TEST(MessageScreen, HistoryLinesFitTheirPopupAt80Columns) {
     // The message is broken for the popup: no word is lost under its right edge.
     EXPECT_TRUE(shown(screen, "T:1 a0 a1 a2")) << screen.text();
     EXPECT_TRUE(shown(screen, "    c4 c5")) << screen.text();
-    screen.send_keys({"Escape"});
-    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-        return s.find("Previous messages") == std::string::npos;
-    })) << screen.text();
+    ASSERT_TRUE(history_closed_by_escape(screen)) << screen.text();
     screen.send_keys({"y"});
     ASSERT_TRUE(screen.wait_for_text("result: done xy")) << screen.text();
 }
@@ -170,10 +171,7 @@ TEST(MessageScreen, SeenMessagesFadeOrVanishButStayInTheHistory) {
         screen.send_keys({"C-p"});
         ASSERT_TRUE(screen.wait_for_text("Previous messages")) << screen.text();
         EXPECT_TRUE(shown(screen, "T:1 A bat flies by.")) << screen.text();
-        screen.send_keys({"Escape"});
-        ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-            return s.find("Previous messages") == std::string::npos;
-        })) << screen.text();
+        ASSERT_TRUE(history_closed_by_escape(screen)) << screen.text();
         screen.send_keys({"y"});
         ASSERT_TRUE(screen.wait_for_text("result: done xy")) << screen.text();
     }
@@ -200,10 +198,7 @@ TEST(MessageScreen, CombinationStyleScrollsTwiceThenOpensTheHistory) {
         << screen.text();
     screen.send_keys({"C-p"});
     ASSERT_TRUE(screen.wait_for_text("Previous messages")) << screen.text();
-    screen.send_keys({"Escape"});
-    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-        return s.find("Previous messages") == std::string::npos;
-    })) << screen.text();
+    ASSERT_TRUE(history_closed_by_escape(screen)) << screen.text();
     screen.send_keys({"z"});
     ASSERT_TRUE(screen.wait_for_text("result: done nnz")) << screen.text();
 }
