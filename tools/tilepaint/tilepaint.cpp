@@ -46,6 +46,12 @@ constexpr std::array<std::array<int, 3>, shade_count> palette = {{
     {150, 40, 10}, {110, 70, 30},
 }};
 
+// Sixel colours are percentages: every colour of the set is one that survives the trip, so a tile
+// shown as sixel has exactly its colours.
+constexpr int sixel_exact(int v) {
+    return ((v * 100 + 127) / 255 * 255 + 50) / 100;
+}
+
 using Image = std::array<uint8_t, base_size * base_size>;
 
 struct Painter {
@@ -178,9 +184,14 @@ void write_set(std::FILE *out, const fonthex::Font &font, int scale) {
     const int size = base_size * scale;
     std::fprintf(out, "! Drawn by tilepaint from the catalogue and the cell font; do not edit.\n");
     std::fprintf(out, "# name Velmoor tiles %dx%d\n# width %d\n# height %d\n", size, size, size, size);
-    for (int i = 0; i < shade_count; i++)
-        std::fprintf(out, "%c = (%d, %d, %d)\n", key_of(i), palette[static_cast<std::size_t>(i)][0],
-                     palette[static_cast<std::size_t>(i)][1], palette[static_cast<std::size_t>(i)][2]);
+    for (int i = 0; i < shade_count; i++) {
+        const auto &c = palette[static_cast<std::size_t>(i)];
+        if (i == transparent)
+            std::fprintf(out, "%c = (%d, %d, %d)\n", key_of(i), c[0], c[1], c[2]);
+        else
+            std::fprintf(out, "%c = (%d, %d, %d)\n", key_of(i), sixel_exact(c[0]), sixel_exact(c[1]),
+                         sixel_exact(c[2]));
+    }
     std::string row;
     for (int tileno = 0; tileno < TILENO_COUNT; tileno++) {
         const char *name = name_from_tileno(tileno);
