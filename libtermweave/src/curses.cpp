@@ -413,7 +413,7 @@ bool terminal_flag(const char *capability) {
 
 void terminal_write(const std::string &bytes) {
     if (screen_is_open && !ended)
-        ::doupdate(); // flushes what curses holds
+        update_screen(); // flushes what curses holds, tiles included
     terminal_write_raw(bytes);
 }
 

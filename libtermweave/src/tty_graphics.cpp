@@ -107,6 +107,12 @@ void tty_graphics_probe(int in_fd, int out_fd) {
     if (!graphics_possible(env) || (wanted && std::string(wanted) == "text"))
         return;
     ProbeAnswers answers = ask_terminal(in_fd, out_fd);
+    // Terminals that keep their window size to themselves (xterm's default) often still put the
+    // size in pixels into the terminal's window size.
+    struct winsize ws {};
+    if (!answered_cell_size(answers).known() && ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 &&
+        ws.ws_row > 0)
+        answers.cell = {ws.ws_xpixel / ws.ws_col, ws.ws_ypixel / ws.ws_row};
     backend = choose_backend(answers);
     cell = answered_cell_size(answers);
 }

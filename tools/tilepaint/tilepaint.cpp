@@ -101,7 +101,9 @@ bool name_has(const char *name, const char *word) {
 }
 
 void paint_backdrop(Painter &p, const char *name) {
-    if (name_has(name, "wall")) {
+    if (name_has(name, "unexplored") || name_has(name, "solid rock") || name_has(name, "dark part")) {
+        p.fill(0);
+    } else if (name_has(name, "wall")) {
         p.fill(mortar);
         for (int row = 0; row < 4; row++)
             for (int brick_x = -4; brick_x < base_size; brick_x += 8) {
