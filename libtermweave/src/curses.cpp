@@ -211,6 +211,28 @@ int add_narrow(WINDOW *w, tw_chtype ch) {
     return r;
 }
 
+// Curses moves the cursor right by printing the characters it passes over again, when they have
+// the attributes in force; over a sixel that prints the text under the image. The text under a
+// tile region's cells alternates between two attributes by column, so no run of them ever has
+// the attributes in force and curses moves over them with cursor movements only.
+void guard_cells_under_images(WINDOW *w, int y0, int x0, int count) {
+    const int cols = getmaxx(w), cy = getcury(w), cx = getcurx(w);
+    for (int i = 0; i < count; i++) {
+        int y = y0 + (x0 + i) / cols, x = (x0 + i) % cols;
+        cchar_t cell;
+        if (mvwin_wch(w, y, x, &cell) == ERR)
+            continue;
+        wchar_t text[CCHARW_MAX + 1] = {};
+        attr_t attrs = 0;
+        short pair = 0;
+        getcchar(&cell, text, &attrs, &pair, nullptr);
+        attrs &= ~(WA_DIM | WA_ITALIC);
+        attrs |= (getbegx(w) + x) % 2 ? WA_DIM : WA_ITALIC;
+        mvwchgat(w, y, x, 1, attrs, pair, nullptr);
+    }
+    wmove(w, cy, cx);
+}
+
 // Writes through op and records the cells it covered for the mouse regions.
 template <class Op> int tracked_write(tw_window *win, Op op) {
     WINDOW *w = nat(win);
@@ -223,6 +245,8 @@ template <class Op> int tracked_write(tw_window *win, Op op) {
         count = r == OK || (y1 == getmaxy(w) - 1 && x1 == cols - 1) ? 1 : 0;
     termweave::detail::mouse_cells_written(win, y0, x0, count);
     termweave::detail::tiles_cells_written(win, y0, x0, count);
+    if (!win->tiles.empty() && termweave::detail::tiles_under_images())
+        guard_cells_under_images(w, y0, x0, count);
     return r;
 }
 

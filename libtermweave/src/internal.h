@@ -166,7 +166,8 @@ void tty_graphics_resized();
 void tty_graphics_closed();
 // The layers wanted on a screen cell (empty: text), for a plugin that draws them itself.
 const std::vector<int> &tiles_at(int row, int col);
-bool tiles_drawn(); // a tile sheet is loaded and the plugin draws it
+bool tiles_drawn();        // a tile sheet is loaded and the plugin draws it
+bool tiles_under_images(); // the tiles are images that text written over them destroys (sixel)
 
 // The tty plugin's graphics (kitty placements or sixel), chosen by asking the terminal.
 void tty_graphics_probe(int in_fd, int out_fd);

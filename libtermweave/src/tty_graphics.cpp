@@ -117,6 +117,10 @@ void tty_graphics_probe(int in_fd, int out_fd) {
     cell = answered_cell_size(answers);
 }
 
+bool tiles_under_images() {
+    return tty_graphics_available() && backend == TileBackend::sixel && !tile_sheet().empty();
+}
+
 bool tty_graphics_available() {
     return plugin() == Plugin::tty && backend != TileBackend::text;
 }

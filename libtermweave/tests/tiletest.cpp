@@ -4,12 +4,16 @@
 //   frame 2: the cell (1, 1) gets two layers (5 under 100)
 //   frame 3: a text window over the cells (1, 1) and (1, 2)
 //   frame 4: the text window closes and the region is refreshed again
-// then the screen closes. Keys are read through the region, as a game reads them through its map.
+// then a click on a region cell names it in the title ("clicked ROW,COL"), and any other key
+// closes the screen. Keys are read through the region, as a game reads them through its map.
+// Usage: termweave-tiletest [--interface PLUGIN] TILESET [FONT]
 #include "tw.h"
 
 #include <string>
 
 namespace {
+
+constexpr int click_code = 0x4000;
 
 void draw_tile(WINDOW *win, int y, int x, std::initializer_list<int> layers) {
     wmove(win, y, x);
@@ -25,18 +29,26 @@ void frame_done(int n) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2 || !initscr())
+    initialize_termweave(&argc, argv);
+    if (argc < 2 || argc > 3 || !initscr())
         return 1;
     raw();
     noecho();
+    curs_set(0); // the terminal's cursor would sit on a tile
+    if (argc == 3)
+        set_faketerm_font_file(argv[2]);
     set_tiles_tile_file(argv[1], 16, 16);
+    termweave_enable_mouse(true);
     WINDOW *map = newwin(3, 4, 0, 0);
     WINDOW *bottom = newwin(1, 1, LINES - 1, 0);
     wset_tiles_region(map, 3, 4);
     wset_tiles_region(bottom, 1, 1);
     for (int y = 0; y < 3; y++)
-        for (int x = 0; x < 4; x++)
+        for (int x = 0; x < 4; x++) {
+            wset_mouse_event(map, MOUSE_LEFT, click_code + y * 4 + x, KEY_CODE_YES);
             draw_tile(map, y, x, {y * 4 + x});
+        }
+    wset_mouse_event(map, MOUSE_LEFT, 0, ERR);
     draw_tile(bottom, 0, 0, {7});
     wnoutrefresh(bottom);
     wrefresh(map);
@@ -59,7 +71,12 @@ int main(int argc, char **argv) {
     wrefresh(map);
     frame_done(4);
 
-    wgetch(map);
+    int key = wgetch(map);
+    if (key >= click_code && key < click_code + 12) {
+        int cell = key - click_code;
+        termweave_set_title(("clicked " + std::to_string(cell / 4) + "," + std::to_string(cell % 4)).c_str());
+        wgetch(map);
+    }
     endwin();
     return 0;
 }

@@ -46,10 +46,19 @@ constexpr std::array<std::array<int, 3>, shade_count> palette = {{
     {150, 40, 10}, {110, 70, 30},
 }};
 
-// Sixel colours are percentages: every colour of the set is one that survives the trip, so a tile
-// shown as sixel has exactly its colours.
+// Sixel colours are percentages, which terminals turn back into bytes rounding down or to the
+// nearest: every colour of the set is one where both agree and the coder picks its percentage,
+// so a tile shown as sixel has exactly its colours.
 constexpr int sixel_exact(int v) {
-    return ((v * 100 + 127) / 255 * 255 + 50) / 100;
+    int best = 0, best_distance = 256;
+    for (int percent = 0; percent <= 100; percent++) {
+        if (percent * 255 % 100 >= 50)
+            continue;
+        int u = percent * 255 / 100, distance = u > v ? u - v : v - u;
+        if (distance < best_distance)
+            best = u, best_distance = distance;
+    }
+    return best;
 }
 
 using Image = std::array<uint8_t, base_size * base_size>;

@@ -1,0 +1,240 @@
+// Tiles as a person sees them: the fixed tile screen in real terminals and in the sdl window on
+// an X server of the test's own (Xvfb), keys and clicks sent with xdotool, the window's pixels
+// compared with the pictures each cell should show at a cell size set by the terminal's font.
+#include "graphics.h"
+#include "testsupport/process.h"
+#include "testsupport/screen.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using termweave::detail::Rgba;
+namespace fs = std::filesystem;
+
+fs::path build_dir() {
+    const char *dir = std::getenv("VELMOOR_BUILD_DIR");
+    return dir ? dir : "";
+}
+
+bool have(const std::string &program) {
+    return testsupport::run({"/bin/sh", "-c", "command -v " + program}).status == 0;
+}
+
+// A program of the test's own, ended by its process id.
+class Child {
+  public:
+    explicit Child(const std::vector<std::string> &argv) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            std::vector<char *> args;
+            for (const std::string &a : argv)
+                args.push_back(const_cast<char *>(a.c_str()));
+            args.push_back(nullptr);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// Xvfb on a display number nobody uses; DISPLAY points at it while it lives.
+class XServer {
+  public:
+    XServer() {
+        for (int n = 90 + getpid() % 50; n < 200 && !display_; n++) {
+            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+                fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                continue;
+            name_ = ":" + std::to_string(n);
+            server_.emplace(
+                std::vector<std::string>{"Xvfb", name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+            for (int i = 0; i < 100 && !display_; i++) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                display_ = XOpenDisplay(name_.c_str());
+            }
+            if (!display_)
+                server_.reset();
+        }
+        if (display_)
+            setenv("DISPLAY", name_.c_str(), 1);
+    }
+    ~XServer() {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    Display *display() const { return display_; }
+
+  private:
+    std::string name_;
+    std::optional<Child> server_;
+    Display *display_ = nullptr;
+};
+
+// The id of the window whose title is `title`, waited for (bounded); 0 if it never comes. Every
+// window is asked for its name: a search by name misses the titles some toolkits set.
+unsigned long window_titled(const std::string &title) {
+    for (int i = 0; i < 100; i++) {
+        auto ids = testsupport::run({"/usr/bin/xdotool", "search", "--class", "."});
+        std::istringstream list(ids.out);
+        for (std::string id; std::getline(list, id);)
+            if (!id.empty() &&
+                testsupport::run({"/usr/bin/xdotool", "getwindowname", id}).out == title + "\n")
+                return std::stoul(id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+}
+
+void xdotool(const std::vector<std::string> &args) {
+    std::vector<std::string> argv = {"/usr/bin/xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    EXPECT_EQ(testsupport::run(argv).status, 0);
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels; // 0xRRGGBB
+    uint32_t at(int x, int y) const {
+        return x < width && y < height ? pixels[static_cast<std::size_t>(y * width + x)] : 0xffffffff;
+    }
+};
+
+Picture grab(Display *d, unsigned long window) {
+    // Let the server finish drawing what the program sent.
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    XWindowAttributes a;
+    XGetWindowAttributes(d, window, &a);
+    XImage *img = XGetImage(d, window, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                            AllPlanes, ZPixmap);
+    Picture p{a.width, a.height, {}};
+    for (int y = 0; img && y < a.height; y++)
+        for (int x = 0; x < a.width; x++)
+            p.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xffffff);
+    if (img)
+        XDestroyImage(img);
+    return p;
+}
+
+// Pixels of cell (row, col) that differ from the picture, with the text area at (ox, oy).
+int cell_errors(const Picture &shot, const Rgba &want, int row, int col, int ox, int oy) {
+    int errors = 0;
+    for (int y = 0; y < want.height; y++)
+        for (int x = 0; x < want.width; x++) {
+            const uint8_t *p = &want.pixels[static_cast<std::size_t>((y * want.width + x) * 4)];
+            uint32_t rgb = static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+            errors += shot.at(ox + col * want.width + x, oy + row * want.height + y) != rgb;
+        }
+    return errors;
+}
+
+class TileScreens : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char *tool : {"Xvfb", "xdotool"})
+            if (!have(tool)) {
+                if (testsupport::Screen::required())
+                    FAIL() << tool << " is missing";
+                GTEST_SKIP() << tool << " is missing";
+            }
+        server_.emplace();
+        ASSERT_NE(server_->display(), nullptr);
+        sheet_ = termweave::detail::load_tile_sheet(tileset_.string(), 16, 16);
+        ASSERT_FALSE(sheet_.empty());
+    }
+
+    Rgba picture(int tile, int cw, int ch) const {
+        return termweave::detail::composite_layers(sheet_, std::vector<int>{tile}, cw, ch);
+    }
+
+    // Steps the tile screen through its frames and checks the region's cells in each; the text
+    // area's origin is found once, where the first tile matches.
+    void check_frames(int cw, int ch, int max_origin) {
+        unsigned long w = window_titled("frame 1");
+        ASSERT_NE(w, 0u) << "frame 1 never shown";
+        Picture shot = grab(server_->display(), w);
+        int ox = -1, oy = -1;
+        for (int y = 0; y <= max_origin && ox < 0; y++)
+            for (int x = 0; x <= max_origin && ox < 0; x++)
+                if (cell_errors(shot, picture(2, cw, ch), 0, 2, x, y) == 0) // a wall: no black square
+                    ox = x, oy = y;
+        ASSERT_GE(ox, 0) << "the wall tile is nowhere near the top left";
+        for (int i = 0; i < 12; i++)
+            EXPECT_EQ(cell_errors(shot, picture(i, cw, ch), i / 4, i % 4, ox, oy), 0)
+                << "frame 1, tile " << i;
+        for (int frame = 2; frame <= 4; frame++) {
+            xdotool({"windowfocus", "--sync", std::to_string(w)});
+            xdotool({"key", "space"});
+            w = window_titled("frame " + std::to_string(frame));
+            ASSERT_NE(w, 0u) << "frame " << frame << " never shown";
+            shot = grab(server_->display(), w);
+            const bool covered = frame == 3;
+            for (int i : {6})
+                EXPECT_EQ(cell_errors(shot, picture(i, cw, ch), 1, 2, ox, oy) == 0, !covered)
+                    << "frame " << frame << ": the cell under the text window";
+            EXPECT_EQ(cell_errors(shot, picture(4, cw, ch), 1, 0, ox, oy), 0) << "frame " << frame;
+            EXPECT_EQ(cell_errors(shot, picture(11, cw, ch), 2, 3, ox, oy), 0) << "frame " << frame;
+        }
+        origin_x_ = ox;
+        origin_y_ = oy;
+        window_ = w;
+    }
+
+    fs::path tileset_ = build_dir() / "share" / "velmoor" / "gfx16.dv4ct";
+    fs::path program_ = build_dir() / "tests" / "termweave-tiletest";
+    std::optional<XServer> server_;
+    std::vector<Rgba> sheet_;
+    int origin_x_ = 0, origin_y_ = 0;
+    unsigned long window_ = 0;
+};
+
+TEST_F(TileScreens, XtermAsAVt340ShowsTheTilesAsSixels) {
+    if (!have("xterm"))
+        GTEST_SKIP() << "xterm is missing";
+    // The 6 x 13 font fixes the cell size, whatever the program measures.
+    Child xterm({"xterm", "-ti", "vt340", "-fn", "6x13", "-geometry", "40x10+0+0", "-e", program_.string(),
+                 tileset_.string()});
+    check_frames(6, 13, 8);
+}
+
+TEST_F(TileScreens, TheSdlWindowShowsTheTilesAndAClickTravelsToTheProgram) {
+    fs::path font = build_dir() / "share" / "velmoor" / "font14.png";
+    Child window({program_.string(), "--interface", "sdl", tileset_.string(), font.string()});
+    check_frames(8, 14, 0);
+    if (HasFatalFailure())
+        return;
+    // A click on the region's cell (2, 3) comes back as its binding.
+    xdotool({"mousemove", "--window", std::to_string(window_), std::to_string(3 * 8 + 4),
+             std::to_string(2 * 14 + 7)});
+    xdotool({"click", "1"});
+    EXPECT_NE(window_titled("clicked 2,3"), 0u);
+}
+
+} // namespace
