@@ -7,9 +7,9 @@
 //
 // --narrow makes the map window 60 columns wide (the squares to the right are not drawn).
 #include "dvcurses/map.h"
+#include "dvcurses/messages.h"
 #include "dvcurses/options.h"
 #include "dvcurses/outchars.h"
-#include "dvcurses/pending.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/startup.h"
 #include "dvcurses/status.h"

@@ -8,10 +8,11 @@
 // object menu of the COUNT things, 'q' ends.
 #include <cstdio>
 
+#include "dvcurses/messages.h"
 #include "dvcurses/objmenu.h"
 #include "dvcurses/options.h"
-#include "dvcurses/pending.h"
 #include "dvcurses/sidebar.h"
+#include "dvcurses/status.h"
 #include "dvcurses/windows.h"
 #include "menulist.h"
 
