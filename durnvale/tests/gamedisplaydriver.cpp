@@ -12,6 +12,7 @@
 //                       (read again), anything else goes on
 // After the last step the screen shows "result: done" (and the keys read) until a key.
 #include "datadir.h"
+#include "dvcurses/hooks.h"
 #include "dvcurses/main.h"
 #include "dvcurses/messages.h"
 #include "dvcurses/options.h"
@@ -142,6 +143,7 @@ void run_step(const std::string &step) {
 } // namespace
 
 int main(int argc, char **argv) {
+    install_hooks_without_hints();
     initialize_termweave(&argc, argv);
     init_options();
     int first = 1;

@@ -6,6 +6,7 @@
 //     velmoor-map [--tileset NAME] [--narrow]
 //
 // --narrow makes the map window 60 columns wide (the squares to the right are not drawn).
+#include "dvcurses/hooks.h"
 #include "dvcurses/map.h"
 #include "dvcurses/messages.h"
 #include "dvcurses/options.h"
@@ -113,6 +114,7 @@ void status_line(const std::string &text) {
 } // namespace
 
 int main(int argc, char **argv) {
+    install_hooks_without_hints();
     initialize_termweave(&argc, argv);
     init_options();
     bool narrow = false;

@@ -793,9 +793,3 @@ void note_keytable_changed() {
 void note_map_changed() {
     description.valid = false;
 }
-
-void register_extrawin_hooks() {
-    ui_hooks.draw_extrawin = draw_extrawin;
-    ui_hooks.clear_extrawin = clear_extrawin;
-    ui_hooks.classify_key = classify_key;
-}

@@ -261,13 +261,6 @@ void curses_update_screen(dv_dbuf_entry dbuf[ROWNO][COLNO], int ux, int uy) {
     wnoutrefresh(mapwin);
 }
 
-void register_map_hooks() {
-    ui_hooks.mark_mapwin_for_full_refresh = mark_mapwin_for_full_refresh;
-    ui_hooks.redraw_map = redraw_map;
-    option_hooks.mark_mapwin_for_full_refresh = mark_mapwin_for_full_refresh;
-    option_hooks.draw_map = redraw_map;
-}
-
 // ---- keys ----
 
 int get_map_key(bool place_cursor, bool report_clicks, keyreq_context context) {

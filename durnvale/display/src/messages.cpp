@@ -469,14 +469,6 @@ void show_full_history(bool reverse) {
     dv_curs_set(old_cursor);
 }
 
-// The screen and the options reach the message window only through their hooks.
-const bool hooks_registered = [] {
-    message_window = {draw_messages_precover, draw_messages_prekey,       draw_messages_postkey,
-                      curses_temp_message,    curses_clear_temp_messages, fresh_message_line};
-    option_hooks.discard_message_history = discard_message_history;
-    return true;
-}();
-
 } // namespace
 
 // ---- channels ----

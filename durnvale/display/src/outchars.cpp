@@ -171,7 +171,6 @@ void free_symarray(curses_symdef *array, int len) {
 
 void init_displaychars() {
     free_displaychars(); // a switch between engines builds the copy anew
-    register_map_hooks();
     const dv_drawing_info *src = dvnet_get_drawing_info();
     if (!src)
         return;

@@ -22,13 +22,6 @@ namespace {
 WINDOW *invwin, *objwin;
 int inventory_normals, floor_normals;
 
-// The screen reaches the sidebar only through its hooks.
-[[maybe_unused]] const bool hooks_installed = [] {
-    ui_hooks.cleanup_sidebar = cleanup_sidebar;
-    ui_hooks.redraw_sidebar = draw_sidebar;
-    return true;
-}();
-
 int count_normals(const dv_objitem *items, int count) {
     int n = 0;
     for (int i = 0; i < count; i++)

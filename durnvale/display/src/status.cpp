@@ -186,20 +186,6 @@ void write_canvas(WINDOW *win, const status_canvas &c) {
     wattrset(win, A_NORMAL);
 }
 
-// After the screen was rebuilt (a resize, a layout option): every game window's contents again,
-// the messages laid out for the new width first.
-void redraw_game_contents() {
-    redraw_messages_after_rebuild();
-    draw_map(player.x, player.y);
-    curses_update_status(nullptr);
-    draw_sidebar();
-}
-
-const bool hooks_registered = [] {
-    ui_hooks.redraw_game_contents = redraw_game_contents;
-    return true;
-}();
-
 } // namespace
 
 // ---- the canvas ----
@@ -391,4 +377,13 @@ void curses_update_status(dv_player_info *pi) {
     if (mapwin && player.y >= 0 && player.x >= 0)
         wmove(mapwin, player.y, player.x);
     wnoutrefresh(statuswin);
+}
+
+// After the screen was rebuilt (a resize, a layout option): every game window's contents again,
+// the messages laid out for the new width first.
+void redraw_game_contents() {
+    redraw_messages_after_rebuild();
+    draw_map(player.x, player.y);
+    curses_update_status(nullptr);
+    draw_sidebar();
 }

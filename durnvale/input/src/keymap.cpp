@@ -253,11 +253,6 @@ void bind_alt_keys(dv_cmd_desc *list, int count) {
             keymap[list[i].altkey] = &list[i];
 }
 
-bool key_is_direction_hook(int key) {
-    int range = 0;
-    return key_to_dir(key, &range) != DIR_NONE;
-}
-
 } // namespace
 
 void init_keymap() {
@@ -281,11 +276,6 @@ void load_keymap() {
     copy_command_list(list, count);
     init_keymap();
     read_keymap();
-    ui_hooks.key_is_direction = key_is_direction_hook;
-    map_hooks.key_to_dir = key_to_dir;
-    hint_hooks.binding = keymap_binding;
-    hint_hooks.key_to_dir = key_to_dir;
-    ui_hooks.handle_nested_key = handle_nested_key;
 }
 
 void free_keymap() {
@@ -317,6 +307,11 @@ dv_direction key_to_dir(int key, int *range) {
             *range = 8;
     }
     return static_cast<dv_direction>(cmd->flags & CLIENT_CMD_ID_MASK);
+}
+
+bool key_is_direction(int key) {
+    int range = 0;
+    return key_to_dir(key, &range) != DIR_NONE;
 }
 
 int guess_ctrl_key(int key) {

@@ -18,13 +18,6 @@
 
 namespace {
 
-// The key reader shows a game's load message (the end of a replay, a replay catching up) through
-// this hook, in a notice box.
-[[maybe_unused]] const bool hooks_installed = [] {
-    ui_hooks.show_notice = [](const char *msg) { curses_msgwin(msg, krc_notification); };
-    return true;
-}();
-
 win_msgwin *msgwin_of(gamewin *gw) {
     return reinterpret_cast<win_msgwin *>(gw->extra);
 }

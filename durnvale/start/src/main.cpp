@@ -350,7 +350,6 @@ int velmoor_main(int argc, char **argv) {
         engine_paths[i] = paths[i].c_str();
     dv_lib_init(&curses_windowprocs, engine_paths);
     init_curses_ui(paths[DATAPREFIX].c_str());
-    register_extrawin_hooks();
     options_screen_opened();
     bool init_ok = read_dv_config();
     paths.clear();
@@ -360,8 +359,6 @@ int velmoor_main(int argc, char **argv) {
         options_unavailable();
     std::snprintf(version_text, sizeof version_text, "Version %d.%d.%d", version_major, version_minor,
                   version_patchlevel);
-    // Direction questions answer to the user's own direction keys, not the arrows alone.
-    ui_hooks.key_to_dir = key_to_dir;
     if (ui_flags.connection_only) {
         netgame();
         way_out(0);

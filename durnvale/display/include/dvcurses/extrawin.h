@@ -23,8 +23,6 @@ int classify_key(int key);
 // window, the hints go over the status lines.
 void draw_extrawin(keyreq_context context);
 void clear_extrawin();
-// Fills the screen's hooks that belong here.
-void register_extrawin_hooks();
 
 // Writes text at the cursor; a character in single quotes, or one followed by ':', is underlined
 // and sends itself when clicked.

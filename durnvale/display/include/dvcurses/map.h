@@ -51,8 +51,6 @@ extern option_display_hooks option_hooks;
 
 // The whole map at the player's position.
 void redraw_map();
-// Fills the slots of the screen's and the options' hooks that belong to the map.
-void register_map_hooks();
 
 // ---- keys ----
 // What the map asks of the key table above it; an empty slot means no key is a direction.

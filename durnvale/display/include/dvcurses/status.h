@@ -73,3 +73,7 @@ struct status_look {
 };
 // Both layouts: the whole status window for a record at a size (height 2 or 3).
 status_canvas render_status(const dv_player_info &pi, int height, int width, const status_look &look);
+
+// After the screen was rebuilt (a resize, a layout option): every game window's contents again,
+// the messages laid out for the new width first.
+void redraw_game_contents();

@@ -74,6 +74,8 @@ dv_cmd_desc *find_command(const char *name);
 // The direction a key stands for, or DIR_NONE. With range, run and go keys are directions too,
 // "wait" and "search" are DIR_SELF, and *range receives the step (1, 4 for go, 8 for run).
 dv_direction key_to_dir(int key, int *range);
+// Whether key_to_dir (with a range) makes a direction of the key.
+bool key_is_direction(int key);
 // The Ctrl- and Shift-variant of a key, or 0.
 int guess_ctrl_key(int key);
 int guess_shift_key(int key);
