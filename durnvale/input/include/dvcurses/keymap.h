@@ -1,9 +1,8 @@
 // The command table and key dispatch: which key runs which command, and the loop that turns the
 // keys read on the map into one command name and its argument for the engine.
 //
-// Keys are the terminal library's codes 1 to KEY_MAX_BINDABLE and index the key table; codes
-// above are the client's own mouse bindings (clicks on sidebar items and map squares, hovering),
-// never used as indexes.
+// Keys are the terminal library's codes 1 to KEY_MAX_BINDABLE and index the key table; the codes
+// above are the client's own mouse bindings (dvcurses/keycodes.h), never used as indexes.
 #pragma once
 
 #include <cstddef>
@@ -46,12 +45,6 @@ extern dv_cmd_desc *keymap[KEYMAP_SLOTS];
 
 // How many more times the last command is to be repeated ("repeat" is sent meanwhile).
 extern int repeats_remaining;
-
-// ---- mouse codes ----
-// A click on an inventory line of the sidebar: this plus the item's letter. The map's codes lie
-// above these (dvcurses/map.h).
-inline constexpr int KEY_SIDEBAR_ITEM_BASE = 0x3dff;
-inline constexpr int KEY_SIDEBAR_ITEM_LAST = 0x3e7e;
 
 // ---- the command lists and the key table ----
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "durnvale_types.h"
+#include "dvcurses/keycodes.h"
 #include "tw.h"
 
 // What a key is read for: the hint window shows the keys that make sense, and the key reader
@@ -100,11 +101,6 @@ enum framechars : int {
 };
 
 extern const char ascii_borders[];
-
-// Key codes above this are the client's own mouse bindings.
-inline constexpr int KEY_MOUSE_BINDINGS = 0x3dff;
-inline constexpr int KEY_MAP_CLICK_FIRST = 0x3eff;
-inline constexpr int KEY_MAP_HOVER_FIRST = 0x4bf5;
 
 extern WINDOW *basewin, *msgwin, *mapwin, *statuswin, *extrawin, *sidebar, *loadwin;
 extern int orig_cursor;
