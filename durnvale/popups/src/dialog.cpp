@@ -42,6 +42,20 @@ bool key_read_retry(int key) {
     return false;
 }
 
+int prompt_key_from(const std::function<int()> &read_key) {
+    for (;;) {
+        errno = 0;
+        int key = read_key();
+        if (key_read_retry(key))
+            continue;
+        return key == ERR ? KEY_ESCAPE : key;
+    }
+}
+
+int read_prompt_key(WINDOW *win, keyreq_context context) {
+    return prompt_key_from([&] { return dv_wgetch(win, context); });
+}
+
 void move_window_onscreen(WINDOW *win, int top, int left) {
     int height = getmaxy(win), width = getmaxx(win);
     top = std::max(std::min(top, LINES - height), 0);
@@ -170,12 +184,7 @@ int curses_msgwin_generic(const char *msg, question_validator validator, void *a
 
     int result = -1;
     while (result == -1) {
-        errno = 0;
-        int key = dv_wgetch(gw->win, context);
-        if (key_read_retry(key))
-            continue;
-        if (key == ERR || key == KEY_HANGUP)
-            key = KEY_ESCAPE;
+        int key = read_prompt_key(gw->win, context);
         // Before the last page every ordinary key turns the page; cancels still end the question.
         if (!on_last_page(wmw) && !is_escape(key) && key != KEY_SIGNAL) {
             if (!is_mouse_code(key)) {
@@ -209,12 +218,7 @@ int curses_inline_query(const char *msg, question_validator validator, void *arg
         wmove(msgwin, getcury(msgwin), getcurx(msgwin) + 1);
     int result = -1;
     while (result == -1) {
-        errno = 0;
-        int key = dv_wgetch(msgwin, context);
-        if (key_read_retry(key))
-            continue;
-        if (key == ERR || key == KEY_HANGUP)
-            key = KEY_ESCAPE;
+        int key = read_prompt_key(msgwin, context);
         result = validator(key, arg);
     }
     clear_temp_messages();

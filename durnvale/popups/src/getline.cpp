@@ -9,7 +9,6 @@
 #include "dvcurses/windows.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -215,12 +214,7 @@ void hooked_curses_getlin(const char *query, void *callbackarg, dv_getlin_callba
 
     gw->draw(gw);
     for (;;) {
-        errno = 0;
-        int key = dv_wgetch(gw->win, krc_getlin);
-        if (key_read_retry(key))
-            continue;
-        if (key == ERR || key == KEY_HANGUP)
-            key = KEY_ESCAPE;
+        int key = read_prompt_key(gw->win, krc_getlin);
         getline_step step = getline_apply_key(gl, key, hook, hook_proc_arg);
         if (step == GETLINE_FINISHED)
             break;

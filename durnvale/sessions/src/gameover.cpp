@@ -108,12 +108,8 @@ void resize_outrip(gamewin *gw) {
 
 // False when the rest is to be skipped, or the terminal has gone.
 bool wait_for_more(gamewin *gw) {
-    for (;;) {
-        int key = dv_wgetch(gw->win, krc_more);
-        if (key == ERR && key_read_retry(key))
-            continue;
-        return key != ERR && key != 27 && key != KEY_ESCAPE && !ui_flags.done_hup;
-    }
+    int key = read_prompt_key(gw->win, krc_more);
+    return key != 27 && key != KEY_ESCAPE && !ui_flags.done_hup;
 }
 
 void show_outrip(outrip_screen &s) {

@@ -6,6 +6,7 @@
 #include "dvcurses/windows.h"
 #include "tw.h"
 
+#include <functional>
 #include <string>
 
 // The answer to a question that a game server cancelled.
@@ -69,3 +70,9 @@ int msgwin_max_rows(int lines);
 // What a failed key read means for a question: true when the read should simply be retried
 // (interrupted by a signal). Otherwise the hang-up path has been taken and the question must end.
 bool key_read_retry(int key);
+// The next key of a question: a read interrupted by a signal is read again, a failed read ends
+// the question as Escape would (the hang-up path has been taken). errno is cleared before each
+// read, so a failure is never taken for the interruption of an earlier one.
+int read_prompt_key(WINDOW *win, keyreq_context context);
+// The same over any key reader, for the tests.
+int prompt_key_from(const std::function<int()> &read_key);
