@@ -56,11 +56,6 @@ int open_game_file(const std::string &path) {
     return fd;
 }
 
-void discard_history() {
-    if (option_hooks.discard_message_history)
-        option_hooks.discard_message_history(0);
-}
-
 } // namespace
 
 std::string choose_replay_file() {
@@ -115,10 +110,5 @@ void replay() {
         game_ended(ERR_BAD_ARGS, path.c_str(), false);
         return;
     }
-    create_game_windows();
-    dv_play_status status = playgame(fd, FM_REPLAY);
-    close(fd);
-    destroy_game_windows();
-    discard_history();
-    game_ended(status, path.c_str(), false);
+    play_one_game([fd] { return fd; }, FM_REPLAY, fd, path.c_str(), false);
 }

@@ -259,19 +259,9 @@ bool ask_player_name(const std::string &prompt, std::string &name) {
     }
 }
 
-void discard_history() {
-    if (option_hooks.discard_message_history)
-        option_hooks.discard_message_history(0);
-}
-
 void start_new_game(dv_bool net, dv_option_desc *options, const std::string &name) {
     if (net) {
-        create_game_windows();
-        int number = dvnet_create_game(options);
-        dv_play_status status = number >= 0 ? playgame(number, FM_PLAY) : ERR_CREATE_FAILED;
-        destroy_game_windows();
-        discard_history();
-        game_ended(status, nullptr, net);
+        play_one_game([&] { return dvnet_create_game(options); }, FM_PLAY, -1, nullptr, net);
         return;
     }
     std::string savedir, path;
@@ -285,12 +275,8 @@ void start_new_game(dv_bool net, dv_option_desc *options, const std::string &nam
         raw_print("Could not create the logfile.");
         return;
     }
-    create_game_windows();
-    dv_play_status status = create_local_game(fd, path, options) ? playgame(fd, FM_PLAY) : ERR_CREATE_FAILED;
-    close(fd);
-    destroy_game_windows();
-    discard_history();
-    game_ended(status, path.c_str(), net);
+    play_one_game([&] { return create_local_game(fd, path, options) ? fd : -1; }, FM_PLAY, fd, path.c_str(),
+                  net);
 }
 
 // The player's name as the options, the command line and the prompt give it; false to stop.
@@ -582,13 +568,21 @@ dv_bool loadgame() {
         game_ended(ERR_BAD_ARGS, path.c_str(), false);
         return false;
     }
-    create_game_windows();
-    dv_play_status status = playgame(fd, FM_PLAY);
-    close(fd);
-    destroy_game_windows();
-    discard_history();
-    game_ended(status, path.c_str(), false);
+    play_one_game([fd] { return fd; }, FM_PLAY, fd, path.c_str(), false);
     return true;
+}
+
+void play_one_game(const std::function<int()> &start, dv_followmode followmode, int fd, const char *path,
+                   dv_bool net) {
+    create_game_windows();
+    int game = start();
+    dv_play_status status = game >= 0 ? playgame(game, followmode) : ERR_CREATE_FAILED;
+    if (fd >= 0)
+        close(fd);
+    destroy_game_windows();
+    if (option_hooks.discard_message_history)
+        option_hooks.discard_message_history(0);
+    game_ended(status, path, net);
 }
 
 dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {

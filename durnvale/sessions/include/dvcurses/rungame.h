@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ extern int welcomed;
 void rungame(dv_bool net);
 // True when a game was played.
 dv_bool loadgame();
+// One game from its windows opening to how it ended: start makes or opens the game (its number,
+// or the file descriptor given; -1 when that failed), which is played in followmode. fd (-1 for
+// none) is closed when the play ends, before the end of the game at path (null for a server's
+// game) is reported.
+void play_one_game(const std::function<int()> &start, dv_followmode followmode, int fd, const char *path,
+                   dv_bool net);
 dv_play_status playgame(int fd_or_gameno, dv_followmode followmode);
 // filename: the local game's file, or null.
 void game_ended(dv_play_status status, const char *filename, dv_bool net);
