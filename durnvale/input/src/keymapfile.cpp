@@ -129,10 +129,6 @@ file_read read_whole_file(const std::string &path, std::string &text) {
     return file_read::ok;
 }
 
-bool is_name_byte(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
-
 void report_damaged() {
     curses_msgwin("Bad/damaged keymap.conf. Reverting to defaults.", krc_notification);
 }
@@ -210,34 +206,8 @@ std::string keymap_file_text() {
     return text;
 }
 
-std::string encode_account_name(std::string_view account) {
-    std::string name;
-    char escaped[4];
-    for (char c : account) {
-        auto byte = static_cast<unsigned char>(c);
-        if (is_name_byte(byte)) {
-            name += c;
-        } else {
-            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
-            name += escaped;
-        }
-    }
-    return name;
-}
-
 bool keymap_file_name(std::string &path) {
-    std::string name = "keymap.conf";
-    if (ui_flags.connection_only) {
-        std::string_view account(ui_flags.username, strnlen(ui_flags.username, sizeof ui_flags.username));
-        if (account.empty())
-            return false;
-        name = encode_account_name(account) + ".keymap";
-    }
-    std::string folder;
-    if (!get_gamedir(CONFIG_DIR, folder))
-        return false;
-    path = folder + name;
-    return true;
+    return config_file_path("keymap.conf", ".keymap", path);
 }
 
 dv_bool read_keymap() {

@@ -180,20 +180,7 @@ std::string config_file_text(const dv_option_desc *options) {
 }
 
 dv_bool get_config_name(std::string &path, dv_bool ui) {
-    std::string name = ui ? "curses.conf" : "Velmoor.conf";
-    if (ui_flags.connection_only) {
-        std::string_view account(ui_flags.username, strnlen(ui_flags.username, sizeof ui_flags.username));
-        // a name that does not fit, or one that would lead out of the folder, has no file: a cut
-        // name could be another account's
-        if (account.empty() || account.size() > 254 || account.find('/') != std::string_view::npos)
-            return false;
-        name = std::string(account) + (ui ? ".curses.rc" : ".Velmoor.rc");
-    }
-    std::string folder;
-    if (!get_gamedir(CONFIG_DIR, folder))
-        return false;
-    path = folder + name;
-    return true;
+    return config_file_path(ui ? "curses.conf" : "Velmoor.conf", ui ? ".curses.rc" : ".Velmoor.rc", path);
 }
 
 bool read_config_stream(FILE *in) {

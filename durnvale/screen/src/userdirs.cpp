@@ -2,8 +2,12 @@
 // folder (-U, else the XDG folders, else the home folder).
 #include "dvcurses/userdirs.h"
 
+#include "dvcurses/windows.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,5 +78,47 @@ dv_bool get_gamedir(game_dirs dirtype, std::string &path) {
     if (!make_folders(folder))
         return false;
     path = with_slash(folder);
+    return true;
+}
+
+namespace {
+
+bool is_name_byte(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+constexpr std::size_t FILE_NAME_MAX = 255;
+
+} // namespace
+
+std::string encode_account_name(std::string_view account) {
+    std::string name;
+    char escaped[4];
+    for (char c : account) {
+        auto byte = static_cast<unsigned char>(c);
+        if (is_name_byte(byte)) {
+            name += c;
+        } else {
+            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+            name += escaped;
+        }
+    }
+    return name;
+}
+
+bool config_file_path(std::string_view ordinary, std::string_view account_suffix, std::string &path) {
+    std::string name(ordinary);
+    if (ui_flags.connection_only) {
+        std::string_view account(ui_flags.username, strnlen(ui_flags.username, sizeof ui_flags.username));
+        if (account.empty())
+            return false;
+        name = encode_account_name(account) + std::string(account_suffix);
+        if (name.size() > FILE_NAME_MAX)
+            return false;
+    }
+    std::string folder;
+    if (!get_gamedir(CONFIG_DIR, folder))
+        return false;
+    path = folder + name;
     return true;
 }

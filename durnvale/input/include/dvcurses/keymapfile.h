@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "dvcurses/keymap.h"
+#include "dvcurses/userdirs.h"
 
 inline constexpr size_t KEYMAP_FILE_MAX = 1 << 20;
 
@@ -33,8 +34,6 @@ keymap_text_result apply_keymap_text(std::string_view text);
 // The whole file as write_keymap writes it.
 std::string keymap_file_text();
 
-// An account name as a file name: [A-Za-z0-9_-] as they are, every other byte as "%XX".
-std::string encode_account_name(std::string_view account);
 // "keymap.conf" in the configuration folder, or "<account>.keymap" in connection-only mode.
 bool keymap_file_name(std::string &path);
 

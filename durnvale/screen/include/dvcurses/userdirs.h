@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "durnvale_types.h"
 
@@ -20,5 +21,11 @@ std::string home_folder();
 bool make_folders(const std::string &path);
 // The path with one '/' at its end (an empty path stays empty).
 std::string with_slash(std::string path);
+// An account name as a file name: [A-Za-z0-9_-] as they are, every other byte as "%XX".
+std::string encode_account_name(std::string_view account);
+// A per-user file in the configuration folder: ordinary, or in connection-only mode the account's
+// encoded name and suffix. False when no folder is known, there is no account yet, or the name
+// would not fit in a file name (a cut name could be another account's).
+bool config_file_path(std::string_view ordinary, std::string_view account_suffix, std::string &path);
 // An absolute path from the environment, or empty: relative values are ignored.
 std::string absolute_env(const char *name);
