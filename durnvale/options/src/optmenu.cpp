@@ -62,13 +62,6 @@ int option_count(const dv_option_desc *list) {
 
 // ---- small menus ----
 
-// One choice from a menu, or CURSES_MENU_CANCELLED.
-int pick_one(dv_menulist *ml, const char *title, int placement) {
-    int result[1] = {CURSES_MENU_CANCELLED};
-    curses_display_menu(ml, title, PICK_ONE, placement, result, curses_menu_callback);
-    return result[0];
-}
-
 void add_help_lines(dv_menulist *ml, const dv_option_desc *option) {
     add_menu_txt(ml, text_or_empty(option->helptxt), MI_TEXT);
     add_menu_txt(ml, "", MI_TEXT);

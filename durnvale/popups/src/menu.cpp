@@ -686,3 +686,9 @@ void curses_menu_callback(const int *results, int nresults, void *arg) {
         termweave_signal_getch();
     out[0] = CURSES_MENU_CANCELLED;
 }
+
+int pick_one(dv_menulist *ml, const char *title, int placement) {
+    int result = CURSES_MENU_CANCELLED;
+    curses_display_menu(ml, title, PICK_ONE, placement, &result, curses_menu_callback);
+    return result;
+}

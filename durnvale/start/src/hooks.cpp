@@ -6,6 +6,7 @@
 #include "dvcurses/display.h"
 #include "dvcurses/extrawin.h"
 #include "dvcurses/keymap.h"
+#include "dvcurses/mainmenu.h"
 #include "dvcurses/map.h"
 #include "dvcurses/messages.h"
 #include "dvcurses/options.h"
@@ -56,6 +57,8 @@ void install_input_hooks() {
     command_hooks.show_options = show_options;
     command_hooks.print_options = print_options;
     command_hooks.set_option = curses_set_option;
+    command_hooks.main_menu = show_mainmenu;
+    command_hooks.save_menu = save_menu;
 }
 
 } // namespace

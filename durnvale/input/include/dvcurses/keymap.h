@@ -110,17 +110,18 @@ struct dispatch_io {
 extern dispatch_io keymap_io;
 extern const dispatch_io screen_dispatch_io;
 
-// What the client commands need of the options above the key table; start-up fills these and an
+// What the client commands need of the options and sessions above the key table; start-up fills these and an
 // empty slot does nothing.
 struct client_command_hooks {
     void (*show_options)();                                     // the options menu, birth options fixed
     void (*print_options)();                                    // the list of every option's value
     dv_bool (*set_option)(const char *name, dv_optvalue value); // an option changed by a command
+    // The in-game main menu; the engine command to send, or null.
+    dv_cmd_desc *(*main_menu)(dv_bool inside_another_command, dv_bool include_debug_commands);
+    void (*save_menu)(); // save, abandon or keep playing
 };
 extern client_command_hooks command_hooks;
 
-// ---- the in-game main menu and the stop menu ----
-
-// The in-game main menu; the engine command to send, or null.
-dv_cmd_desc *show_mainmenu(dv_bool inside_another_command, dv_bool include_debug_commands);
-void save_menu();
+// Asks the engine to leave the game (save, quit, restart); true when it agreed, and the next
+// command request is then answered at once.
+bool request_game_exit(dv_exit_types how);

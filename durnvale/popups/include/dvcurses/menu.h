@@ -79,6 +79,8 @@ scroll_thumb scrollbar_thumb(const win_scrollable *s);
 // The page indicator's text: "(end)" or "(2 of 5)".
 void page_indicator_text(const win_scrollable *s, char *out, size_t outlen);
 
+// A single-choice menu; the chosen identifier or CURSES_MENU_CANCELLED.
+int pick_one(dv_menulist *ml, const char *title, int placement);
 void curses_display_menu(dv_menulist *ml, const char *title, int how, int placement_hint, void *callbackarg,
                          dv_menu_callback callback);
 void curses_display_menu_core(dv_menulist *ml, const char *title, int how, void *callbackarg,
