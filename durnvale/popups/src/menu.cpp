@@ -493,20 +493,29 @@ int find_menu_accelerator(win_menu *mdat, int key) {
     return -1;
 }
 
+menu_search_result search_menu_lines(const char *text, int count,
+                                     const std::function<std::string_view(int)> &caption) {
+    if (text[0] == SERVERCANCEL_CHAR && text[1] == '\0')
+        return {true, -1};
+    if (text[0] == '\033' && text[1] == '\0')
+        return {false, -1};
+    for (int i = 0; i < count; i++)
+        if (caption(i).find(text) != std::string_view::npos)
+            return {false, i};
+    return {false, -1};
+}
+
 void menu_search_callback(const char *text, void *arg) {
     auto *mdat = static_cast<win_menu *>(arg);
-    if (text[0] == SERVERCANCEL_CHAR && text[1] == '\0') {
+    menu_search_result found = search_menu_lines(text, mdat->s.linecount, [mdat](int i) {
+        const char *caption = mdat->visitems[i]->caption;
+        return std::string_view(caption ? caption : "");
+    });
+    if (found.server_cancelled) {
         mdat->ended_count = -2;
         mdat->done = true;
-        return;
-    }
-    if (text[0] == '\033' && text[1] == '\0')
-        return;
-    for (int i = 0; i < mdat->s.linecount; i++) {
-        if (std::strstr(mdat->visitems[i]->caption, text)) {
-            scroll_onscreen(&mdat->s, i);
-            return;
-        }
+    } else if (found.line >= 0) {
+        scroll_onscreen(&mdat->s, found.line);
     }
 }
 

@@ -311,18 +311,13 @@ objmenu_key_result objmenu_handle_key(win_objmenu *o, int key) {
 
 void objmenu_search_callback(const char *text, void *arg) {
     auto *o = static_cast<win_objmenu *>(arg);
-    if (text[0] == SERVERCANCEL_CHAR && text[1] == '\0') {
+    menu_search_result found =
+        search_menu_lines(text, o->s.linecount, [o](int i) { return caption_of(o->items[i]); });
+    if (found.server_cancelled) {
         o->ended_count = -2;
         o->done = true;
-        return;
-    }
-    if (text[0] == '\033' && text[1] == '\0')
-        return;
-    for (int i = 0; i < o->s.linecount; i++) {
-        if (caption_of(o->items[i]).find(text) != std::string_view::npos) {
-            scroll_onscreen(&o->s, i);
-            return;
-        }
+    } else if (found.line >= 0) {
+        scroll_onscreen(&o->s, found.line);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "menulist.h"
 #include "tw.h"
 
+#include <functional>
 #include <string_view>
 
 struct gamewin;
@@ -90,6 +91,15 @@ void layout_menu(gamewin *gw);
 void draw_menu(gamewin *gw);
 void resize_menu(gamewin *gw);
 void menu_search_callback(const char *text, void *mdat);
+
+// The answer to a menu's "Search:" question: a server's cancel (the menu ends), or the first of
+// count lines whose caption holds the text (-1 for none, and for the player's Escape).
+struct menu_search_result {
+    bool server_cancelled;
+    int line;
+};
+menu_search_result search_menu_lines(const char *text, int count,
+                                     const std::function<std::string_view(int)> &caption);
 void curses_menu_callback(const int *results, int nresults, void *arg);
 
 // Pure parts of the menu, for the layout code and its tests.
