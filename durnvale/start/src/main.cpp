@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "datadir.h"
 #include "durnvale.h"
@@ -223,7 +224,7 @@ void set_program_name(const char *argv0) {
 
 namespace {
 
-dv_menuitem mainmenu_items[] = {
+const dv_menuitem mainmenu_items[] = {
     {NEWGAME, MI_NORMAL, 0, "new game", 'n', 0, false},
     {LOAD, MI_NORMAL, 0, "load game", 'l', 0, false},
     {REPLAY, MI_NORMAL, 0, "view replay", 'v', 0, false},
@@ -233,14 +234,14 @@ dv_menuitem mainmenu_items[] = {
     {EXITGAME, MI_NORMAL, 0, "quit", 'q', 'x', false},
 };
 
-dv_menuitem mainmenu_items_noclient[] = {
-    {NEWGAME, MI_NORMAL, 0, "new game", 'n', 0, false},
-    {LOAD, MI_NORMAL, 0, "load game", 'l', 0, false},
-    {REPLAY, MI_NORMAL, 0, "view replay", 'v', 0, false},
-    {OPTIONS, MI_NORMAL, 0, "set options", 'o', 0, false},
-    {TOPTEN, MI_NORMAL, 0, "show score list", 's', 0, false},
-    {EXITGAME, MI_NORMAL, 0, "quit", 'q', 'x', false},
-};
+// The start menu's items; a playfield of its own (-H) has no server to connect to.
+std::vector<dv_menuitem> start_menu_items(bool with_server) {
+    std::vector<dv_menuitem> items;
+    for (const dv_menuitem &item : mainmenu_items)
+        if (with_server || item.id != NETWORK)
+            items.push_back(item);
+    return items;
+}
 
 char version_text[32];
 
@@ -272,11 +273,8 @@ void main_menu_loop() {
         if (first_pass)
             network_motd();
         first_pass = false;
-        dv_menulist menu;
-        if (override_playdir)
-            menu = {mainmenu_items_noclient, 0, static_cast<int>(std::size(mainmenu_items_noclient))};
-        else
-            menu = {mainmenu_items, 0, static_cast<int>(std::size(mainmenu_items))};
+        std::vector<dv_menuitem> items = start_menu_items(!override_playdir);
+        dv_menulist menu = {items.data(), 0, static_cast<int>(items.size())};
         int results[std::size(mainmenu_items)] = {EXITGAME};
         int top = COLS >= 100 ? 13 : 10;
         if (!ui_flags.done_hup)
