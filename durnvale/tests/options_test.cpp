@@ -18,6 +18,7 @@
 #include "dvcurses/main.h"
 #include "dvcurses/windows.h"
 #include "testsupport/process.h"
+#include "userfolder.h"
 
 namespace {
 
@@ -99,8 +100,6 @@ bool set_text(const char *name, const char *text) {
 class ClientOptions : public ::testing::Test {
   protected:
     void SetUp() override {
-        userdir_ = home_.path().string();
-        override_userdir = userdir_.c_str();
         ui_flags = interface_flags{};
         game_is_running = false;
         option_hooks = {};
@@ -109,7 +108,6 @@ class ClientOptions : public ::testing::Test {
     }
     void TearDown() override {
         free_options();
-        override_userdir = nullptr;
         option_hooks = {};
     }
     fs::path ui_file() const { return home_ / "curses.conf"; }
@@ -122,8 +120,7 @@ class ClientOptions : public ::testing::Test {
         dv_options = make_engine_list();
     }
 
-    testsupport::TempDir home_;
-    std::string userdir_;
+    ScratchUserFolder home_;
 };
 
 const char header[] = "# note: this file is rewritten whenever options are\n"
@@ -454,7 +451,7 @@ TEST_F(ClientOptions, AConfigFolderThatWentAwayIsMadeAgain) {
     fs::remove_all(home_ / "deeper");
     write_ui_config();
     EXPECT_TRUE(fs::is_regular_file(sub / "curses.conf"));
-    override_userdir = userdir_.c_str();
+    home_.use();
 }
 
 TEST_F(ClientOptions, ConfigNamesInConnectionOnlyMode) {
