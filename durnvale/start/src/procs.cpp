@@ -47,8 +47,7 @@ const dv_window_procs curses_windowprocs = {
     .win_yn_function = curses_yn_function_game,
     // A line of text asked of the player: the text (or a cancel) goes to the callback once.
     .win_getlin = curses_getline,
-    // A text with the client's own wording filled in (defence, a key's name, "uncursed"); the
-    // result goes to the callback.
+    // A text with the client's wording filled in (defence, a key, "uncursed"), to the callback.
     .win_format = curses_format,
     // A short delay between two frames of an animation, where the animation option wants one.
     .win_delay = curses_delay_output,
