@@ -13,7 +13,6 @@
 #include "dvcurses/windows.h"
 #include "tw.h"
 
-interface_settings settings;
 dv_option_desc *dv_options;
 
 const char *const bucnames[] = {"unknown", "blessed", "uncursed", "cursed", "all"};
