@@ -588,7 +588,6 @@ void play_one_game(const std::function<int()> &start, dv_followmode followmode, 
 dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
     welcomed = 0;
     ui_flags.gameload_message = nullptr;
-    game_is_running = true;
     ui_flags.available_followmode = ui_flags.current_followmode = followmode;
     int retries = NETWORK_RETRIES;
     dv_play_status status;
@@ -628,7 +627,6 @@ dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
         }
         break;
     }
-    game_is_running = false;
     return status;
 }
 

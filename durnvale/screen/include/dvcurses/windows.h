@@ -40,7 +40,7 @@ enum keyreq_context : int {
 struct interface_flags {
     int done_hup; // hang-ups seen; non-zero means wind down
     dv_bool initialized;
-    dv_bool ingame;
+    dv_bool ingame; // a game is on: its windows are open (the one flag for it)
     dv_bool connected_to_server;
     dv_followmode current_followmode;
     dv_followmode available_followmode;
@@ -67,8 +67,6 @@ struct interface_flags {
 };
 
 extern interface_flags ui_flags;
-// A game is being played: set and cleared by the sessions around the engine's play loop.
-extern dv_bool game_is_running;
 
 // Reports a state the client's own logic excludes: on the screen when it is open, else on the
 // error stream.
