@@ -110,8 +110,8 @@ struct dispatch_io {
 extern dispatch_io keymap_io;
 extern const dispatch_io screen_dispatch_io;
 
-// What the client commands need of the options and sessions above the key table; start-up fills these and an
-// empty slot does nothing.
+// What the client commands need of the options and sessions above the key table; start-up fills
+// these and an empty slot does nothing.
 struct client_command_hooks {
     void (*show_options)();                                     // the options menu, birth options fixed
     void (*print_options)();                                    // the list of every option's value
