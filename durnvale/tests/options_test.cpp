@@ -101,7 +101,6 @@ class ClientOptions : public ::testing::Test {
   protected:
     void SetUp() override {
         ui_flags = interface_flags{};
-        ui_flags.ingame = false;
         option_hooks = {};
         init_options();
         dv_options = make_engine_list();
