@@ -72,6 +72,25 @@ std::string unreached_parts(const dv::Level &lev, int depth) {
     return "";
 }
 
+// Where a level's doorways are wrong: on a room's corner, or beside another doorway (a corridor
+// dug along a wall); an empty text when every room is entered through single doorways.
+std::string doorway_faults(const dv::Level &lev) {
+    for (const dv::Room &r : lev.rooms)
+        for (int x : {r.lx - 1, r.hx + 1})
+            for (int y : {r.ly - 1, r.hy + 1})
+                if (doorway(lev.at(x, y).typ))
+                    return "a doorway on a corner at " + std::to_string(x) + "," + std::to_string(y);
+    for (int y = 0; y < ROWNO; y++)
+        for (int x = 0; x + 1 < COLNO; x++) {
+            bool here = doorway(lev.at(x, y).typ);
+            if (here && doorway(lev.at(x + 1, y).typ))
+                return "doorways side by side at " + std::to_string(x) + "," + std::to_string(y);
+            if (here && y + 1 < ROWNO && doorway(lev.at(x, y + 1).typ))
+                return "doorways one above the other at " + std::to_string(x) + "," + std::to_string(y);
+        }
+    return "";
+}
+
 struct DataFolder {
     testsupport::TempDir dir;
     explicit DataFolder(bool shipped) {
@@ -87,7 +106,7 @@ struct DataFolder {
 
 } // namespace
 
-TEST(Levels, EveryGeneratedLevelOfAThousandSeedsIsConnected) {
+TEST(Levels, EveryGeneratedLevelOfAThousandSeedsIsConnectedThroughSingleDoorways) {
     DataFolder none(false);
     int failures = 0;
     for (uint64_t seed = 1; seed <= 1000 && failures < 5; seed++) {
@@ -96,6 +115,8 @@ TEST(Levels, EveryGeneratedLevelOfAThousandSeedsIsConnected) {
         for (int depth = 1; depth <= dv::MAXDEPTH; depth++) {
             dv::make_level(*g, depth);
             std::string fault = unreached_parts(g->levels[depth], depth);
+            if (fault.empty())
+                fault = doorway_faults(g->levels[depth]);
             if (!fault.empty()) {
                 ADD_FAILURE() << "seed " << seed << " level " << depth << ": " << fault;
                 failures++;
@@ -328,8 +349,8 @@ struct Traveller {
         dv::Game &g = *dv::S.game;
         const dv::Level &lev = g.levels[g.u.z];
         depth = g.u.z;
-        // what is tested is the way, not the fights: this hero mends between commands
-        g.u.hp = g.u.hpmax;
+        // what is tested is the way, not the fights: this hero is hale and mends between commands
+        g.u.hp = g.u.hpmax = std::max(g.u.hpmax, 500);
         dv_cmd_and_arg ca = {};
         if (!completed && !interrupted) {
             ca.cmd = "repeat";
