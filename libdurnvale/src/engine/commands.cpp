@@ -584,7 +584,7 @@ bool do_whatis(Game &, const Command &) {
         if (def_oc_syms[c] == key && class_in_game(c))
             add(oc_class_names[c]);
     for (int c = 1; c < MAXMCLASSES; c++)
-        if (def_monsyms[c] == key)
+        if (def_monsyms[c] == key && (key == '@' || monster_class_in_game(c)))
             add(key == '@' ? "a human or elf, or you" : "a monster");
     if (meanings.empty()) {
         msg(msgc_info, "The symbol %c stands for nothing in this game.", key);

@@ -136,6 +136,11 @@ const char *attack_verb(AttackKind how) {
     return verbs[how];
 }
 
+bool monster_class_in_game(int mclass) {
+    return std::any_of(monkinds.begin(), monkinds.end(),
+                       [mclass](const MonKind &k) { return k.mnum >= 0 && mons[k.mnum].mlet == mclass; });
+}
+
 int monkind_named(const char *name) {
     for (size_t i = 0; i < monkinds.size(); i++)
         if (!std::strcmp(monkinds[i].name, name))

@@ -38,6 +38,7 @@ extern int kind_gold, kind_corpse;
 void init_content();
 // Whether any thing of this object class can be met in this game (the catalogue has many more).
 bool class_in_game(int oclass);
+bool monster_class_in_game(int mclass);
 int monkind_named(const char *name);
 int itemkind_named(const char *name);
 std::string item_name(const Obj &o, bool with_count = true);

@@ -2,6 +2,7 @@
 // attacks, why a rest stopped, what a prayer does, and the map's mark for hidden stairs and traps.
 #include "../engine.h"
 #include "catalogue.h"
+#include "engine_support.h"
 
 #include <gtest/gtest.h>
 
@@ -206,4 +207,23 @@ TEST(Telling, TheBannerSpeaksToThePlayer) {
         EXPECT_EQ(std::string(banner[i]).find("tests"), std::string::npos);
         EXPECT_EQ(std::string(banner[i]).find("client"), std::string::npos);
     }
+}
+
+TEST(Telling, WhatASymbolStandsForNamesOnlyWhatThisGameHas) {
+    struct Case {
+        char symbol;
+        const char *answer;
+    } cases[] = {
+        {')', "The symbol ) stands for: weapons."},
+        {'d', "The symbol d stands for: a monster."},
+        {']', "The symbol ] stands for nothing in this game."}, // no strange objects, no mimics
+        {'*', "The symbol * stands for nothing in this game."}, // no rocks
+    };
+    enginetest::Sandbox box;
+    std::string script = "option seed symbols\noption pet false\n";
+    for (const Case &c : cases)
+        script += std::string("cmd whatis\nkey ") + c.symbol + "\n";
+    std::string trace = box.run("--new", "game.dvgame", script);
+    for (const Case &c : cases)
+        EXPECT_NE(trace.find(c.answer), std::string::npos) << c.answer << "\n" << trace;
 }
