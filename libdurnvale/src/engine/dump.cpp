@@ -107,9 +107,9 @@ std::string dump_text(Game &g) {
 
 } // namespace
 
-bool write_dump(Game &g) {
+void write_dump(Game &g) {
     if (S.paths[DUMPPREFIX].empty())
-        return false; // the caller keeps no dumps
+        return; // the caller keeps no dumps
     std::string path;
     int fd = create_dump_file(safe_file_part(g.u.name) + "-" + timestamp(), path);
     std::string text = fd >= 0 ? dump_text(g) : "";
@@ -126,7 +126,6 @@ bool write_dump(Game &g) {
     else
         msg(msgc_saveload, "No record of this game could be written to %s: %s.", path.c_str(),
             std::strerror(error));
-    return true;
 }
 
 } // namespace dv

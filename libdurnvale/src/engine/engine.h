@@ -183,9 +183,8 @@ bool text_to_options(Game &g, const std::string &text);
 void free_newgame_options();
 void write_score(Game &g);
 int final_points(const Game &g);
-// A plain-text account of the ended game in the dump folder, and a message saying where it went
-// (false when the caller keeps no dumps, so nothing was said).
-bool write_dump(Game &g);
+// A plain-text account of the ended game in the dump folder, and a message saying where it went.
+void write_dump(Game &g);
 // The map as the player remembers it, one text line per row.
 std::vector<std::string> remembered_map(Game &g);
 // Today as YYYYMMDD, in local time.

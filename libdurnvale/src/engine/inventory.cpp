@@ -678,10 +678,9 @@ void done(Game &g, EndHow how) {
         msg(msgc_fatal, "You die...");
     if (S.silent)
         return;
-    bool told_dump = false;
     if (!S.replaying) {
         write_score(g);
-        told_dump = write_dump(g);
+        write_dump(g);
     }
     present();
     dv_menulist ml;
@@ -706,8 +705,6 @@ void done(Game &g, EndHow how) {
     if (how == END_ESCAPED) {
         msg(msgc_outrogood, "You climb out of the dungeon into the daylight.");
         present();
-        S.procs->win_pause(P_MESSAGE);
-    } else if (told_dump) { // where the dump went is read before the end screen covers it
         S.procs->win_pause(P_MESSAGE);
     }
     S.procs->win_outrip(&ml, stone, g.u.name, g.u.gold, g.killer.c_str(), how, parts.tm_year + 1900);

@@ -58,10 +58,6 @@ TEST(Dump, AnEndedGameIsWrittenDownAndThePlayerToldWhere) {
     EXPECT_NE(trace.find("A record of this game was written to " + (dumps / names[0]).string() + "."),
               std::string::npos)
         << trace;
-    // the player reads it before the end screen covers the messages
-    size_t told = trace.find("A record of this game"), pause = trace.find("\npause 0\n", told),
-           end_screen = trace.find("\noutrip ", told);
-    EXPECT_LT(pause, end_screen) << trace;
     std::string dump = testsupport::read_file(dumps / names[0]);
     for (const char *part :
          {"Hero the Recruit, a neutral male human Sellsword.", "\nStrength ", "charisma ",
