@@ -153,7 +153,6 @@ int main(int argc, char **argv) {
     }
     init_curses_ui((velmoor_data_dir() + "/").c_str());
     options_screen_opened();
-    ui_flags.ingame = true;
     player.x = player.y = 1;
     player.monnum = player.cur_monnum = 1;
     player.coinsym = '$';
@@ -164,7 +163,6 @@ int main(int argc, char **argv) {
     mvwaddstr(mapwin, 10, 10, ("result: done " + keys_read).c_str());
     wnoutrefresh(mapwin);
     dv_wgetch(mapwin, krc_get_command);
-    ui_flags.ingame = false;
     destroy_game_windows();
     discard_message_history(0);
     exit_curses_ui();

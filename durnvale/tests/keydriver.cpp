@@ -57,7 +57,7 @@ int main(int argc, char **argv) {
         if (!std::strcmp(argv[i], "--alt-esc"))
             alt_esc = true;
         else if (!std::strcmp(argv[i], "--game"))
-            ui_flags.ingame = true;
+            game_is_running = true;
         else if (!std::strcmp(argv[i], "--watch"))
             ui_flags.current_followmode = FM_WATCH;
         else if (!std::strcmp(argv[i], "--windows"))

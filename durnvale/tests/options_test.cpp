@@ -515,7 +515,7 @@ TEST_F(ClientOptions, ConfigNamesInConnectionOnlyMode) {
 // While a game runs the engine's values are its own: lines go to the client library, each with
 // a fresh list that is released again.
 TEST_F(ClientOptions, DuringAGameEngineLinesGoToTheClientLibrary) {
-    ui_flags.ingame = true;
+    game_is_running = true;
     write_file(game_file(), "hp_warning=50\nmsgheight=11\nnot_an_option=1\n");
     read_config_file(game_file().string());
     EXPECT_EQ(settings.msgheight, 11);
@@ -526,7 +526,7 @@ TEST_F(ClientOptions, DuringAGameEngineLinesGoToTheClientLibrary) {
     testing::internal::CaptureStderr();
     curses_free_dv_opts(live);
     curses_free_dv_opts(dv_options); // refused: that list outlives the game
-    ui_flags.ingame = false;
+    game_is_running = false;
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Freeing non-game options during a game!"),
               std::string::npos);
     EXPECT_EQ(engine_text("hp_warning"), "15");

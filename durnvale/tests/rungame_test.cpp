@@ -402,7 +402,7 @@ TEST(PlayLoop, StatusesThatGoOnAndStatusesThatFinish) {
         EXPECT_EQ(modes_played, c.modes) << c.what;
         EXPECT_STREQ(ui_flags.gameload_message ? ui_flags.gameload_message : "", c.message ? c.message : "")
             << c.what;
-        EXPECT_FALSE(ui_flags.ingame);
+        EXPECT_FALSE(game_is_running);
         if (std::string(c.what) == "the end of a replay while not replaying")
             EXPECT_EQ(said, "Error: We reached the end of a replay, but weren't replaying?\n");
         else

@@ -360,7 +360,7 @@ status_canvas render_status(const dv_player_info &pi, int height, int width, con
 void curses_update_status(dv_player_info *pi) {
     if (pi)
         player = *pi;
-    if (!ui_flags.ingame || !statuswin)
+    if (!game_is_running || !statuswin)
         return;
     int height = std::min(ui_flags.statusheight, getmaxy(statuswin));
     if (height < 2) {

@@ -308,7 +308,7 @@ dv_bool curses_set_option(const char *name, dv_optvalue value) {
         return false;
     dv_option_desc *o = dvlib_find_option(curses_options, name);
     if (!o) {
-        if (ui_flags.ingame)
+        if (game_is_running)
             return dvnet_set_option(name, value);
         // kept for the next game, which gets a copy of the whole list
         dv_option_desc *engine = dvlib_find_option(dv_options, name);
@@ -328,11 +328,11 @@ void options_screen_opened() {
 }
 
 dv_option_desc *curses_get_dv_opts() {
-    return ui_flags.ingame ? dvnet_get_options() : dv_options;
+    return game_is_running ? dvnet_get_options() : dv_options;
 }
 
 void curses_free_dv_opts(dv_option_desc *list) {
-    if (ui_flags.ingame) {
+    if (game_is_running) {
         if (list == dv_options && list) {
             curses_impossible("Freeing non-game options during a game!");
             return;

@@ -186,7 +186,7 @@ struct option_source {
             list = curses_options;
         } else {
             list = curses_get_dv_opts();
-            fetched = ui_flags.ingame != 0;
+            fetched = game_is_running != 0;
         }
     }
 };
@@ -561,7 +561,7 @@ dv_bool query_new_value(win_menu *mdat, int idx) {
             std::snprintf(msg, sizeof msg, "new value for %.200s rejected", q.option->name);
             curses_msgwin(msg, krc_notification);
         } else {
-            changed = listid != UI_OPTS && ui_flags.ingame;
+            changed = listid != UI_OPTS && game_is_running;
             option_source again;
             again.open(listid);
             if (dv_option_desc *now = option_at(again.list, position, name->c_str())) {
@@ -606,7 +606,7 @@ void display_options(dv_bool change_birth_opt) {
     }
     menu_lines.clear();
     write_ui_config();
-    if (!ui_flags.ingame)
+    if (!game_is_running)
         write_dv_config();
 }
 

@@ -66,7 +66,7 @@ void move_window_onscreen(WINDOW *win, int top, int left) {
 WINDOW *newdialog(int height, int width, int dismissable, WINDOW *win) {
     height = std::min(std::max(height, 3), LINES);
     int top, left;
-    if (ui_flags.ingame && msgwin) {
+    if (game_is_running && msgwin) {
         start_fresh_message_line();
         int msgwidth = getmaxx(msgwin);
         width = msgwidth == COLS ? COLS : msgwidth + (ui_flags.draw_outer_frame_lines ? 2 : 0);
@@ -204,7 +204,7 @@ int curses_msgwin_generic(const char *msg, question_validator validator, void *a
 
 int curses_inline_query(const char *msg, question_validator validator, void *arg, dv_bool cursor_visible,
                         keyreq_context context) {
-    if (!ui_flags.ingame) {
+    if (!game_is_running) {
         curses_impossible("Trying to create inline query outside game.");
         return curses_msgwin_generic(msg, validator, arg, cursor_visible, context);
     }

@@ -679,7 +679,7 @@ void curses_display_menu(dv_menulist *ml, const char *title, int how, int placem
     if (placement_hint == PLHINT_URGENT)
         ui_flags.in_zero_time_command = true;
     menu_placement_state state{COLS, ui_flags.sidebarwidth && sidebar ? getmaxx(sidebar) : 0,
-                               msgwin ? getmaxy(msgwin) : 0, ui_flags.ingame != 0};
+                               msgwin ? getmaxy(msgwin) : 0, game_is_running != 0};
     menu_rect r = menu_placement(placement_hint, state);
     curses_display_menu_core(ml, title, how, callbackarg, callback, r.x1, 0, r.x2, r.y2, false, nullptr,
                              true);

@@ -425,7 +425,7 @@ void curses_display_objects(dv_objlist *objlist, const char *title, int how, int
         assign_menu_accelerators(o->items, count);
     layout_objmenu(gw);
     objmenu_placement at = place_objmenu(o->s.height, o->s.width, o->at_right_edge, placement_hint, LINES,
-                                         COLS, ui_flags.ingame != 0);
+                                         COLS, game_is_running != 0);
     initialize_scrollable_windows(gw, at.top, at.left);
 
     while (!o->done) {

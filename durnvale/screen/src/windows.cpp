@@ -121,7 +121,7 @@ bool prompt_key(int key) {
 
 // During a game, keys that a prompt does not take run the save and main-menu commands.
 bool is_nested_key(int key, keyreq_context context) {
-    if (!ui_flags.ingame || !is_prompt_context(context))
+    if (!game_is_running || !is_prompt_context(context))
         return false;
     if (ui_flags.current_followmode == FM_WATCH && !ui_flags.in_zero_time_command)
         return true;

@@ -40,7 +40,7 @@ enum keyreq_context : int {
 struct interface_flags {
     int done_hup; // hang-ups seen; non-zero means wind down
     dv_bool initialized;
-    dv_bool ingame; // a game is on: its windows are open (the one flag for it)
+    dv_bool ingame; // a game is on: the one flag, also read as game_is_running
     dv_bool connected_to_server;
     dv_followmode current_followmode;
     dv_followmode available_followmode;
@@ -67,6 +67,9 @@ struct interface_flags {
 };
 
 extern interface_flags ui_flags;
+// The one flag that a game is on, by the name the rest of the client reads it by: set while the
+// game's windows are open, from before the engine makes or opens the game until it has ended.
+inline dv_bool &game_is_running = ui_flags.ingame;
 
 // Reports a state the client's own logic excludes: on the screen when it is open, else on the
 // error stream.
