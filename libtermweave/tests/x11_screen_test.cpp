@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -143,16 +144,23 @@ Picture grab(Display *d, unsigned long window) {
     return p;
 }
 
-// Pixels of cell (row, col) that differ from the picture, with the text area at (ox, oy).
-int cell_errors(const Picture &shot, const Rgba &want, int row, int col, int ox, int oy) {
-    int errors = 0;
+// How far cell (row, col) is from the picture, with the text area at (ox, oy): with tolerance 0
+// the number of pixels that differ, otherwise the mean difference of a channel (for terminals
+// that scale the pictures smoothly).
+double cell_distance(const Picture &shot, const Rgba &want, int row, int col, int ox, int oy, bool smooth) {
+    double sum = 0;
     for (int y = 0; y < want.height; y++)
         for (int x = 0; x < want.width; x++) {
             const uint8_t *p = &want.pixels[static_cast<std::size_t>((y * want.width + x) * 4)];
-            uint32_t rgb = static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
-            errors += shot.at(ox + col * want.width + x, oy + row * want.height + y) != rgb;
+            uint32_t got = shot.at(ox + col * want.width + x, oy + row * want.height + y);
+            if (!smooth) {
+                sum += got != (static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2]);
+                continue;
+            }
+            for (int c = 0; c < 3; c++)
+                sum += std::abs(static_cast<int>(got >> (16 - 8 * c) & 0xff) - p[c]) / 3.0;
         }
-    return errors;
+    return smooth ? sum / (want.width * want.height) : sum;
 }
 
 class TileScreens : public ::testing::Test {
@@ -175,35 +183,39 @@ class TileScreens : public ::testing::Test {
     }
 
     // Steps the tile screen through its frames and checks the region's cells in each; the text
-    // area's origin is found once, where the first tile matches.
-    void check_frames(int cw, int ch, int max_origin) {
+    // area's origin is found once, where the first frame's tiles match best.
+    void check_frames(int cw, int ch, int max_origin, double tolerance) {
+        const bool smooth = tolerance > 0;
         unsigned long w = window_titled("frame 1");
         ASSERT_NE(w, 0u) << "frame 1 never shown";
         Picture shot = grab(server_->display(), w);
-        int ox = -1, oy = -1;
-        for (int y = 0; y <= max_origin && ox < 0; y++)
-            for (int x = 0; x <= max_origin && ox < 0; x++)
-                if (cell_errors(shot, picture(2, cw, ch), 0, 2, x, y) == 0) // a wall: no black square
-                    ox = x, oy = y;
-        ASSERT_GE(ox, 0) << "the wall tile is nowhere near the top left";
+        int ox = 0, oy = 0;
+        double best = 1e9;
+        for (int y = 0; y <= max_origin; y++)
+            for (int x = 0; x <= max_origin; x++) {
+                double d = 0;
+                for (int i = 0; i < 12; i++)
+                    d += cell_distance(shot, picture(i, cw, ch), i / 4, i % 4, x, y, smooth);
+                if (d < best)
+                    best = d, ox = x, oy = y;
+            }
+        auto shows = [&](int tile, int row, int col) {
+            return cell_distance(shot, picture(tile, cw, ch), row, col, ox, oy, smooth) <= tolerance;
+        };
         for (int i = 0; i < 12; i++)
-            EXPECT_EQ(cell_errors(shot, picture(i, cw, ch), i / 4, i % 4, ox, oy), 0)
-                << "frame 1, tile " << i;
+            EXPECT_TRUE(shows(i, i / 4, i % 4))
+                << "frame 1, tile " << i << ": "
+                << cell_distance(shot, picture(i, cw, ch), i / 4, i % 4, ox, oy, smooth);
         for (int frame = 2; frame <= 4; frame++) {
             xdotool({"windowfocus", "--sync", std::to_string(w)});
             xdotool({"key", "space"});
             w = window_titled("frame " + std::to_string(frame));
             ASSERT_NE(w, 0u) << "frame " << frame << " never shown";
             shot = grab(server_->display(), w);
-            const bool covered = frame == 3;
-            for (int i : {6})
-                EXPECT_EQ(cell_errors(shot, picture(i, cw, ch), 1, 2, ox, oy) == 0, !covered)
-                    << "frame " << frame << ": the cell under the text window";
-            EXPECT_EQ(cell_errors(shot, picture(4, cw, ch), 1, 0, ox, oy), 0) << "frame " << frame;
-            EXPECT_EQ(cell_errors(shot, picture(11, cw, ch), 2, 3, ox, oy), 0) << "frame " << frame;
+            EXPECT_EQ(shows(6, 1, 2), frame != 3) << "frame " << frame << ": the cell under the text window";
+            EXPECT_TRUE(shows(4, 1, 0)) << "frame " << frame;
+            EXPECT_TRUE(shows(11, 2, 3)) << "frame " << frame;
         }
-        origin_x_ = ox;
-        origin_y_ = oy;
         window_ = w;
     }
 
@@ -211,7 +223,6 @@ class TileScreens : public ::testing::Test {
     fs::path program_ = build_dir() / "tests" / "termweave-tiletest";
     std::optional<XServer> server_;
     std::vector<Rgba> sheet_;
-    int origin_x_ = 0, origin_y_ = 0;
     unsigned long window_ = 0;
 };
 
@@ -221,13 +232,25 @@ TEST_F(TileScreens, XtermAsAVt340ShowsTheTilesAsSixels) {
     // The 6 x 13 font fixes the cell size, whatever the program measures.
     Child xterm({"xterm", "-ti", "vt340", "-fn", "6x13", "-geometry", "40x10+0+0", "-e", program_.string(),
                  tileset_.string()});
-    check_frames(6, 13, 8);
+    check_frames(6, 13, 8, 0);
+}
+
+TEST_F(TileScreens, KittyShowsTheTilesAsPlacements) {
+    if (!have("kitty"))
+        GTEST_SKIP() << "kitty is missing";
+    // Software OpenGL, and a font whose cells are 9 x 20 pixels at this size; kitty scales the
+    // pictures smoothly, so cells are compared by their mean difference.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    Child kitty({"kitty", "--config", "NONE", "-o", "font_size=11", "-o", "remember_window_size=no", "-o",
+                 "initial_window_width=40c", "-o", "initial_window_height=10c", program_.string(),
+                 tileset_.string()});
+    check_frames(9, 20, 4, 24);
 }
 
 TEST_F(TileScreens, TheSdlWindowShowsTheTilesAndAClickTravelsToTheProgram) {
     fs::path font = build_dir() / "share" / "velmoor" / "font14.png";
     Child window({program_.string(), "--interface", "sdl", tileset_.string(), font.string()});
-    check_frames(8, 14, 0);
+    check_frames(8, 14, 0, 0);
     if (HasFatalFailure())
         return;
     // A click on the region's cell (2, 3) comes back as its binding.
