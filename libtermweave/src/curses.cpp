@@ -371,7 +371,7 @@ int update_screen() {
         termweave::detail::tiles_screen_cleared(); // everything is written again
     termweave::detail::tiles_before_update();
     int r = ::doupdate();
-    termweave::detail::tiles_after_update();
+    termweave::detail::tiles_after_update(getcury(curscr), getcurx(curscr));
     if (sdl_mode())
         present_to_window();
     return r;

@@ -160,7 +160,8 @@ void tiles_window_deleted(window *win);
 void tiles_screen_resized(int rows, int cols);
 void tiles_screen_cleared();
 void tiles_before_update();
-void tiles_after_update();
+// The cursor's place once the update is written.
+void tiles_after_update(int cursor_row, int cursor_col);
 void tiles_screen_closed();
 void tty_graphics_resized();
 void tty_graphics_closed();

@@ -15,6 +15,8 @@ namespace {
 
 std::vector<Rgba> sheet;
 std::vector<TileOp> pending_ops;
+int cursor_rest_row = -1, cursor_rest_col = -1;
+bool cursor_rested_on_tile = false;
 
 bool plugin_draws_tiles() {
     return plugin() == Plugin::sdl || tty_graphics_available();
@@ -42,7 +44,18 @@ void tiles_before_update() {
     tty_graphics_send(pending_ops, true);
 }
 
-void tiles_after_update() {
+void tiles_after_update(int cursor_row, int cursor_col) {
+    // A terminal paints the text of the cell its cursor leaves again, over a sixel there: the
+    // tile of the cell where the cursor rested goes out again once the cursor has moved on.
+    TileScreen &screen = tile_screen();
+    const bool moved = cursor_row != cursor_rest_row || cursor_col != cursor_rest_col;
+    if (tiles_under_images() && moved && cursor_rested_on_tile &&
+        screen.wanted(cursor_rest_row, cursor_rest_col))
+        pending_ops.push_back(
+            {cursor_rest_row, cursor_rest_col, screen.wanted_layers(cursor_rest_row, cursor_rest_col), true});
+    cursor_rest_row = cursor_row;
+    cursor_rest_col = cursor_col;
+    cursor_rested_on_tile = screen.wanted(cursor_row, cursor_col);
     if (pending_ops.empty())
         return;
     tty_graphics_send(pending_ops, false);

@@ -34,7 +34,7 @@ int main(int argc, char **argv) {
         return 1;
     raw();
     noecho();
-    curs_set(0); // the terminal's cursor would sit on a tile
+    curs_set(0); // a shown cursor covers the tile it rests on
     if (argc == 3)
         set_faketerm_font_file(argv[2]);
     set_tiles_tile_file(argv[1], 16, 16);

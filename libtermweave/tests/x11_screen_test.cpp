@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -38,7 +39,8 @@ bool have(const std::string &program) {
 // A program of the test's own, ended by its process id.
 class Child {
   public:
-    explicit Child(const std::vector<std::string> &argv) {
+    // keep_fd stays open in the child (for a program that reports through it).
+    explicit Child(const std::vector<std::string> &argv, int keep_fd = -1) {
         pid_ = fork();
         if (pid_ == 0) {
             setpgid(0, 0);
@@ -50,6 +52,9 @@ class Child {
             dup2(null, 0);
             dup2(null, 1);
             dup2(null, 2);
+            for (int fd = 3; fd < 256; fd++)
+                if (fd != keep_fd)
+                    close(fd);
             execvp(args[0], args.data());
             _exit(127);
         }
@@ -65,24 +70,28 @@ class Child {
     pid_t pid_ = -1;
 };
 
-// Xvfb on a display number nobody uses; DISPLAY points at it while it lives.
+// Xvfb on a display number it picks itself (tests running side by side each get their own);
+// DISPLAY points at it while it lives.
 class XServer {
   public:
     XServer() {
-        for (int n = 90 + getpid() % 50; n < 200 && !display_; n++) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            name_ = ":" + std::to_string(n);
-            server_.emplace(
-                std::vector<std::string>{"Xvfb", name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-            for (int i = 0; i < 100 && !display_; i++) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                display_ = XOpenDisplay(name_.c_str());
-            }
-            if (!display_)
-                server_.reset();
-        }
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                                 "1024x768x24", "-nolisten", "tcp"},
+                        fds[1]);
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty())
+            return;
+        name_ = ":" + number;
+        display_ = XOpenDisplay(name_.c_str());
         if (display_)
             setenv("DISPLAY", name_.c_str(), 1);
     }
