@@ -345,9 +345,19 @@ int guess_shift_key(int key) {
 
 // ---- dispatch ----
 
+int count_digit(int key) {
+    if (key >= '0' && key <= '9')
+        return key - '0';
+    // A keypad digit counts only where the player made it a count key; otherwise it is the
+    // command that ends the count (a direction, as a rule).
+    if (key >= KEY_KP(0) && key <= KEY_KP(9) && keymap_binding(key) == repeatcount_command)
+        return key - KEY_KP(0);
+    return -1;
+}
+
 int count_after_key(int count, int key) {
-    if (key >= '0' && key <= '9') {
-        int longer = count * 10 + (key - '0');
+    if (int digit = count_digit(key); digit >= 0) {
+        int longer = count * 10 + digit;
         return longer > MAX_COUNT ? count : longer;
     }
     if (key == KEY_BACKSPACE)
@@ -394,7 +404,7 @@ void deliver_queued_command(void *callbackarg, dv_cmd_callback callback) {
 // Count entry. The key that started it is the first key; the key that ends it is returned.
 int enter_count(int key, int *count) {
     for (bool first = true;; first = false) {
-        bool digit = key >= '0' && key <= '9';
+        bool digit = count_digit(key) >= 0;
         bool shortens = key == KEY_BACKSPACE && (first || *count > 0);
         if (!digit && !shortens && !first)
             return key;

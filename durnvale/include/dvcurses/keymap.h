@@ -103,6 +103,8 @@ void show_keymap_menu(dv_bool readonly);
 // ":text" or plain text. The chosen item's letter or CURSES_MENU_CANCELLED.
 int simple_dialog(const char *title, const char *const *desc);
 
+// The digit a key adds to a count: a main digit, or a keypad digit bound to the count; else -1.
+int count_digit(int key);
 // The count typed before a command: one key applied to it.
 int count_after_key(int count, int key);
 inline constexpr int MAX_COUNT = 65535;
