@@ -154,7 +154,21 @@ void draw_scrollable_frame(gamewin *gw) {
         draw_utf8_cells(gw->win, std::string_view(s->title, len), room);
         wattroff(gw->win, A_UNDERLINE);
     }
-    werase(gw->win2);
+    bind_scroll_wheel(gw->win2);
+    erase_keeping_mouse(gw->win2);
+}
+
+void bind_scroll_wheel(WINDOW *win) {
+    wset_mouse_event(win, MOUSE_WHEEL_UP, KEY_UP, KEY_CODE_YES);
+    wset_mouse_event(win, MOUSE_WHEEL_DOWN, KEY_DOWN, KEY_CODE_YES);
+}
+
+void erase_keeping_mouse(WINDOW *win) {
+    for (int row = 0; row < getmaxy(win); row++) {
+        wmove(win, row, 0);
+        wclrtoeol(win);
+    }
+    wmove(win, 0, 0);
 }
 
 void resize_scrollable_inner(gamewin *gw) {
@@ -364,11 +378,6 @@ void layout_menu(gamewin *gw) {
 
 namespace {
 
-void bind_wheel(WINDOW *win2) {
-    wset_mouse_event(win2, MOUSE_WHEEL_UP, KEY_UP, KEY_CODE_YES);
-    wset_mouse_event(win2, MOUSE_WHEEL_DOWN, KEY_DOWN, KEY_CODE_YES);
-}
-
 // Writes at most the cells left before limit (and before the inner edge); nothing wraps.
 void draw_column(WINDOW *win2, std::string_view text, int limit_cells) {
     int room = getmaxx(win2) - getcurx(win2);
@@ -383,9 +392,9 @@ void draw_menu_row(win_menu *mdat, WINDOW *win2, int row) {
 
     if (item->role == MI_HEADING)
         wattron(win2, static_cast<attr_t>(settings.menu_headings));
-    // Blanks across the row first, so the wheel works over all of it and a shorter text than
-    // before leaves nothing behind.
-    bind_wheel(win2);
+    // Blanks across the row first, so the wheel works over all of it (another popup's frame may
+    // have dropped the binding since) and a shorter text than before leaves nothing behind.
+    bind_scroll_wheel(win2);
     wmove(win2, row, 0);
     for (int x = 0; x < width; x++)
         waddch(win2, ' ');

@@ -686,10 +686,12 @@ void reconstruct_message_history_width(bool reverse, int msgwidth) {
         std::reverse(messages.begin(), messages.end());
     chunks.clear();
     for (const whole_message &m : messages) {
+        std::size_t first = chunks.size();
         pending = {true, m.text, 0, m.channel, m.turn};
         layout_pending(false, false, true, msgwidth);
-        if (!chunks.empty())
-            chunks.back().seen = m.seen;
+        // Every piece carries the message's state: trimming stops at the first unseen piece.
+        for (std::size_t i = first; i < chunks.size(); i++)
+            chunks[i].seen = m.seen;
     }
     clear_pending();
 }
@@ -717,7 +719,7 @@ void show_msgwin_core(moreforce more, WINDOW *win, int winheight, int winwidth, 
     if (!win)
         return;
     wattrset(win, A_NORMAL);
-    werase(win);
+    erase_keeping_mouse(win); // in the history popup the wheel scrolls
     bool is_msgwin = win == msgwin;
     chunk_range range = visible_chunks(winheight, yskip);
     if (range.first < range.last) {

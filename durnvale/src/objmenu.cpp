@@ -329,7 +329,8 @@ void objmenu_search_callback(const char *text, void *arg) {
 // ---- drawing ----
 
 void draw_objlist(WINDOW *win, const dv_objlist *objlist, const int *selected, int how) {
-    werase(win);
+    wattrset(win, A_NORMAL);
+    erase_keeping_mouse(win);
     int rows = std::min(getmaxy(win), std::max(objlist->icount, 0));
     for (int row = 0; row < rows; row++)
         draw_objlist_row(win, row, objlist->items[row], selected ? &selected[row] : nullptr, how);

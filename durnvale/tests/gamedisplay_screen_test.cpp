@@ -124,6 +124,32 @@ TEST(MessageScreen, TheHistoryPopupShowsEveryLineWithItsTurn) {
     ASSERT_TRUE(screen.wait_for_text("result: done")) << screen.text();
 }
 
+TEST(MessageScreen, TheWheelScrollsTheHistoryPopup) {
+    SKIP_WITHOUT_TMUX();
+    std::vector<std::string> args = {"msgheight=1", "prevmsg=full", healthy};
+    for (int turn = 1; turn <= 40; turn++) {
+        args.push_back("status:moves=" + std::to_string(turn));
+        args.push_back("msg:64:Message of turn " + std::to_string(turn) + ".");
+        args.push_back("key");
+    }
+    Screen screen(driver(args));
+    for (int turn = 1; turn <= 39; turn++) {
+        ASSERT_TRUE(screen.wait_for_text("Message of turn " + std::to_string(turn) + ".")) << screen.text();
+        screen.send_keys({"n"});
+    }
+    ASSERT_TRUE(screen.wait_for_text("Message of turn 40.")) << screen.text();
+    screen.send_keys({"C-p"});
+    ASSERT_TRUE(screen.wait_for_text("Previous messages")) << screen.text();
+    ASSERT_FALSE(shown(screen, "T:1 ")) << screen.text();
+    // Over a line's text and over the blanks beside it.
+    for (int i = 0; i < 30; i++)
+        screen.send_bytes(std::string("\x1b[<64;") + (i % 2 ? "12" : "60") + ";12M");
+    ASSERT_TRUE(screen.wait_for_text("T:1 ")) << screen.text();
+    ASSERT_TRUE(history_closed_by_escape(screen)) << screen.text();
+    screen.send_keys({"e"});
+    ASSERT_TRUE(screen.wait_for_text("result: done")) << screen.text();
+}
+
 TEST(MessageScreen, HistoryLinesFitTheirPopupAt80Columns) {
     SKIP_WITHOUT_TMUX();
     // 77 cells of short words: one line of the message window, but wider than the popup's inner

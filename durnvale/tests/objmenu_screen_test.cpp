@@ -221,6 +221,28 @@ TEST(ObjectMenuScreen, PagedAndSearchedAsOtherMenus) {
     ASSERT_TRUE(screen.wait_for_text("result: 1 50:2")) << screen.text();
 }
 
+// The wheel as the extended mouse form reports it, over a zero-based cell.
+void wheel(Screen &screen, bool down, int row, int col) {
+    screen.send_bytes(std::string("\x1b[<") + (down ? "65;" : "64;") + std::to_string(col + 1) + ";" +
+                      std::to_string(row + 1) + "M");
+}
+
+TEST(ObjectMenuScreen, TheWheelScrollsOverTextAndBlanks) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({testsupport::test_program("velmoor-popups").string(), "objects", "any", "60"});
+    ASSERT_TRUE(screen.wait_for_text("a - o1")) << screen.text();
+    int row = row_of(screen, "a - o1");
+    int col = column_of(screen.lines()[static_cast<size_t>(row)], "a - o1");
+    wheel(screen, true, row, col + 2);     // over the text
+    wheel(screen, true, row + 3, col + 7); // over the blanks right of a short line
+    ASSERT_TRUE(gone(screen, "b - o2")) << "two lines scrolled away\n" << screen.text();
+    EXPECT_EQ(row_of(screen, "c - o3"), row) << screen.text();
+    wheel(screen, false, row + 1, col + 7);
+    ASSERT_TRUE(screen.wait_for_text("b - o2")) << screen.text();
+    screen.send_keys({"Escape"});
+    ASSERT_TRUE(screen.wait_for_text("result:")) << screen.text();
+}
+
 TEST(ObjectMenuScreen, ANarrowSidebarCutsItsLinesToItsColumns) {
     SKIP_WITHOUT_TMUX();
     testsupport::TempDir user;

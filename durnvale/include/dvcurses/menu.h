@@ -65,7 +65,13 @@ void layout_scrollable_in(win_scrollable *s, const scroll_bounds &bounds);
 void layout_scrollable(gamewin *gw);
 void initialize_scrollable_windows(gamewin *gw, int starty, int startx);
 void setup_scrollable_win2(WINDOW *win, WINDOW **win2, int innerheight, int innerwidth);
+// Erases both windows and draws the frame; every cell of the inner window then carries the
+// mouse wheel, which content drawn over it keeps.
 void draw_scrollable_frame(gamewin *gw);
+// The wheel scrolls whatever is written into win from now on (as the Up and Down keys).
+void bind_scroll_wheel(WINDOW *win);
+// Blanks every cell of win with the window's current mouse bindings (werase drops them).
+void erase_keeping_mouse(WINDOW *win);
 void resize_scrollable_inner(gamewin *gw);
 void draw_scrollbar(WINDOW *win, const win_scrollable *s);
 void scroll_onscreen(win_scrollable *s, int idx);
