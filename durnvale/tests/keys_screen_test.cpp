@@ -97,6 +97,33 @@ const direction *open_direction(const Screen &screen, spot from, int steps) {
     return nullptr;
 }
 
+TEST(GameKeys, AShrunkenTerminalTakesNoCommandUntilItIsLargeEnough) {
+    SKIP_WITHOUT_TMUX();
+    Game g;
+    start_playing(g);
+    spot before = player_at(g.screen);
+    std::vector<std::string> game = g.screen.lines();
+    g.screen.resize(70, 20);
+    ASSERT_TRUE(g.screen.wait_for_text("Current size: (70, 20)")) << g.screen.text();
+    EXPECT_NE(g.screen.lines()[0].find("Your terminal is too small for Velmoor."), std::string::npos);
+    g.screen.send_keys({"l", "l", "2", "0", "s", "i"}); // taken blind, these would move, wait, open
+    g.screen.resize(79, 24);
+    ASSERT_TRUE(g.screen.wait_for_text("Current size: (79, 24)")) << "still too narrow\n" << g.screen.text();
+    g.screen.resize(80, 24);
+    // The map and the status lines come back as they were (the message line is laid out again).
+    auto below_messages = [](std::vector<std::string> lines) {
+        lines.erase(lines.begin());
+        return lines;
+    };
+    ASSERT_TRUE(g.screen.wait_until(
+        [&](const std::string &) { return below_messages(g.screen.lines()) == below_messages(game); }))
+        << g.screen.text();
+    spot after = player_at(g.screen);
+    EXPECT_EQ(after.row, before.row);
+    EXPECT_EQ(after.col, before.col);
+    save_and_quit(g);
+}
+
 TEST(GameKeys, WalkWithKeysAndCountsAndTravelByClick) {
     SKIP_WITHOUT_TMUX();
     Game g;
