@@ -679,11 +679,9 @@ void discard_message_history(int lines_to_keep) {
         chunks.pop_front();
 }
 
-void reconstruct_message_history_width(bool reverse, int msgwidth) {
-    chunkify_pending_message(false, false, true, msgwidth);
-    std::vector<whole_message> messages = collect_messages(chunks);
-    if (reverse)
-        std::reverse(messages.begin(), messages.end());
+namespace {
+
+void lay_out_again(const std::vector<whole_message> &messages, int msgwidth) {
     chunks.clear();
     for (const whole_message &m : messages) {
         std::size_t first = chunks.size();
@@ -694,6 +692,40 @@ void reconstruct_message_history_width(bool reverse, int msgwidth) {
             chunks[i].seen = m.seen;
     }
     clear_pending();
+}
+
+// A rebuild while "--More--" waits: the message being shown, with what of it was still to come,
+// is laid out again as a new wait lays it out, so the marker finds its room at the new width.
+void reconstruct_during_more(int msgwidth) {
+    pending_text waiting = pending;
+    std::string rest = pending_message_text();
+    bool partial = !chunks.empty() && !chunks.back().end_of_message;
+    std::vector<whole_message> messages = collect_messages(chunks);
+    // A wait forced after a whole message shows that message; else the one still pending.
+    bool last_shown = partial || (!waiting.present && !messages.empty() && !messages.back().seen);
+    whole_message shown{rest, waiting.channel, waiting.turn, false};
+    if (last_shown) {
+        shown = messages.back();
+        shown.text += rest;
+        messages.pop_back();
+    }
+    lay_out_again(messages, msgwidth);
+    if (!last_shown && !waiting.present)
+        return;
+    pending = {true, shown.text, 0, shown.channel, shown.turn};
+    layout_pending(true, true, false, msgwidth);
+    if (pending.present)
+        layout_pending(true, false, false, msgwidth);
+}
+
+} // namespace
+
+void reconstruct_message_history_width(bool reverse, int msgwidth) {
+    chunkify_pending_message(false, false, true, msgwidth);
+    std::vector<whole_message> messages = collect_messages(chunks);
+    if (reverse)
+        std::reverse(messages.begin(), messages.end());
+    lay_out_again(messages, msgwidth);
 }
 
 void reconstruct_message_history(bool reverse) {
@@ -885,6 +917,12 @@ void doprev_message() {
 }
 
 void redraw_messages_after_rebuild() {
-    reconstruct_message_history(false);
-    draw_messages_postkey();
+    if (in_more_io == mf_nomore) {
+        reconstruct_message_history(false);
+        draw_messages_postkey();
+        return;
+    }
+    // The wait goes on: nothing is seen yet, and the rest still comes after the key.
+    reconstruct_during_more(message_width());
+    redraw_messages();
 }

@@ -115,9 +115,9 @@ TEST(GameKeys, AShrunkenTerminalTakesNoCommandUntilItIsLargeEnough) {
         lines.erase(lines.begin());
         return lines;
     };
-    ASSERT_TRUE(g.screen.wait_until(
-        [&](const std::string &) { return below_messages(g.screen.lines()) == below_messages(game); }))
-        << g.screen.text();
+    ASSERT_TRUE(g.screen.wait_until([&](const std::string &) {
+        return below_messages(g.screen.lines()) == below_messages(game);
+    })) << g.screen.text();
     spot after = player_at(g.screen);
     EXPECT_EQ(after.row, before.row);
     EXPECT_EQ(after.col, before.col);
