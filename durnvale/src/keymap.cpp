@@ -555,7 +555,7 @@ dv_cmd_desc *direction_command(const dv_cmd_desc *cmd) {
     return const_cast<dv_cmd_desc *>(cmd);
 }
 
-dv_cmd_desc *show_help(dv_cmd_arg *arg);
+dv_cmd_desc *show_help(dv_cmd_arg *arg, dv_bool include_debug);
 
 void dostop() {
     curses_msgwin("Process suspension is disabled on this instance.", krc_notification);
@@ -596,7 +596,7 @@ void handle_internal_cmd(dv_cmd_desc **cmd, dv_cmd_arg *arg, dv_bool include_deb
             *cmd = doextcmd(include_debug);
             break;
         case UICMD_HELP:
-            *cmd = show_help(arg);
+            *cmd = show_help(arg, include_debug);
             break;
         case UICMD_MAINMENU:
             arg->argtype = 0;
@@ -749,7 +749,9 @@ std::string command_key_text(const dv_cmd_desc *cmd) {
 
 namespace {
 
-dv_cmd_desc *show_help(dv_cmd_arg *arg) {
+void show_key_list(dv_bool include_debug);
+
+dv_cmd_desc *show_help(dv_cmd_arg *arg, dv_bool include_debug) {
     arg->argtype = 0;
     dv_menulist ml;
     init_menulist(&ml);
@@ -762,7 +764,7 @@ dv_cmd_desc *show_help(dv_cmd_arg *arg) {
     int choice = pick_one(&ml, "Help topics:", PLHINT_ANYWHERE);
     switch (choice) {
     case 1:
-        show_keymap_menu(true);
+        show_key_list(include_debug);
         return nullptr;
     case 2:
         show_whatdoes();
@@ -804,9 +806,8 @@ void add_keylist_command(dv_menulist *ml, const dv_cmd_desc *cmd, int id) {
     if (cmd->flags & CMDPROP_INTERNAL)
         return;
     char caption[BUFSZ];
-    std::snprintf(caption, sizeof caption, "%s%.15s\t%.51s\t%.23s",
-                  (cmd->flags & CMDPROP_EXTENDED) ? "#" : "", cmd->name, cmd->desc,
-                  command_key_text(cmd).c_str());
+    std::snprintf(caption, sizeof caption, "%s%.15s\t%.51s\t%s", (cmd->flags & CMDPROP_EXTENDED) ? "#" : "",
+                  cmd->name, cmd->desc, command_key_text(cmd).c_str());
     add_menu_item(ml, id, caption, 0, false);
 }
 
@@ -839,7 +840,7 @@ int pick_on_screen(dv_menulist *ml, const char *title, int how = PICK_ONE) {
 }
 
 // The choice made in the list of all commands, or CURSES_MENU_CANCELLED.
-int keymap_action_all_submenu(dv_bool readonly) {
+int keymap_action_all_submenu(dv_bool readonly, dv_bool include_debug = true) {
     dv_menulist ml;
     init_menulist(&ml);
     add_menu_txt(&ml, "", MI_HEADING);
@@ -850,10 +851,18 @@ int keymap_action_all_submenu(dv_bool readonly) {
     add_keylist_selection(&ml, SELECT_CMD_GAME, ORDER_CMD_NAME, readonly);
     add_menu_txt(&ml, "", MI_HEADING);
     add_keylist_selection(&ml, SELECT_CMD_DIRECTION, ORDER_CMD_NONE, readonly);
-    add_menu_txt(&ml, "", MI_HEADING);
-    add_menu_txt(&ml, "Debug Command\tDescription\tKey", MI_HEADING);
-    add_keylist_selection(&ml, SELECT_CMD_DEBUG, ORDER_CMD_NAME, readonly);
+    // A game outside debug mode cannot use them: its list leaves them out. The editor binds them all.
+    if (include_debug) {
+        add_menu_txt(&ml, "", MI_HEADING);
+        add_menu_txt(&ml, "Debug Command\tDescription\tKey", MI_HEADING);
+        add_keylist_selection(&ml, SELECT_CMD_DEBUG, ORDER_CMD_NAME, readonly);
+    }
     return pick_on_screen(&ml, "Rebind keys: All commands", readonly ? PICK_NONE : PICK_ONE);
+}
+
+void show_key_list(dv_bool include_debug) {
+    keymap_action_all_submenu(true, include_debug);
+    write_keymap();
 }
 
 // ---- the key-binding editor ----
@@ -1277,8 +1286,7 @@ int simple_dialog(const char *title, const char *const *desc) {
 
 void show_keymap_menu(dv_bool readonly) {
     if (readonly) {
-        keymap_action_all_submenu(true);
-        write_keymap();
+        show_key_list(true);
         return;
     }
     for (;;) {
