@@ -8,6 +8,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,49 @@ TEST(GameKeys, KeyHelpNamesTheCommandOfAKeyAndListsThemAll) {
     ASSERT_TRUE(g.screen.wait_until([](const std::string &s) {
         return s.find("Rebind keys") == std::string::npos && s.find("Help topics") == std::string::npos;
     })) << g.screen.text();
+    save_and_quit(g);
+}
+
+// The screen's words in reading order, frames left out: a text wrapped over rows reads whole.
+std::string words_of(const std::string &screen) {
+    std::string out;
+    std::istringstream in(screen);
+    for (std::string word; in >> word;)
+        if (word != "\xe2\x94\x82" && word != "|")
+            out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+TEST(GameKeys, LongLinesOfTheCharacterAndTheKeyListWrapAt80Columns) {
+    SKIP_WITHOUT_TMUX();
+    Game g;
+    start_playing(g);
+    g.screen.send_keys({"C-x"});
+    ASSERT_TRUE(g.screen.wait_for_text("Your character")) << g.screen.text();
+    EXPECT_TRUE(std::regex_search(words_of(g.screen.text()),
+                                  std::regex("Strength \\d+, dexterity \\d+, constitution \\d+, intelligence "
+                                             "\\d+, wisdom \\d+, charisma \\d+\\.")))
+        << g.screen.text();
+    g.screen.send_keys({"Escape"});
+    ASSERT_TRUE(g.screen.wait_until(
+        [](const std::string &s) { return s.find("Your character") == std::string::npos; }));
+
+    g.screen.send_keys({"?"});
+    ASSERT_TRUE(g.screen.wait_for_text("Help topics:")) << g.screen.text();
+    g.screen.send_keys({"a"});
+    ASSERT_TRUE(g.screen.wait_for_text("UI Command")) << g.screen.text();
+    EXPECT_NE(words_of(g.screen.text())
+                  .find("repeatcount enter a number of turns to perform a command 1 2 3 4 5 6 7 8 9"),
+              std::string::npos)
+        << g.screen.text();
+    // The end of the list: the directions, and no debug commands in a game that cannot use them.
+    g.screen.send_keys({"End"});
+    ASSERT_TRUE(g.screen.wait_for_text("south_east")) << g.screen.text();
+    EXPECT_EQ(g.screen.text().find("Debug Command"), std::string::npos) << g.screen.text();
+    EXPECT_EQ(g.screen.text().find("wizmap"), std::string::npos) << g.screen.text();
+    g.screen.send_keys({"Escape"});
+    ASSERT_TRUE(
+        g.screen.wait_until([](const std::string &s) { return s.find("Rebind keys") == std::string::npos; }));
     save_and_quit(g);
 }
 

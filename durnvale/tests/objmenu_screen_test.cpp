@@ -243,7 +243,7 @@ TEST(ObjectMenuScreen, TheWheelScrollsOverTextAndBlanks) {
     ASSERT_TRUE(screen.wait_for_text("result:")) << screen.text();
 }
 
-TEST(ObjectMenuScreen, ANarrowSidebarCutsItsLinesToItsColumns) {
+TEST(ObjectMenuScreen, ANarrowSidebarCutsItsLinesVisiblyAtItsColumns) {
     SKIP_WITHOUT_TMUX();
     testsupport::TempDir user;
     Screen screen(velmoor(user), sized(103, 30)); // no outer frame: the sidebar has 23 columns
@@ -253,9 +253,9 @@ TEST(ObjectMenuScreen, ANarrowSidebarCutsItsLinesToItsColumns) {
     int col = column_of(lines[0], "Inventory: 14/");
     ASSERT_EQ(col, 80) << screen.text();
     std::string heading = lines[0].substr(lines[0].find("Inventory:")); // the capacity is rolled
-    EXPECT_EQ(heading.size(), 23u) << screen.text();
-    EXPECT_EQ(heading.substr(heading.size() - 5), "t (2/") << screen.text();
-    EXPECT_EQ(lines[1].substr(lines[1].find("a - ")), "a - a dagger (weapon in") << screen.text();
+    EXPECT_EQ(heading.substr(heading.size() - 2), "wt") << "the slots give way to the weight\n"
+                                                        << screen.text();
+    EXPECT_EQ(lines[1].substr(lines[1].find("a - ")), "a - a dagger (weapon i\u2026") << screen.text();
     EXPECT_EQ(lines[2].substr(lines[2].find("b - ")), "b - 2 apples {4}") << "nothing wrapped\n"
                                                                           << screen.text();
 }

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -93,7 +94,34 @@ void escape_from(Screen &screen, const std::string &shown) {
     ASSERT_TRUE(screen.wait_until([&](const std::string &s) { return !has(s, shown); })) << screen.text();
 }
 
+// The screen's words in reading order, frames left out: a text wrapped over rows reads whole.
+std::string words_of(const std::string &screen) {
+    std::string out;
+    std::istringstream in(screen);
+    for (std::string word; in >> word;)
+        if (word != "\xe2\x94\x82")
+            out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
 } // namespace
+
+TEST(OptionsMenu, DescriptionsWrapBesideEvenALongValue) {
+    SKIP_WITHOUT_TMUX();
+    for (const std::string &game_file :
+         {std::string(), std::string("name=\"Bartholomew the greatest of all\"\n")}) {
+        SCOPED_TRACE(game_file);
+        OptionsMenu menu(game_file);
+        ASSERT_TRUE(menu.screen->wait_for_text("- mode")) << menu.screen->text();
+        if (!game_file.empty()) {
+            ASSERT_TRUE(has(menu.screen->text(), "[Bartholomew the greatest of all]")) << menu.screen->text();
+        }
+        std::string words = words_of(menu.screen->text());
+        EXPECT_TRUE(has(words, "normal, explore, debug or set-seed play")) << menu.screen->text();
+        EXPECT_TRUE(has(words, "start the game with a pet dog")) << menu.screen->text();
+        menu.close();
+    }
+}
 
 TEST(OptionsMenu, ValuesOfEveryKindAreChangedAndWrittenWhenItCloses) {
     SKIP_WITHOUT_TMUX();

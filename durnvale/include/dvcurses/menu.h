@@ -8,7 +8,9 @@
 #include "menulist.h"
 #include "tw.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct gamewin;
 
@@ -32,6 +34,7 @@ struct win_scrollable {
 };
 
 struct win_menu;
+struct menu_rows;
 using menu_changefn = dv_bool (*)(win_menu *menu, int idx);
 
 struct win_menu {
@@ -49,6 +52,9 @@ struct win_menu {
     dv_bool done;
     int ended_count; // set when a key ends the menu without a list of selections (-1, -2, a letter)
     int letter_result;
+    // The items and the screen rows laid out for them (a long text takes several rows); null when
+    // visitems are the items themselves, one row each.
+    menu_rows *rows;
 };
 
 // The rectangle a scrollable window is laid out in, and the settings that shape it.
@@ -91,6 +97,9 @@ void curses_display_menu_core(dv_menulist *ml, const char *title, int how, void 
                               dv_menu_callback callback, int x1, int y1, int x2, int y2, dv_bool bottom,
                               menu_changefn changefn, dv_bool dismissable);
 void layout_menu(gamewin *gw);
+// The item a row of the menu shows (or carries on); a change to its caption shows after the next
+// layout.
+dv_menuitem *menu_item_of_row(win_menu *mdat, int idx);
 void draw_menu(gamewin *gw);
 void resize_menu(gamewin *gw);
 void menu_search_callback(const char *text, void *mdat);
@@ -100,6 +109,11 @@ void curses_menu_callback(const int *results, int nresults, void *arg);
 
 // Column widths and wanted_width of a menu from its items (before the window layout).
 void measure_menu_columns(win_menu *mdat);
+// The captions of the rows that show one item at the menu's columns and inner width: the item's
+// own row, then rows that carry on a plain text wrapped, or the last column of a tabbed line
+// wrapped beneath itself (beneath the second column when the last has too little room). A column
+// that must stay on one line is cut with an ellipsis when drawn.
+std::vector<std::string> menu_item_rows(const win_menu *mdat, const dv_menuitem &item);
 // Splits a line at its tabs into at most MENU_COLUMNS pieces; the last piece keeps any further
 // tabs. Answers the number of pieces.
 int split_menu_columns(std::string_view line, std::string_view columns[MENU_COLUMNS]);
