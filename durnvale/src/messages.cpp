@@ -122,6 +122,7 @@ struct pending_text {
 pending_text pending;
 
 bool stopmore;
+bool skip_waits; // no "--More--" or "--Tab!--" waits for a key (a replay running on by itself)
 moreforce in_more_io = mf_nomore;
 
 void layout_pending(bool room_for_more, bool entire_last_line, bool even_if_no_space, int msgwidth);
@@ -287,7 +288,7 @@ void mark_window_seen() {
 
 void more_io(bool block_until_tab) {
     in_more_io = block_until_tab ? mf_tab : mf_more;
-    if (block_until_tab || !stopmore) {
+    if (!skip_waits && (block_until_tab || !stopmore)) {
         for (;;) {
             int key = read_more_key(block_until_tab ? krc_moretab : krc_more);
             if (key == KEY_SIGNAL) {
@@ -886,6 +887,17 @@ void curses_temp_message(const char *msg) {
     queue_message(player.moves, msgc_curprompt, msg);
 }
 
+void curses_temp_message_if_room(const char *msg) {
+    if (!msg || !*msg || !msgwin)
+        return;
+    draw_messages_prekey(true);
+    // Beside the unseen text on its line, or on a line of its own once all has been seen.
+    bool beside = !chunks.empty() && static_cast<long>(chunks.back().padded_xright()) + columns_of(msg) <
+                                         message_width() - MORE_ROOM;
+    if (!unseen_in_window() || beside)
+        queue_message(player.moves, msgc_curprompt, msg);
+}
+
 void curses_clear_temp_messages() {
     if (pending.present && pending.channel == msgc_curprompt)
         clear_pending();
@@ -914,6 +926,15 @@ void doprev_message() {
         show_full_history(true);
         return;
     }
+}
+
+void skip_message_waits(bool skip) {
+    if (skip_waits && !skip) {
+        // What ran by without a wait counts as read: the next key does not stop at it.
+        chunkify_pending_message(false, false, true, message_width());
+        mark_window_seen();
+    }
+    skip_waits = skip;
 }
 
 void redraw_messages_after_rebuild() {
