@@ -26,6 +26,8 @@
 #include "dvcurses/pending.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/sidebar.h"
+#include "dvcurses/tileset.h"
+#include "dvcurses/whatis.h"
 #include "menulist.h"
 
 namespace {
@@ -482,6 +484,11 @@ void get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_de
             // Only a game in debug mode may teleport; the others are told the way down instead.
             if (is_engine_command(cmd, "wizport") && !include_debug)
                 cmd = find_command("find");
+            // The engine knows its plain symbols only; a text tile set is explained as drawn.
+            if (is_engine_command(cmd, "whatis") && tiletable && tiletable_is_cchar) {
+                explain_symbol();
+                continue;
+            }
         } else if (key > KEY_SIDEBAR_ITEM_BASE && key <= KEY_SIDEBAR_ITEM_LAST) {
             item_actions_from_sidebar(static_cast<char>(key - KEY_SIDEBAR_ITEM_BASE));
             if (have_next_command) {

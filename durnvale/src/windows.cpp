@@ -128,7 +128,8 @@ bool prompt_key(int key) {
                                        KEY_DC,     KEY_END,    KEY_PPAGE,   KEY_NPAGE,   KEY_BACKSPACE,
                                        KEY_ESCAPE, KEY_UP,     KEY_DOWN,    KEY_RIGHT,   KEY_LEFT,
                                        KEY_ENTER,  KEY_SIGNAL, KEY_OTHERFD, KEY_UNHOVER, KEY_RESIZE};
-    if ((key >= 0x20 && key <= 0x7e) || key > KEY_MOUSE_BINDINGS)
+    // Printable characters, the Latin-1 ones too ("·" is how a tile set may draw the floor).
+    if ((key >= 0x20 && key <= 0x7e) || (key >= 0xa0 && key <= 0xff) || key > KEY_MOUSE_BINDINGS)
         return true;
     if (ui_hooks.classify_key && ui_hooks.classify_key(key) == 1)
         return true;

@@ -22,9 +22,9 @@ using testsupport::Screen;
 struct Game {
     testsupport::TempDir user;
     Screen screen;
-    Game() : screen(start(user)) {}
-    static Screen start(testsupport::TempDir &user) {
-        testsupport::write_file(user / "curses.conf", "networkmotd=\"off\"\ntileset=\"textascii\"\n");
+    explicit Game(const std::string &tileset = "textascii") : screen(start(user, tileset)) {}
+    static Screen start(testsupport::TempDir &user, const std::string &tileset) {
+        testsupport::write_file(user / "curses.conf", "networkmotd=\"off\"\ntileset=\"" + tileset + "\"\n");
         testsupport::write_file(user / "Velmoor.conf", "pet=\"false\"\nseed=\"4711\"\n");
         return Screen(
             {testsupport::build_program("velmoor").string(), "-U", user.path().string(), "-@", "-u", "Kim"});
@@ -278,6 +278,28 @@ TEST(GameKeys, LongLinesOfTheCharacterAndTheKeyListWrapAt80Columns) {
     ASSERT_TRUE(
         g.screen.wait_until([](const std::string &s) { return s.find("Rebind keys") == std::string::npos; }));
     save_and_quit(g);
+}
+
+TEST(GameKeys, SymbolsAreExplainedAsTheTileSetDrawsThem) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        const char *tileset, *symbol, *answer;
+    } cases[] = {
+        {"textunicode", "\u00b7", "The symbol \u00b7 stands for: the floor of a room"},
+        {"textunicode", "<", "The symbol < stands for: staircase up"},
+        {"textunicode", "%", "The symbol % stands for: food"},
+        {"textascii", ".", "The symbol . stands for: the floor of a room"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.tileset) + " " + c.symbol);
+        Game g(c.tileset);
+        start_playing(g);
+        g.screen.send_keys({"/"});
+        ASSERT_TRUE(g.screen.wait_for_text("What symbol do you want explained?")) << g.screen.text();
+        g.screen.send_text(c.symbol);
+        ASSERT_TRUE(g.screen.wait_for_text(c.answer)) << g.screen.text();
+        save_and_quit(g);
+    }
 }
 
 TEST(GameKeys, TheMainMenuKeyWorksInsideTheEnginesQuestions) {
