@@ -302,6 +302,31 @@ TEST(GameKeys, SymbolsAreExplainedAsTheTileSetDrawsThem) {
     }
 }
 
+TEST(GameKeys, AfterLoadingTheHistoryHoldsTheEarlierMessages) {
+    SKIP_WITHOUT_TMUX();
+    Game g;
+    start_playing(g);
+    g.screen.send_keys({":"});
+    ASSERT_TRUE(g.screen.wait_for_text("You see no objects here.")) << g.screen.text();
+    g.screen.send_keys({"S"});
+    ASSERT_TRUE(g.screen.wait_for_text("Do you want to stop playing?")) << g.screen.text();
+    g.screen.send_keys({"y"});
+    ASSERT_TRUE(g.screen.wait_for_text("l - load game")) << g.screen.text();
+    g.screen.send_keys({"l"});
+    ASSERT_TRUE(g.screen.wait_for_text("saved games")) << g.screen.text();
+    g.screen.send_keys({"a"});
+    ASSERT_TRUE(g.screen.wait_for_text("welcome back")) << g.screen.text();
+    ASSERT_TRUE(testsupport::past_more(g.screen)) << g.screen.text();
+    g.screen.send_keys({"C-p"});
+    ASSERT_TRUE(g.screen.wait_for_text("Previous messages")) << g.screen.text();
+    EXPECT_TRUE(g.screen.wait_for_text("You see no objects here.")) << "from before the save\n"
+                                                                    << g.screen.text();
+    g.screen.send_keys({"Escape"});
+    ASSERT_TRUE(g.screen.wait_until(
+        [](const std::string &s) { return s.find("Previous messages") == std::string::npos; }));
+    save_and_quit(g);
+}
+
 TEST(GameKeys, TheMainMenuKeyWorksInsideTheEnginesQuestions) {
     SKIP_WITHOUT_TMUX();
     Game g;
