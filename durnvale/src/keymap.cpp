@@ -484,11 +484,6 @@ void get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_de
             // Only a game in debug mode may teleport; the others are told the way down instead.
             if (is_engine_command(cmd, "wizport") && !include_debug)
                 cmd = find_command("find");
-            // The engine knows its plain symbols only; a text tile set is explained as drawn.
-            if (is_engine_command(cmd, "whatis") && tiletable && tiletable_is_cchar) {
-                explain_symbol();
-                continue;
-            }
         } else if (key > KEY_SIDEBAR_ITEM_BASE && key <= KEY_SIDEBAR_ITEM_LAST) {
             item_actions_from_sidebar(static_cast<char>(key - KEY_SIDEBAR_ITEM_BASE));
             if (have_next_command) {
@@ -519,6 +514,12 @@ void get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_de
             }
             if (!cmd)
                 continue;
+        }
+        // The engine knows its plain symbols only; a text tile set is explained as it is drawn,
+        // however the command was chosen (its key, #whatis, the help menu).
+        if (is_engine_command(cmd, "whatis") && tiletable && tiletable_is_cchar) {
+            explain_symbol();
+            continue;
         }
         ui_flags.msghistory_yskip = 0;
         if (count && (cmd->flags & ARG_LIMIT)) {
