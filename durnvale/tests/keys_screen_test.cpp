@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -124,6 +125,20 @@ TEST(GameKeys, AShrunkenTerminalTakesNoCommandUntilItIsLargeEnough) {
     EXPECT_EQ(after.row, before.row);
     EXPECT_EQ(after.col, before.col);
     save_and_quit(g);
+}
+
+TEST(GameKeys, QuittingAtTheTooSmallNoticeKeepsTheGame) {
+    SKIP_WITHOUT_TMUX();
+    Game g;
+    start_playing(g);
+    g.screen.resize(70, 20);
+    ASSERT_TRUE(g.screen.wait_for_text("press 'q' to quit")) << g.screen.text();
+    g.screen.send_keys({"q"});
+    EXPECT_EQ(g.screen.wait_for_exit(), 1);
+    std::error_code ec;
+    auto saves = std::filesystem::directory_iterator(g.user / "save", ec);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_NE(saves, std::filesystem::directory_iterator()) << "the game was saved, as at a hang-up";
 }
 
 TEST(GameKeys, WalkWithKeysAndCountsAndTravelByClick) {
