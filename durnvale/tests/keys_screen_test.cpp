@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using testsupport::Screen;
+using testsupport::words_of;
 
 // A game of a random character without a pet, from a fixed seed, started from the command line in
 // a scratch user folder.
@@ -250,16 +250,6 @@ TEST(GameKeys, KeyHelpNamesTheCommandOfAKeyAndListsThemAll) {
         return s.find("Rebind keys") == std::string::npos && s.find("Help topics") == std::string::npos;
     })) << g.screen.text();
     save_and_quit(g);
-}
-
-// The screen's words in reading order, frames left out: a text wrapped over rows reads whole.
-std::string words_of(const std::string &screen) {
-    std::string out;
-    std::istringstream in(screen);
-    for (std::string word; in >> word;)
-        if (word != "\xe2\x94\x82" && word != "|")
-            out += (out.empty() ? "" : " ") + word;
-    return out;
 }
 
 TEST(GameKeys, LongLinesOfTheCharacterAndTheKeyListWrapAt80Columns) {

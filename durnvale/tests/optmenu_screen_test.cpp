@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -17,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::read_file;
 using testsupport::Screen;
+using testsupport::words_of;
 using testsupport::write_file;
 
 std::string velmoor() {
@@ -92,16 +92,6 @@ void answer(Screen &screen, const std::string &prompt, const std::string &text) 
 void escape_from(Screen &screen, const std::string &shown) {
     screen.send_keys({"Escape"});
     ASSERT_TRUE(screen.wait_until([&](const std::string &s) { return !has(s, shown); })) << screen.text();
-}
-
-// The screen's words in reading order, frames left out: a text wrapped over rows reads whole.
-std::string words_of(const std::string &screen) {
-    std::string out;
-    std::istringstream in(screen);
-    for (std::string word; in >> word;)
-        if (word != "\xe2\x94\x82")
-            out += (out.empty() ? "" : " ") + word;
-    return out;
 }
 
 } // namespace
