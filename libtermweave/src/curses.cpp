@@ -436,6 +436,8 @@ bool terminal_flag(const char *capability) {
 }
 
 void terminal_write(const std::string &bytes) {
+    if (sdl_mode())
+        return; // the window has no terminal behind it (and may be going away with the process)
     if (screen_is_open && !ended)
         update_screen(); // flushes what curses holds, tiles included
     terminal_write_raw(bytes);
