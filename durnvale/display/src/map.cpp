@@ -26,8 +26,6 @@ dv_dbuf_entry onscreen_display_buffer[ROWNO][COLNO];
 dv_bool fully_refresh_display_buffer = true;
 const int mxdir[11] = {-1, -1, 0, 1, 1, 1, 0, -1, 0, 0, 0};
 const int mydir[11] = {0, -1, -1, -1, 0, 1, 1, 1, 0, 0, 0};
-map_input_hooks map_hooks;
-option_display_hooks option_hooks;
 
 namespace {
 
@@ -357,7 +355,7 @@ dv_getpos_result curses_getpos(int xorig, int yorig, dv_bool force, const char *
                 return finish_getpos(pick_vals[pick - pick_chars], c.x, c.y);
         }
         int range = 1;
-        dv_direction dir = map_hooks.key_to_dir ? map_hooks.key_to_dir(key, &range) : DIR_NONE;
+        dv_direction dir = ui_hooks.key_to_dir ? ui_hooks.key_to_dir(key, &range) : DIR_NONE;
         if (dir >= DIR_W && dir <= DIR_SELF && (mxdir[dir] || mydir[dir])) {
             int nx = c.x + mxdir[dir] * range, ny = c.y + mydir[dir] * range;
             if (nx >= 0 && nx < COLNO)

@@ -580,8 +580,7 @@ void play_one_game(const std::function<int()> &start, dv_followmode followmode, 
     if (fd >= 0)
         close(fd);
     destroy_game_windows();
-    if (option_hooks.discard_message_history)
-        option_hooks.discard_message_history(0);
+    discard_message_history(0);
     game_ended(status, path, net);
 }
 
