@@ -472,7 +472,7 @@ TEST_F(ClientOptions, ConfigNamesInConnectionOnlyMode) {
     ASSERT_TRUE(get_config_name(path, false));
     EXPECT_EQ(path, (home_ / "Velmoor.conf").string());
 
-    ui_flags.connection_only = 1;
+    command_line.connection_only = 1;
     path = "unchanged";
     EXPECT_FALSE(get_config_name(path, true)); // no account yet: no file
     EXPECT_EQ(path, "unchanged");

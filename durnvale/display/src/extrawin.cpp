@@ -757,7 +757,7 @@ void draw_extrawin(keyreq_context context) {
     if (rows <= 0 || !win || covered_by_popup(win))
         return;
     bool still_shown = ui_flags.extrawin_populated && win == extrawin && win == shown_window;
-    ui_flags.extrawin_populated = true;
+    note_extrawin_populated(true);
     hint_request req{context,
                      std::min(rows, getmaxy(win)),
                      getmaxx(win),
@@ -783,7 +783,7 @@ void clear_extrawin() {
         return;
     werase(extrawin);
     wnoutrefresh(extrawin);
-    ui_flags.extrawin_populated = false;
+    note_extrawin_populated(false);
     shown_window = nullptr;
 }
 

@@ -15,8 +15,6 @@
 #include <cstring>
 #include <string>
 
-dv_objlist inventory, flooritems;
-
 namespace {
 
 WINDOW *invwin, *objwin;

@@ -7,9 +7,16 @@
 #include "dvcurses/windows.h"
 #include "tw.h"
 
-extern dv_dbuf_entry display_buffer[ROWNO][COLNO];
-extern dv_dbuf_entry onscreen_display_buffer[ROWNO][COLNO];
-extern dv_bool fully_refresh_display_buffer;
+// The map as the engine last sent it and as it is on the screen, written by the display layer.
+struct map_picture {
+    dv_dbuf_entry sent[ROWNO][COLNO];
+    dv_dbuf_entry shown[ROWNO][COLNO];
+    dv_bool full_refresh; // every square is drawn again at the next drawing
+};
+extern map_picture map_state;
+inline dv_dbuf_entry (&display_buffer)[ROWNO][COLNO] = map_state.sent;
+inline dv_dbuf_entry (&onscreen_display_buffer)[ROWNO][COLNO] = map_state.shown;
+inline dv_bool &fully_refresh_display_buffer = map_state.full_refresh;
 extern const int mxdir[11], mydir[11];
 
 struct coord {
