@@ -6,13 +6,37 @@
 //
 // capped_line_reader: one line at a time with a ceiling on its length, so endless input
 // (a device, a file without line ends) ends in a clear error instead of filling memory.
+//
+// Only regular files are read or written: a FIFO would wait for ever for a writer or reader, a
+// device never ends, and a folder is no file. A folder is refused with EISDIR, as the system's
+// own calls do, anything else with ENOTREGULAR.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
+
+// The errno the helpers leave for a FIFO, a device or a socket.
+inline constexpr int ENOTREGULAR = EMEDIUMTYPE;
+inline bool names_no_regular_file(int error) {
+    return error == ENOTREGULAR || error == EISDIR;
+}
+
+// "PATH is not a regular file" for ENOTREGULAR and EISDIR, otherwise "could not VERB PATH:
+// reason".
+std::string file_error_text(const std::string &verb, const std::string &path, int error);
+
+// open(2) for a file that exists, or that O_CREAT makes, and must be a regular file: it never
+// waits on a FIFO (the descriptor is opened without blocking, then made blocking again once
+// checked). -1 with errno set on failure: EISDIR for a folder, ENOTREGULAR for anything else
+// that is not a regular file.
+int open_regular_file(const std::string &path, int flags, mode_t create_mode = 0666);
+// The same as a stdio stream opened for reading in binary; null with errno set on failure.
+FILE *open_regular_stream(const std::string &path);
 
 // The mode the written file ends up with.
 struct file_mode_rule {
@@ -33,9 +57,9 @@ constexpr file_mode_rule always_exactly(mode_t mode) {
 }
 
 // Writing one output through a temporary file named ".<name>.XXXXXX" in the output's folder.
-// An output that exists but is not a regular file (a device, a pipe) is written in place, as a
-// rename over it would replace the device node. A symbolic link is followed: the file it points
-// to is replaced and the link stays.
+// An output that exists but is not a regular file is refused (EISDIR for a folder, ENOTREGULAR
+// for a device or a FIFO): a rename would replace the node, and writing into it could hang.
+// A symbolic link is followed: the file it points to is replaced and the link stays.
 //
 // Failures answer false with errno set; the temporary file is gone by then. Dropping the object
 // without commit() discards everything written.
@@ -55,9 +79,43 @@ class atomic_file {
     void discard();
 
   private:
+    friend class atomic_batch;
+    // Checks every write and closes the temporary file without renaming it; the names go to
+    // the caller, who then owns the temporary file.
+    bool close_unrenamed(std::string &temp, std::string &target);
     FILE *stream_ = nullptr;
     std::string target_, temp_;
-    bool in_place_ = false;
+};
+
+// Many outputs replaced whole together, as a compiler makes them: each is written to its own
+// temporary file at once, and finish() puts them all on disc with one sync of their file
+// system and then renames each over its output, in the order they were added. One sync for the
+// lot instead of two per file; a run stopped before finish() leaves every output as it was.
+class atomic_batch {
+  public:
+    atomic_batch() = default;
+    ~atomic_batch(); // temporary files not yet renamed are removed
+    atomic_batch(const atomic_batch &) = delete;
+    atomic_batch &operator=(const atomic_batch &) = delete;
+
+    // One output's whole contents; false with errno set, and no temporary file left behind.
+    bool add(const std::string &path, std::string_view contents, file_mode_rule rule = plain_file_mode);
+    // An output written through an open atomic_file, which is closed by this.
+    bool add(atomic_file &file);
+    // False with errno set when the sync or a rename failed. A failed sync replaces nothing; a
+    // failed rename leaves that output as it was and the others are still replaced.
+    // failed_path() names the first output that was not replaced.
+    bool finish();
+    const std::string &failed_path() const { return failed_; }
+    size_t size() const { return pending_.size(); }
+
+  private:
+    struct pending {
+        std::string temp, target;
+    };
+    bool sync_file_systems(int &error) const;
+    std::vector<pending> pending_;
+    std::string failed_;
 };
 
 // The whole contents in one call; false with errno set, and the output untouched, on failure.

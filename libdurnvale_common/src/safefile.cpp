@@ -1,14 +1,20 @@
 #include "safefile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+int kind_error(mode_t mode) {
+    return S_ISDIR(mode) ? EISDIR : ENOTREGULAR;
+}
 
 // The folder part of a path, for the temporary file and the folder sync; "." for a bare name.
 std::string folder_of(const std::string &path) {
@@ -83,6 +89,51 @@ void sync_folder(const std::string &folder) {
 
 } // namespace
 
+std::string file_error_text(const std::string &verb, const std::string &path, int error) {
+    if (names_no_regular_file(error))
+        return path + " is not a regular file";
+    return "could not " + verb + " " + path + ": " + std::strerror(error);
+}
+
+int open_regular_file(const std::string &path, int flags, mode_t create_mode) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, create_mode);
+    struct stat st;
+    if (fd < 0) {
+        // a FIFO opened for writing without a reader fails before it can be checked
+        int saved = errno;
+        if (saved == ENXIO && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            saved = ENOTREGULAR;
+        errno = saved;
+        return -1;
+    }
+    int error = 0;
+    int status = -1;
+    if (fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = kind_error(st.st_mode);
+    else if ((status = fcntl(fd, F_GETFL)) < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error == 0)
+        return fd;
+    close(fd);
+    errno = error;
+    return -1;
+}
+
+FILE *open_regular_stream(const std::string &path) {
+    int fd = open_regular_file(path, O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    FILE *in = fdopen(fd, "rb");
+    if (!in) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+    }
+    return in;
+}
+
 atomic_file::~atomic_file() {
     discard();
 }
@@ -92,10 +143,9 @@ bool atomic_file::open(const std::string &path, file_mode_rule rule) {
     target_ = resolved_target(path);
     struct stat st;
     bool exists = stat(target_.c_str(), &st) == 0;
-    in_place_ = exists && !S_ISREG(st.st_mode);
-    if (in_place_) {
-        stream_ = fopen(target_.c_str(), "w");
-        return stream_ != nullptr;
+    if (exists && !S_ISREG(st.st_mode)) {
+        errno = kind_error(st.st_mode);
+        return false;
     }
     if (exists && access(target_.c_str(), W_OK) != 0) {
         errno = EACCES;
@@ -124,14 +174,32 @@ bool atomic_file::commit() {
     }
     FILE *stream = stream_;
     stream_ = nullptr;
-    if (in_place_)
-        return flush_sync_close(stream, false);
     bool ok = flush_sync_close(stream, true) && rename(temp_.c_str(), target_.c_str()) == 0;
     int saved = errno;
     if (ok)
         sync_folder(folder_of(target_));
     else
         unlink(temp_.c_str());
+    temp_.clear();
+    errno = saved;
+    return ok;
+}
+
+bool atomic_file::close_unrenamed(std::string &temp, std::string &target) {
+    if (!stream_) {
+        errno = EBADF;
+        return false;
+    }
+    FILE *stream = stream_;
+    stream_ = nullptr;
+    bool ok = flush_sync_close(stream, false);
+    int saved = errno;
+    if (ok) {
+        temp = temp_;
+        target = target_;
+    } else {
+        unlink(temp_.c_str());
+    }
     temp_.clear();
     errno = saved;
     return ok;
@@ -159,6 +227,84 @@ bool write_file_atomically(const std::string &path, std::string_view contents, f
         return false;
     }
     return file.commit();
+}
+
+atomic_batch::~atomic_batch() {
+    int saved = errno;
+    for (const pending &p : pending_)
+        unlink(p.temp.c_str());
+    errno = saved;
+}
+
+bool atomic_batch::add(atomic_file &file) {
+    pending p;
+    if (!file.close_unrenamed(p.temp, p.target))
+        return false;
+    pending_.push_back(std::move(p));
+    return true;
+}
+
+bool atomic_batch::add(const std::string &path, std::string_view contents, file_mode_rule rule) {
+    atomic_file file;
+    if (!file.open(path, rule))
+        return false;
+    if (!contents.empty() && fwrite(contents.data(), 1, contents.size(), file.stream()) != contents.size()) {
+        int saved = errno;
+        file.discard();
+        errno = saved;
+        return false;
+    }
+    return add(file);
+}
+
+// Once per file system the outputs live on (mostly one), so the contents are on disc before any
+// name points at them and a power cut leaves each output old or new.
+bool atomic_batch::sync_file_systems(int &error) const {
+    std::vector<dev_t> synced;
+    std::string last_folder;
+    for (const pending &p : pending_) {
+        std::string folder = folder_of(p.target);
+        if (folder == last_folder)
+            continue;
+        last_folder = folder;
+        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue; // the rename into it fails, and tells
+        struct stat st;
+        bool ok = fstat(fd, &st) == 0;
+        bool seen = ok && std::find(synced.begin(), synced.end(), st.st_dev) != synced.end();
+        if (ok && !seen) {
+            ok = syncfs(fd) == 0;
+            synced.push_back(st.st_dev);
+        }
+        error = ok ? 0 : errno;
+        close(fd);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool atomic_batch::finish() {
+    failed_.clear();
+    if (pending_.empty())
+        return true;
+    int saved = 0;
+    bool synced = sync_file_systems(saved);
+    if (!synced)
+        failed_ = pending_.front().target;
+    for (const pending &p : pending_) {
+        if (synced && rename(p.temp.c_str(), p.target.c_str()) == 0)
+            continue;
+        if (saved == 0) {
+            saved = errno;
+            failed_ = p.target;
+        }
+        unlink(p.temp.c_str());
+    }
+    pending_.clear();
+    errno = saved;
+    return saved == 0;
 }
 
 capped_line_reader::capped_line_reader(FILE *in, size_t max_length, bool drop_cr_before_lf)
