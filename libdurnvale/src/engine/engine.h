@@ -168,10 +168,14 @@ void apply_creation_options(Game &g, const dv_option_desc *options);
 std::string options_to_text(const Game &g);
 bool text_to_options(Game &g, const std::string &text);
 void free_newgame_options();
+// Adds the finished game's entry to the score file unless it has one; a failure is told.
 void write_score(Game &g);
 // Today as YYYYMMDD, in local time.
 long date_number();
 // Appends an option's "name=value" record to the log of the game being played.
 void record_option(Game &g, const std::string &line);
+// Puts the end of the game being played on the disk before anything shows it; false when the
+// game is not played live or its end could not be written.
+bool keep_end_of_game(Game &g);
 
 } // namespace dv

@@ -676,8 +676,13 @@ void done(Game &g, EndHow how) {
         msg(msgc_fatal, "You die...");
     if (S.silent)
         return;
+    // nothing shows the end before it is kept: a game whose end could not be kept is not over
+    // on the disk, and loading it again ends it there, with its score
+    bool kept = keep_end_of_game(g);
+    if (!kept && !S.replaying)
+        return;
     present();
-    if (!S.replaying)
+    if (kept)
         write_score(g);
     dv_menulist ml;
     init_menulist(&ml);
