@@ -47,6 +47,9 @@ enum iiformat { II_HEX, II_SPELTOUT, II_FILEPOS, II_NONE };
 inline constexpr int MAX_PALETTE_SIZE = 4096;
 inline constexpr int MAX_PNG_PALETTE_SIZE = 256;
 inline constexpr int MAX_TILESET_NAME = 80;
+// Far beyond any real set (the shipped ones hold a few thousand), and small enough that
+// "sub *" lines that multiply the references end in an error naming the line, not in gigabytes.
+inline constexpr size_t MAX_TILE_REFERENCES = size_t(1) << 20;
 
 struct tileset_state {
     // The merged tile set.
