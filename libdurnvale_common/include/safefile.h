@@ -1,8 +1,9 @@
 // Files that are never half-written and lines that cannot grow without end.
 //
 // atomic_file: the new contents go into a temporary file beside the output and replace the
-// output in one rename only when all of it is written and on disc, so a failed run leaves an
-// existing output exactly as it was and no empty or partial file behind.
+// output in one rename only when all of it is written (and on disc, unless the caller says it
+// need not be), so a failed run leaves an existing output exactly as it was and no empty or
+// partial file behind.
 //
 // capped_line_reader: one line at a time with a ceiling on its length, so endless input
 // (a device, a file without line ends) ends in a clear error instead of filling memory.
@@ -56,6 +57,12 @@ constexpr file_mode_rule always_exactly(mode_t mode) {
     return {mode, true, false};
 }
 
+// Whether a replaced output is on disc before it replaces the old one. Settings and saves are
+// (to_disk); a compiler's outputs need not be (none): they are whole after any stop of the
+// program all the same, and what a power cut takes the next build makes again. Syncing each of
+// thousands of outputs made a compiler wait on the disk more than it worked.
+enum class file_flush { to_disk, none };
+
 // Writing one output through a temporary file named ".<name>.XXXXXX" in the output's folder.
 // An output that exists but is not a regular file is refused (EISDIR for a folder, ENOTREGULAR
 // for a device or a FIFO): a rename would replace the node, and writing into it could hang.
@@ -74,53 +81,20 @@ class atomic_file {
     bool open(const std::string &path, file_mode_rule rule = plain_file_mode);
     // The stream to write into; null before open() and after commit() or discard().
     FILE *stream() const { return stream_; }
-    // Checks every write, flushes, syncs and renames over the output.
-    bool commit();
+    // Checks every write, flushes, syncs when asked, and renames over the output.
+    bool commit(file_flush flush = file_flush::to_disk);
     void discard();
 
   private:
-    friend class atomic_batch;
-    // Checks every write and closes the temporary file without renaming it; the names go to
-    // the caller, who then owns the temporary file.
-    bool close_unrenamed(std::string &temp, std::string &target);
     FILE *stream_ = nullptr;
     std::string target_, temp_;
 };
 
-// Many outputs replaced whole together, as a compiler makes them: each is written to its own
-// temporary file at once, and finish() puts them all on disc with one sync of their file
-// system and then renames each over its output, in the order they were added. One sync for the
-// lot instead of two per file; a run stopped before finish() leaves every output as it was.
-class atomic_batch {
-  public:
-    atomic_batch() = default;
-    ~atomic_batch(); // temporary files not yet renamed are removed
-    atomic_batch(const atomic_batch &) = delete;
-    atomic_batch &operator=(const atomic_batch &) = delete;
-
-    // One output's whole contents; false with errno set, and no temporary file left behind.
-    bool add(const std::string &path, std::string_view contents, file_mode_rule rule = plain_file_mode);
-    // An output written through an open atomic_file, which is closed by this.
-    bool add(atomic_file &file);
-    // False with errno set when the sync or a rename failed. A failed sync replaces nothing; a
-    // failed rename leaves that output as it was and the others are still replaced.
-    // failed_path() names the first output that was not replaced.
-    bool finish();
-    const std::string &failed_path() const { return failed_; }
-    size_t size() const { return pending_.size(); }
-
-  private:
-    struct pending {
-        std::string temp, target;
-    };
-    bool sync_file_systems(int &error) const;
-    std::vector<pending> pending_;
-    std::string failed_;
-};
-
 // The whole contents in one call; false with errno set, and the output untouched, on failure.
+// Unsynced, a new output is written as an unnamed file that is linked in whole, which costs no
+// more than writing it in place.
 bool write_file_atomically(const std::string &path, std::string_view contents,
-                           file_mode_rule rule = plain_file_mode);
+                           file_mode_rule rule = plain_file_mode, file_flush flush = file_flush::to_disk);
 
 enum class line_status {
     line,     // a line was read (possibly the last one, without a line end)

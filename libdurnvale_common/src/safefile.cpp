@@ -29,16 +29,20 @@ std::string name_of(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Where a symbolic link leads, so the link survives the rename; the path itself otherwise.
-std::string resolved_target(const std::string &path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+// Where a symbolic link leads, so the link survives the rename; the path itself otherwise. `st`
+// and `exists` tell what is there.
+std::string resolved_target(const std::string &path, struct stat &st, bool &exists) {
+    exists = lstat(path.c_str(), &st) == 0;
+    if (!exists || !S_ISLNK(st.st_mode))
         return path;
     char *real = realpath(path.c_str(), nullptr);
-    if (!real)
-        return path; // a dangling link: replace the link itself
+    if (!real) { // a dangling link: replace the link itself
+        exists = false;
+        return path;
+    }
     std::string resolved(real);
     free(real);
+    exists = stat(resolved.c_str(), &st) == 0;
     return resolved;
 }
 
@@ -48,8 +52,9 @@ int create_temp_file(const std::string &target, mode_t mode, std::string &temp) 
     std::string stem = name_of(target).substr(0, 200);
     std::string prefix = folder_of(target) + "/." + stem + ".";
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device seed;
-    std::minstd_rand pick(seed());
+    // seeded once: a compiler making thousands of files should not read the system's entropy
+    // for each, and O_EXCL makes any clash harmless
+    thread_local std::minstd_rand pick(std::random_device{}());
     for (int attempt = 0; attempt < 100; attempt++) {
         temp = prefix;
         for (int i = 0; i < 6; i++)
@@ -59,6 +64,21 @@ int create_temp_file(const std::string &target, mode_t mode, std::string &temp) 
             return fd;
     }
     return -1;
+}
+
+bool write_whole(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(size_t(n));
+    }
+    return true;
 }
 
 // Writes out everything the stream holds, then closes it; keeps the first failure's errno.
@@ -134,29 +154,52 @@ FILE *open_regular_stream(const std::string &path) {
     return in;
 }
 
+namespace {
+
+// The temporary file for an output, created with the mode the output will have; -1 with errno
+// set when the output may not be replaced.
+int open_temp_for(const std::string &path, file_mode_rule rule, std::string &target, std::string &temp) {
+    struct stat st;
+    bool exists = false;
+    target = resolved_target(path, st, exists);
+    if (exists && !S_ISREG(st.st_mode)) {
+        errno = kind_error(st.st_mode);
+        return -1;
+    }
+    if (exists && access(target.c_str(), W_OK) != 0) {
+        errno = EACCES;
+        return -1;
+    }
+    mode_t mode = exists && rule.keep_existing ? st.st_mode & 07777 : rule.new_file_mode & 07777;
+    bool exact = (exists && rule.keep_existing) || rule.exact;
+    int fd = create_temp_file(target, mode, temp);
+    if (fd < 0)
+        return -1;
+    // the umask may have narrowed the mode; changing it only then spares an inode update a file
+    struct stat made;
+    if (exact && (fstat(fd, &made) != 0 || (made.st_mode & 07777) != mode) && fchmod(fd, mode) != 0) {
+        int saved = errno;
+        close(fd);
+        unlink(temp.c_str());
+        temp.clear();
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 atomic_file::~atomic_file() {
     discard();
 }
 
 bool atomic_file::open(const std::string &path, file_mode_rule rule) {
     discard();
-    target_ = resolved_target(path);
-    struct stat st;
-    bool exists = stat(target_.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        errno = kind_error(st.st_mode);
-        return false;
-    }
-    if (exists && access(target_.c_str(), W_OK) != 0) {
-        errno = EACCES;
-        return false;
-    }
-    mode_t mode = exists && rule.keep_existing ? st.st_mode & 07777 : rule.new_file_mode & 07777;
-    bool exact = (exists && rule.keep_existing) || rule.exact;
-    int fd = create_temp_file(target_, mode, temp_);
+    int fd = open_temp_for(path, rule, target_, temp_);
     if (fd < 0)
         return false;
-    if ((exact && fchmod(fd, mode) != 0) || !(stream_ = fdopen(fd, "w"))) {
+    if (!(stream_ = fdopen(fd, "w"))) {
         int saved = errno;
         close(fd);
         unlink(temp_.c_str());
@@ -167,39 +210,20 @@ bool atomic_file::open(const std::string &path, file_mode_rule rule) {
     return true;
 }
 
-bool atomic_file::commit() {
+bool atomic_file::commit(file_flush flush) {
     if (!stream_) {
         errno = EBADF;
         return false;
     }
     FILE *stream = stream_;
     stream_ = nullptr;
-    bool ok = flush_sync_close(stream, true) && rename(temp_.c_str(), target_.c_str()) == 0;
+    bool sync = flush == file_flush::to_disk;
+    bool ok = flush_sync_close(stream, sync) && rename(temp_.c_str(), target_.c_str()) == 0;
     int saved = errno;
-    if (ok)
+    if (ok && sync)
         sync_folder(folder_of(target_));
     else
         unlink(temp_.c_str());
-    temp_.clear();
-    errno = saved;
-    return ok;
-}
-
-bool atomic_file::close_unrenamed(std::string &temp, std::string &target) {
-    if (!stream_) {
-        errno = EBADF;
-        return false;
-    }
-    FILE *stream = stream_;
-    stream_ = nullptr;
-    bool ok = flush_sync_close(stream, false);
-    int saved = errno;
-    if (ok) {
-        temp = temp_;
-        target = target_;
-    } else {
-        unlink(temp_.c_str());
-    }
     temp_.clear();
     errno = saved;
     return ok;
@@ -216,95 +240,69 @@ void atomic_file::discard() {
     errno = saved;
 }
 
-bool write_file_atomically(const std::string &path, std::string_view contents, file_mode_rule rule) {
-    atomic_file file;
-    if (!file.open(path, rule))
-        return false;
-    if (!contents.empty() && fwrite(contents.data(), 1, contents.size(), file.stream()) != contents.size()) {
-        int saved = errno;
-        file.discard();
-        errno = saved;
-        return false;
-    }
-    return file.commit();
-}
+namespace {
 
-atomic_batch::~atomic_batch() {
-    int saved = errno;
-    for (const pending &p : pending_)
-        unlink(p.temp.c_str());
-    errno = saved;
-}
-
-bool atomic_batch::add(atomic_file &file) {
-    pending p;
-    if (!file.close_unrenamed(p.temp, p.target))
-        return false;
-    pending_.push_back(std::move(p));
-    return true;
-}
-
-bool atomic_batch::add(const std::string &path, std::string_view contents, file_mode_rule rule) {
-    atomic_file file;
-    if (!file.open(path, rule))
-        return false;
-    if (!contents.empty() && fwrite(contents.data(), 1, contents.size(), file.stream()) != contents.size()) {
-        int saved = errno;
-        file.discard();
-        errno = saved;
-        return false;
-    }
-    return add(file);
-}
-
-// Once per file system the outputs live on (mostly one), so the contents are on disc before any
-// name points at them and a power cut leaves each output old or new.
-bool atomic_batch::sync_file_systems(int &error) const {
-    std::vector<dev_t> synced;
-    std::string last_folder;
-    for (const pending &p : pending_) {
-        std::string folder = folder_of(p.target);
-        if (folder == last_folder)
-            continue;
-        last_folder = folder;
-        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            continue; // the rename into it fails, and tells
-        struct stat st;
-        bool ok = fstat(fd, &st) == 0;
-        bool seen = ok && std::find(synced.begin(), synced.end(), st.st_dev) != synced.end();
-        if (ok && !seen) {
-            ok = syncfs(fd) == 0;
-            synced.push_back(st.st_dev);
-        }
-        error = ok ? 0 : errno;
-        close(fd);
-        if (!ok)
+// Gives the unnamed file open as `fd` the name `path`. Linking a descriptor itself needs a
+// privilege; without it the same is done through its name under /proc, and that is remembered.
+bool link_unnamed(int fd, const std::string &path) {
+    static bool by_descriptor = true;
+    if (by_descriptor) {
+        if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM)
             return false;
+        by_descriptor = false;
     }
-    return true;
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-bool atomic_batch::finish() {
-    failed_.clear();
-    if (pending_.empty())
-        return true;
-    int saved = 0;
-    bool synced = sync_file_systems(saved);
-    if (!synced)
-        failed_ = pending_.front().target;
-    for (const pending &p : pending_) {
-        if (synced && rename(p.temp.c_str(), p.target.c_str()) == 0)
-            continue;
-        if (saved == 0) {
+// A new output that is not synced: its bytes go into an unnamed file in the output's folder,
+// which is then linked in under the output's name, whole. One entry in the folder is made, as a
+// plain write makes, where a named temporary file and its rename make two. 0 when done, 1 when
+// this way is not open here (the output exists, or the file system or /proc cannot do it) and
+// nothing was changed, -1 on a failure with errno set.
+int link_in_new_output(const std::string &path, std::string_view contents, file_mode_rule rule) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 || errno != ENOENT)
+        return 1;
+    mode_t mode = rule.new_file_mode & 07777;
+    int fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EROFS ? -1 : 1;
+    bool ok = (!rule.exact || fchmod(fd, mode) == 0) && write_whole(fd, contents);
+    int result = ok ? 0 : -1;
+    int saved = errno;
+    if (ok) {
+        if (!link_unnamed(fd, path)) {
             saved = errno;
-            failed_ = p.target;
+            result = saved == EEXIST || saved == ENOENT || saved == EXDEV || saved == EPERM ? 1 : -1;
         }
-        unlink(p.temp.c_str());
     }
-    pending_.clear();
+    close(fd);
     errno = saved;
-    return saved == 0;
+    return result;
+}
+
+} // namespace
+
+bool write_file_atomically(const std::string &path, std::string_view contents, file_mode_rule rule,
+                           file_flush flush) {
+    if (flush == file_flush::none) {
+        int linked = link_in_new_output(path, contents, rule);
+        if (linked <= 0)
+            return linked == 0;
+    }
+    atomic_file file;
+    if (!file.open(path, rule))
+        return false;
+    if (!contents.empty() && fwrite(contents.data(), 1, contents.size(), file.stream()) != contents.size()) {
+        int saved = errno;
+        file.discard();
+        errno = saved;
+        return false;
+    }
+    return file.commit(flush);
 }
 
 capped_line_reader::capped_line_reader(FILE *in, size_t max_length, bool drop_cr_before_lf)

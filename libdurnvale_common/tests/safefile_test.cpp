@@ -185,10 +185,9 @@ TEST(SafeFile, EveryKindOfFileIsReadAndWrittenOnlyWhenRegular) {
         {"descriptor", [](const std::string &p) { return open_regular_file(p, O_RDONLY) >= 0; }},
         {"stream", [](const std::string &p) { return open_regular_stream(p) != nullptr; }},
         {"whole write", [](const std::string &p) { return write_file_atomically(p, "new"); }},
-        {"batch write",
+        {"unsynced write",
          [](const std::string &p) {
-             atomic_batch batch;
-             return batch.add(p, "new") && batch.finish();
+             return write_file_atomically(p, "new", plain_file_mode, file_flush::none);
          }},
     };
     int made = 0;
@@ -352,36 +351,27 @@ TEST(CappedLineReader, EndlessInputAndReadErrors) {
     close(folder);
 }
 
-// A batch's outputs appear only at finish(), each whole; a batch dropped before it leaves every
-// output as it was and no temporary file.
-TEST(AtomicBatch, OutputsAppearTogetherAtFinish) {
+// Unsynced, as a compiler writes: a new output is whole under its name with the mode asked for,
+// an existing one keeps its mode and a link its target, and no temporary file stays behind.
+TEST(AtomicFile, UnsyncedWritesReplaceWholeAndLeaveNothingBehind) {
     TempDir dir;
-    write_file(dir / "a", "old a");
-    {
-        atomic_batch dropped;
-        ASSERT_TRUE(dropped.add((dir / "a").string(), "new a"));
-        ASSERT_TRUE(dropped.add((dir / "b").string(), "new b"));
-    }
-    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"a"});
-    EXPECT_EQ(read_file(dir / "a"), "old a");
-
-    atomic_batch batch;
-    ASSERT_TRUE(batch.add((dir / "a").string(), "first"));
-    ASSERT_TRUE(batch.add((dir / "b").string(), "new b"));
-    ASSERT_TRUE(batch.add((dir / "a").string(), "second")); // the later one wins, as written in turn
-    EXPECT_EQ(read_file(dir / "a"), "old a");
-    ASSERT_TRUE(batch.finish());
-    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(read_file(dir / "a"), "second");
-    EXPECT_EQ(read_file(dir / "b"), "new b");
-
-    // a rename that fails (its folder went away) leaves the others replaced and names the first
-    fs::create_directory(dir / "sub");
-    atomic_batch partly;
-    ASSERT_TRUE(partly.add((dir / "sub" / "c").string(), "c"));
-    ASSERT_TRUE(partly.add((dir / "b").string(), "newer b"));
-    fs::remove_all(dir / "sub");
-    EXPECT_FALSE(partly.finish());
-    EXPECT_EQ(partly.failed_path(), (dir / "sub" / "c").string());
-    EXPECT_EQ(read_file(dir / "b"), "newer b");
+    ScopedUmask mask(022);
+    auto write = [](const fs::path &p, const char *text) {
+        return write_file_atomically(p.string(), text, new_file_exactly(0660), file_flush::none);
+    };
+    ASSERT_TRUE(write(dir / "new", "made"));
+    EXPECT_EQ(read_file(dir / "new"), "made");
+    EXPECT_EQ(mode_of(dir / "new"), 0660u);
+    write_file(dir / "old", "before");
+    ASSERT_EQ(chmod((dir / "old").c_str(), 0604), 0);
+    ASSERT_TRUE(write(dir / "old", "after"));
+    EXPECT_EQ(read_file(dir / "old"), "after");
+    EXPECT_EQ(mode_of(dir / "old"), 0604u);
+    fs::create_symlink("old", dir / "link");
+    ASSERT_TRUE(write(dir / "link", "through the link"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(read_file(dir / "old"), "through the link");
+    EXPECT_FALSE(write(dir / "no folder" / "x", "lost"));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"link", "new", "old"}));
 }
