@@ -276,9 +276,9 @@ bool text_reader::read_reference_line(char *s) {
     std::vector<pending_reference> refs;
     if (!resolve_names(names, refs))
         return false;
-    if (refs.size() > MAX_TILE_REFERENCES - std::min(ts.tiles_seen.size(), MAX_TILE_REFERENCES))
+    if (refs.size() > ts.max_references - std::min(ts.tiles_seen.size(), ts.max_references))
         return line_error(line_, "Error: the tile set would hold more than %zu references\n",
-                          MAX_TILE_REFERENCES);
+                          ts.max_references);
     int reference_line = line_;
     line_value value;
     if (!read_value(terminator == ':' ? rest + 1 : nullptr, value))

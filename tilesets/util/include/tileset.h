@@ -80,6 +80,8 @@ struct tileset_state {
 
     // Pictures with more pixels than this are refused before decoding.
     uint64_t max_picture_pixels = uint64_t(1) << 29;
+    // A set that would hold more references than this is refused at the line that passes it.
+    size_t max_references = MAX_TILE_REFERENCES;
 };
 
 extern tileset_state ts;
