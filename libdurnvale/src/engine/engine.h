@@ -86,8 +86,9 @@ void make_level(Game &g, int depth);
 // The drawing modes of the client's level substitutions that this game's levels use.
 enum DisplayMode { DISPLAY_DEFAULT = 0, DISPLAY_DEEP = 1, DISPLAY_CAVE = 3, DISPLAY_FORTRESS = 6 };
 inline constexpr int DEEP_LEVELS = 4; // generated levels from here down are drawn as the deep
-// True when the file gave the level; `damaged` tells a file that is there but cannot be used.
-bool load_level_file(Game &g, Level &lev, const std::string &path, bool *damaged = nullptr);
+// True when the file gave the level; `why_left_out` tells why a file that is there cannot be
+// used ("is damaged", "is not a regular file"), and is empty when there is no file.
+bool load_level_file(Game &g, Level &lev, const std::string &path, std::string *why_left_out = nullptr);
 // An engine fault the player is told of, outside the game's messages, at the next display.
 void report_engine_error(Game &g, const std::string &text);
 std::vector<std::string> shipped_level_files();
