@@ -167,13 +167,18 @@ long date_number() {
     return (t.tm_year + 1900) * 10000L + (t.tm_mon + 1) * 100 + t.tm_mday;
 }
 
+int final_points(const Game &g) {
+    int points = g.u.gold + 50 * (g.u.maxz - 1) + 4 * g.u.xp;
+    if (g.end_how == END_ESCAPED)
+        points += points / 2;
+    return points;
+}
+
 namespace {
 
 std::string score_line(const Game &g) {
     const dv_roles_info *ri = dv_get_roles();
-    int points = g.u.gold + 50 * (g.u.maxz - 1) + 4 * g.u.xp;
-    if (g.end_how == END_ESCAPED)
-        points += points / 2;
+    int points = final_points(g);
     const char *role =
         g.u.gend == 1 && ri->rolenames_f[g.u.role] ? ri->rolenames_f[g.u.role] : ri->rolenames_m[g.u.role];
     std::ostringstream out;

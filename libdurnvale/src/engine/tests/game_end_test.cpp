@@ -107,8 +107,7 @@ TEST(GameEnd, AGameStoppedAtAnyMomentOfItsEndStaysEndedAndScoresOnce) {
     } cases[] = {
         {"killed at the tombstone", Moment::tombstone, false, -1, 1},
         {"quit from the menu, killed at the tombstone", Moment::tombstone, true, -1, 1},
-        {"killed at the first screen after the end, before the score", Moment::first_screen_after_the_end,
-         false, -1, 0},
+        {"killed at the first screen after the end", Moment::first_screen_after_the_end, false, -1, 1},
         {"hung up at the tombstone", Moment::hang_up_at_tombstone, false, GAME_OVER, 1},
     };
     for (const Case &c : cases) {
