@@ -74,6 +74,10 @@ bool take_one_repeat() {
     return --key_table.repeats_remaining > 0;
 }
 
+void forget_repeats() {
+    key_table.repeats_remaining = 0;
+}
+
 // ---- the command lists and the key table ----
 
 dv_cmd_desc *keymap_binding(int key) {
