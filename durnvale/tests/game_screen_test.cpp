@@ -192,6 +192,18 @@ TEST(LocalGames, MadeThroughTheMenusSavedLoadedAndQuit) {
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_for_text("Really quit?")) << screen.text();
     screen.send_keys({"y"});
+    // where the game's record went is read to its end before the end screen covers the messages
+    bool read_to_the_end = false;
+    for (int i = 0; i < 4 && !read_to_the_end; i++) {
+        ASSERT_TRUE(screen.wait_for_text("--More--")) << screen.text();
+        std::string shown = screen.text();
+        read_to_the_end = shown.find(".txt.") != std::string::npos;
+        if (read_to_the_end || shown.find("Dlvl:") == std::string::npos) // the end screen is up
+            break;
+        screen.send_keys({"Enter"});
+        ASSERT_TRUE(screen.wait_until([&](const std::string &s) { return s != shown; })) << screen.text();
+    }
+    EXPECT_TRUE(read_to_the_end) << screen.text();
     return_to_main_menu(screen);
     // the finished game went to the log folder under its own name
     EXPECT_TRUE(files_in(save_folder(screen)).empty());

@@ -277,7 +277,7 @@ class Dispatch : public KeyTable {
     }
     void TearDown() override {
         keymap_io = screen_dispatch_io;
-        ui_flags.playmode = MODE_NORMAL;
+        command_line.playmode = MODE_NORMAL;
         KeyTable::TearDown();
     }
     Answer dispatch(std::vector<int> keys, dv_bool include_debug = false) {
@@ -372,9 +372,9 @@ TEST_F(Dispatch, RepeatKeepsTheCountOfTheRepeatedCommand) {
 
 TEST_F(Dispatch, DebugCommandsFollowTheGamesDebugFlag) {
     // The mode wished for new games says nothing about the game that runs.
-    ui_flags.playmode = MODE_WIZARD;
+    command_line.playmode = MODE_WIZARD;
     EXPECT_EQ(dispatch({ctrl('F')}, false).name, "find");
-    ui_flags.playmode = MODE_NORMAL;
+    command_line.playmode = MODE_NORMAL;
     EXPECT_EQ(dispatch({ctrl('F')}, true).name, "wizport");
 }
 

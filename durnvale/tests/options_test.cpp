@@ -16,6 +16,8 @@
 
 #include "dvcurses/keymapfile.h"
 #include "dvcurses/main.h"
+#include "dvcurses/map.h"
+#include "dvcurses/messages.h"
 #include "dvcurses/windows.h"
 #include "testsupport/process.h"
 #include "userfolder.h"
@@ -101,13 +103,12 @@ class ClientOptions : public ::testing::Test {
   protected:
     void SetUp() override {
         ui_flags = interface_flags{};
-        option_hooks = {};
         init_options();
         dv_options = make_engine_list();
     }
     void TearDown() override {
         free_options();
-        option_hooks = {};
+        discard_message_history(0);
     }
     fs::path ui_file() const { return home_ / "curses.conf"; }
     fs::path game_file() const { return home_ / "Velmoor.conf"; }
@@ -209,25 +210,36 @@ TEST_F(ClientOptions, EngineOptionsOutsideAGameAreOnlyStored) {
 }
 
 namespace {
-std::vector<std::string> hook_calls;
+// Thirty one-line messages, all read, as the message window keeps them.
+void thirty_read_messages() {
+    discard_message_history(0);
+    for (int i = 0; i < 30; i++) {
+        queue_pending_message(i, msgc_info, ("line " + std::to_string(i)).c_str());
+        chunkify_pending_message(false, false, true, 10);
+    }
+    for (const message_chunk &c : message_history())
+        const_cast<message_chunk &>(c).seen = true;
 }
+} // namespace
 
 TEST_F(ClientOptions, ScreenEffectsWaitForTheScreen) {
-    hook_calls.clear();
-    option_hooks.mark_mapwin_for_full_refresh = [] { hook_calls.push_back("mark"); };
-    option_hooks.draw_map = [] { hook_calls.push_back("draw_map"); };
-    option_hooks.discard_message_history = [](int lines) {
-        hook_calls.push_back("discard " + std::to_string(lines));
-    };
     ASSERT_FALSE(ui_flags.initialized);
+    // with the screen closed the map is only marked for a full redraw, the history cut at once
+    fully_refresh_display_buffer = false;
     EXPECT_TRUE(set_text("darkgray", "false"));
-    EXPECT_TRUE(set_text("msghistory", "20"));
-    EXPECT_EQ(hook_calls, (std::vector<std::string>{"mark", "mark", "discard 20"}));
+    EXPECT_TRUE(fully_refresh_display_buffer);
     EXPECT_FALSE(settings.darkgray);
-    // the same value again stores nothing new, but its effects still run
-    hook_calls.clear();
+    thirty_read_messages();
+    fully_refresh_display_buffer = false;
     EXPECT_TRUE(set_text("msghistory", "20"));
-    EXPECT_EQ(hook_calls, (std::vector<std::string>{"mark", "discard 20"}));
+    EXPECT_TRUE(fully_refresh_display_buffer);
+    EXPECT_EQ(message_history().front().message, "line 10");
+    // the same value again stores nothing new, but its effects still run
+    thirty_read_messages();
+    fully_refresh_display_buffer = false;
+    EXPECT_TRUE(set_text("msghistory", "20"));
+    EXPECT_TRUE(fully_refresh_display_buffer);
+    EXPECT_EQ(message_history().front().message, "line 10");
 }
 
 TEST_F(ClientOptions, FileLinesReadAsTheFormatSays) {
@@ -460,7 +472,7 @@ TEST_F(ClientOptions, ConfigNamesInConnectionOnlyMode) {
     ASSERT_TRUE(get_config_name(path, false));
     EXPECT_EQ(path, (home_ / "Velmoor.conf").string());
 
-    ui_flags.connection_only = 1;
+    command_line.connection_only = 1;
     path = "unchanged";
     EXPECT_FALSE(get_config_name(path, true)); // no account yet: no file
     EXPECT_EQ(path, "unchanged");

@@ -233,7 +233,7 @@ TEST_F(TilesetFiles, AnEmptyTableLoadsAndTextSetsChooseFrames) {
 
 TEST(ShippedTilesets, LoadAndListFromTheDataFolder) {
     ui_flags = interface_flags{};
-    ui_flags.connection_only = 1; // the data folder alone
+    command_line.connection_only = 1; // the data folder alone
     tileprefix =
         testsupport::build_program("velmoor").parent_path().parent_path().string() + "/share/velmoor/";
     auto list = get_tileset_descriptions();

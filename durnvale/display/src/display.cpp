@@ -195,7 +195,7 @@ void curses_format(const char *formatstring, int fmt_type, int param, void *res,
 void curses_load_progress(int progress) {
     // Room for the 18 characters of the text at column 2, a blank and the frame.
     if (!loadwin)
-        loadwin = newdialog(1, 22, 0, nullptr);
+        keep_loading_window(newdialog(1, 22, 0, nullptr));
     if (!loadwin)
         return;
     wattrset(loadwin, 0);

@@ -38,7 +38,7 @@ bool key_read_retry(int key) {
     if (errno == EINTR)
         return true;
     // The terminal cannot be read: wind down as for a hang-up.
-    ui_flags.done_hup++;
+    note_unreadable_terminal();
     return false;
 }
 

@@ -17,9 +17,7 @@
 #include "dvcurses/windows.h"
 #include "tw.h"
 
-unsigned char *tiletable;
-int tiletable_len;
-dv_bool tiletable_is_cchar = true;
+loaded_tileset loaded_tiles{nullptr, 0, true, {}};
 
 namespace {
 
@@ -113,7 +111,7 @@ void drop_graphical_state() {
 
 std::string user_tileset_folder() {
     std::string folder;
-    if (ui_flags.connection_only || !get_gamedir(TILESET_DIR, folder))
+    if (command_line.connection_only || !get_gamedir(TILESET_DIR, folder))
         return "";
     return folder;
 }

@@ -36,10 +36,6 @@
 
 int welcomed;
 
-std::string cmdline_name;
-int cmdline_role = -1, cmdline_race = -1, cmdline_gend = -1, cmdline_align = -1;
-dv_bool random_player;
-
 namespace {
 
 constexpr const char *GAME_EXTENSION = ".dvgame";
@@ -308,7 +304,7 @@ void run_new_game(dv_bool net, dv_option_desc *options) {
         value.s = const_cast<char *>(cmdline_name.c_str());
         dvlib_copy_option_value(o.name, value);
     }
-    int mode = ui_flags.playmode != MODE_NORMAL ? ui_flags.playmode : o.mode->value.e;
+    int mode = command_line.playmode != MODE_NORMAL ? command_line.playmode : o.mode->value.e;
     std::string savedir;
     if (!net && !get_gamedir(SAVE_DIR, savedir)) {
         raw_print("Could not find where to put the logfile for a new game.");
@@ -639,20 +635,19 @@ void play_one_game(const std::function<int()> &start, dv_followmode followmode, 
     if (fd >= 0)
         close(fd);
     destroy_game_windows();
-    if (option_hooks.discard_message_history)
-        option_hooks.discard_message_history(0);
+    discard_message_history(0);
     game_ended(status, path, net);
 }
 
 dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
     welcomed = 0;
     forget_replay_steps();
-    ui_flags.gameload_message = nullptr;
-    ui_flags.available_followmode = ui_flags.current_followmode = followmode;
+    set_gameload_message(nullptr);
+    set_followmodes(followmode, followmode);
     int retries = NETWORK_RETRIES;
     dv_play_status status;
     for (;;) {
-        ui_flags.in_zero_time_command = false;
+        set_zero_time_command(false);
         if (ui_flags.current_followmode == FM_REPLAY)
             replay_restarted();
         status = dvnet_play_game(fd_or_gameno, ui_flags.current_followmode);
@@ -673,21 +668,21 @@ dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
             }
             if (ui_flags.available_followmode == FM_REPLAY) {
                 // The engine can only begin again: the client steps back to the end by itself.
-                ui_flags.gameload_message = "That was the end of the replay.";
-                repeats_remaining = 0;
+                set_gameload_message("That was the end of the replay.");
+                forget_repeats();
                 replay_passed_end();
                 continue;
             }
-            ui_flags.current_followmode = ui_flags.available_followmode;
-            ui_flags.gameload_message = ui_flags.current_followmode == FM_PLAY
-                                            ? "The replay has caught up to the current situation of the "
-                                              "game.  You are now playing live."
-                                            : "The replay has caught up to the current situation of the "
-                                              "game.  You are now watching live.";
+            set_followmodes(ui_flags.available_followmode, ui_flags.available_followmode);
+            set_gameload_message(ui_flags.current_followmode == FM_PLAY
+                                     ? "The replay has caught up to the current situation of the "
+                                       "game.  You are now playing live."
+                                     : "The replay has caught up to the current situation of the "
+                                       "game.  You are now watching live.");
             continue;
         }
         if (status == GAME_DETACHED && ui_flags.current_followmode != ui_flags.available_followmode) {
-            ui_flags.current_followmode = ui_flags.available_followmode;
+            set_followmodes(ui_flags.available_followmode, ui_flags.available_followmode);
             continue;
         }
         break;
@@ -776,7 +771,7 @@ void curses_request_command(dv_bool debug, dv_bool completed, dv_bool interrupte
     if (interrupted) {
         continue_action = false;
     } else if (repeats_remaining) {
-        continue_action = counted = --repeats_remaining != 0;
+        continue_action = counted = take_one_repeat();
     } else {
         continue_action = !completed;
     }

@@ -8,10 +8,17 @@
 
 #include "durnvale_types.h"
 
-// The tile records of the loaded set, 16 bytes each as the file holds them; null when none.
-extern unsigned char *tiletable;
-extern int tiletable_len;
-extern dv_bool tiletable_is_cchar;
+// The loaded set and where the sets are read from, written by the screen layer alone.
+struct loaded_tileset {
+    unsigned char *table; // the tile records, 16 bytes each as the file holds them; null when none
+    int table_len;
+    dv_bool is_cchar;
+    std::string data_folder; // ending in '/'
+};
+extern loaded_tileset loaded_tiles;
+inline unsigned char *&tiletable = loaded_tiles.table;
+inline int &tiletable_len = loaded_tiles.table_len;
+inline dv_bool &tiletable_is_cchar = loaded_tiles.is_cchar;
 
 struct tileset_description {
     std::string basename; // the file name without ".dv4ct", in lower case

@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "durnvale_types.h"
+#include "dvcurses/commandline.h"
 
 inline constexpr int DESCRIBE_GAME_SIZE = 256;
 // The longest player name the engine takes, in bytes.
 inline constexpr int PLAYER_NAME_MAX = PL_NSIZ - 1;
-
-// The new game's character as the command line chose it (start-up writes these; -1 and an empty
-// name leave the choice to the player).
-extern std::string cmdline_name;
-extern int cmdline_role, cmdline_race, cmdline_gend, cmdline_align;
-extern dv_bool random_player;
 
 // Whether the first command of the current game has been answered.
 extern int welcomed;
