@@ -1,6 +1,10 @@
 #include "fake_server.h"
 
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 namespace asio = boost::asio;
@@ -163,4 +167,32 @@ void greet(FakePeer &peer, bool encrypted, int auth) {
     if (login.at("t") != "login" && login.at("t") != "register")
         throw std::runtime_error("no login from the client");
     peer.send({{"t", "reply"}, {"id", login.at("id")}, {"auth", auth}});
+}
+
+namespace {
+
+std::filesystem::path find_program(const std::string &name) {
+    std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    for (std::string dir; std::getline(path, dir, ':');)
+        if (std::filesystem::exists(std::filesystem::path(dir) / name))
+            return std::filesystem::path(dir) / name;
+    throw std::runtime_error("the " + name + " command is needed");
+}
+
+} // namespace
+
+TestCertificate make_test_certificate(const testsupport::TempDir &dir, const std::string &name) {
+    const std::string openssl = find_program("openssl").string();
+    TestCertificate c{(dir / (name + ".pem")).string(), (dir / (name + ".key")).string(), ""};
+    const auto made = testsupport::run({openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                        "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
+                                        "/CN=" + name, "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1",
+                                        "-keyout", c.key, "-out", c.cert});
+    if (made.status != 0)
+        throw std::runtime_error("openssl made no certificate: " + made.err);
+    const auto fp = testsupport::run({openssl, "x509", "-in", c.cert, "-noout", "-fingerprint", "-sha256"});
+    for (char ch : fp.out.substr(fp.out.find('=') + 1))
+        if (std::isxdigit(static_cast<unsigned char>(ch)))
+            c.fingerprint += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return c;
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "frame.h"
+#include "testsupport/process.h"
 
 class FakePeer {
   public:
@@ -52,3 +53,10 @@ class FakeServer {
 // The usual opening from the server's side: hello, then a login (or registration) answered with
 // `auth`.
 void greet(FakePeer &peer, bool encrypted, int auth = 3);
+
+// A self-signed certificate for localhost and 127.0.0.1, made with the openssl command, and its
+// SHA-256 fingerprint in lower-case hex.
+struct TestCertificate {
+    std::string cert, key, fingerprint;
+};
+TestCertificate make_test_certificate(const testsupport::TempDir &dir, const std::string &name);

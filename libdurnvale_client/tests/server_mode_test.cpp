@@ -9,13 +9,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using dvproto::json;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,45 +52,12 @@ const dv_window_procs recording = [] {
     return p;
 }();
 
-// ---- test certificates, made with the openssl command ----
-
-fs::path find_program(const std::string &name) {
-    std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-    for (std::string dir; std::getline(path, dir, ':');)
-        if (fs::exists(fs::path(dir) / name))
-            return fs::path(dir) / name;
-    return {};
-}
-
-struct Certificate {
-    std::string cert, key, fingerprint;
-};
-
-Certificate make_certificate(const testsupport::TempDir &dir, const std::string &name,
-                             const std::string &san) {
-    const fs::path openssl = find_program("openssl");
-    EXPECT_FALSE(openssl.empty()) << "the openssl command is needed";
-    Certificate c{(dir / (name + ".pem")).string(), (dir / (name + ".key")).string(), ""};
-    const auto made =
-        testsupport::run({openssl.string(), "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                          "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=" + name,
-                          "-addext", "subjectAltName=" + san, "-keyout", c.key, "-out", c.cert});
-    EXPECT_EQ(made.status, 0) << made.err;
-    const auto fp =
-        testsupport::run({openssl.string(), "x509", "-in", c.cert, "-noout", "-fingerprint", "-sha256"});
-    const std::string line = fp.out.substr(fp.out.find('=') + 1);
-    for (char ch : line)
-        if (std::isxdigit(static_cast<unsigned char>(ch)))
-            c.fingerprint += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return c;
-}
-
 class ServerMode : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir = new testsupport::TempDir;
-        server_cert = make_certificate(*dir, "server", "DNS:localhost,IP:127.0.0.1");
-        other_cert = make_certificate(*dir, "other", "DNS:localhost,IP:127.0.0.1");
+        server_cert = make_test_certificate(*dir, "server");
+        other_cert = make_test_certificate(*dir, "other");
     }
     static void TearDownTestSuite() { delete dir; }
     void SetUp() override {
@@ -111,11 +75,11 @@ class ServerMode : public ::testing::Test {
         return dvnet_connect("127.0.0.1", server.port(), user, "secret", nullptr, 0);
     }
     static testsupport::TempDir *dir;
-    static Certificate server_cert, other_cert;
+    static TestCertificate server_cert, other_cert;
 };
 
 testsupport::TempDir *ServerMode::dir;
-Certificate ServerMode::server_cert, ServerMode::other_cert;
+TestCertificate ServerMode::server_cert, ServerMode::other_cert;
 
 json reply(const json &request, json fields = json::object()) {
     fields["t"] = "reply";
@@ -284,7 +248,7 @@ TEST_F(ServerMode, AMalformedMessageEndsPlayWithANetworkError) {
     }
 }
 
-TEST_F(ServerMode, TheCertificateIsCheckedBeforeAnythingIsSent) {
+TEST_F(ServerMode, TheTestCertificateIsCheckedBeforeAnythingIsSent) {
     std::string with_colons;
     for (std::size_t i = 0; i < server_cert.fingerprint.size(); i += 2)
         with_colons += (i ? ":" : "") + server_cert.fingerprint.substr(i, 2);
@@ -292,7 +256,7 @@ TEST_F(ServerMode, TheCertificateIsCheckedBeforeAnythingIsSent) {
         const char *name;
         const char *ca;
         std::string fingerprint;
-        const Certificate &shown;
+        const TestCertificate &shown;
         bool accepted;
     } cases[] = {
         {"its own certificate as the authority", server_cert.cert.c_str(), "", server_cert, true},
