@@ -203,9 +203,9 @@ void r_root_prompt(char *buf, int size, int role, int race, int gend, int align)
 }
 
 dv_option_desc *r_get_options() {
-    dv_option_desc *list =
-        guarded([] { return dvproto::decode_options(request(Kind::get_options).at("options")); },
-                static_cast<dv_option_desc *>(nullptr));
+    dv_option_desc *list = guarded(
+        [] { return dvproto::decode_options(dvproto::get_field(request(Kind::get_options), "options")); },
+        static_cast<dv_option_desc *>(nullptr));
     for (const dv_option_desc *o = list; o && o->name; o++)
         session.option_types[o->name] = o->type;
     return list;
@@ -331,7 +331,7 @@ dvnet_game *r_list_games(int completed, int show_all, int *count) {
     json m = dvproto::make_message(Kind::list_games);
     m["completed"] = completed;
     m["show_all"] = show_all;
-    return guarded([&] { return dvproto::decode_games(request(m).at("games"), count); },
+    return guarded([&] { return dvproto::decode_games(dvproto::get_field(request(m), "games"), count); },
                    static_cast<dvnet_game *>(nullptr));
 }
 
@@ -347,7 +347,7 @@ dv_topten_entry *r_get_topten(int *count, char *msg, const char *player, int top
         [&] {
             const json reply = request(m);
             const std::string text = dvproto::get_text(reply, "message", BUFSZ - 1);
-            dv_topten_entry *entries = dvproto::decode_topten(reply.at("entries"), count);
+            dv_topten_entry *entries = dvproto::decode_topten(dvproto::get_field(reply, "entries"), count);
             if (msg)
                 std::snprintf(msg, BUFSZ, "%s", text.c_str());
             return entries;
@@ -356,7 +356,7 @@ dv_topten_entry *r_get_topten(int *count, char *msg, const char *player, int top
 }
 
 dv_cmd_desc *command_list(json m, std::vector<dv_cmd_desc> &keep, int *count) {
-    keep = guarded([&] { return dvproto::decode_cmd_descs(request(m).at("commands")); },
+    keep = guarded([&] { return dvproto::decode_cmd_descs(dvproto::get_field(request(m), "commands")); },
                    std::vector<dv_cmd_desc>());
     if (count)
         *count = static_cast<int>(keep.size());
@@ -377,7 +377,8 @@ dv_drawing_info *r_get_drawing_info() {
     if (!session.drawing)
         guarded(
             [] {
-                session.drawing = dvproto::decode_drawing_info(request(Kind::get_drawing_info).at("drawing"));
+                session.drawing = dvproto::decode_drawing_info(
+                    dvproto::get_field(request(Kind::get_drawing_info), "drawing"));
                 return 0;
             },
             0);
@@ -389,7 +390,8 @@ void r_describe_pos(int x, int y, dv_desc_buf *buf, int is_curlevel) {
         return;
     json m = dvproto::make_message(Kind::describe_pos);
     m["x"] = x, m["y"] = y, m["is_curlevel"] = is_curlevel;
-    *buf = guarded([&] { return dvproto::decode_desc(request(m).at("desc")); }, dv_desc_buf{});
+    *buf =
+        guarded([&] { return dvproto::decode_desc(dvproto::get_field(request(m), "desc")); }, dv_desc_buf{});
 }
 
 const dvnet_backend remote_backend = {
