@@ -350,3 +350,19 @@ TEST_F(ServerMode, AServerCancelReachesAPromptThroughTheSocket) {
     EXPECT_EQ(calls, (std::vector<std::string>{"getdir Where?", "server_cancel"}));
     EXPECT_EQ(server.finish(), "");
 }
+
+TEST_F(ServerMode, AReplyWithoutItsFieldIsAFailureNotACrash) {
+    FakeServer server(server_cert.cert, server_cert.key, {[&](FakePeer &peer) {
+                          greet(peer, true);
+                          peer.send(reply(expect(peer, "list_games")));
+                          peer.closed_by_client();
+                      }});
+    ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
+    int count = -1;
+    EXPECT_EQ(dvnet_list_games(0, 0, &count), nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_NE(std::string(dvnet_last_error()).find("games"), std::string::npos) << dvnet_last_error();
+    EXPECT_EQ(dvnet_get_socket_fd(), -1); // a server that says such things is not talked to further
+    dvnet_disconnect();
+    EXPECT_EQ(server.finish(), "");
+}
