@@ -261,6 +261,21 @@ bool drop_seen_events(json &message) {
            dvproto::event_seq(message) <= seen;
 }
 
+// Whether a server_cancel came right behind the question in hand. Whatever arrived with the
+// question waits in this process, where watching the socket would not see it, so it is taken in
+// now; a question withdrawn before it was shown is not shown.
+bool withdrawn_already() {
+    while (session.conn->poll()) {
+        if (session.waiting.size() >= MAX_WAITING)
+            throw dvproto::BadMessage("too many events at once");
+        session.waiting.push_back(session.conn->receive(Connection::Clock::now()));
+    }
+    for (const json &m : session.waiting)
+        if (dvproto::message_kind(m) == Kind::server_cancel)
+            return true;
+    return false;
+}
+
 dv_play_status play(int game, dv_followmode mode) {
     Interrupted &at = session.interrupted;
     const bool resume = at.game == game && at.mode == mode && at.seq > 0;
@@ -290,7 +305,7 @@ dv_play_status play(int game, dv_followmode mode) {
         if (!dvproto::is_event(kind) && kind != Kind::batch)
             throw dvproto::BadMessage("an unexpected " + std::string(dvproto::kind_name(kind)) +
                                       " message in play");
-        if (drop_seen_events(message))
+        if (drop_seen_events(message) || (dvproto::is_question(kind) && withdrawn_already()))
             continue;
         const auto answer = dvproto::dispatch_event(message, *procs);
         at.seq = std::max(at.seq, dvproto::event_seq(message));
@@ -466,7 +481,12 @@ void check_socket() {
     if (!session.conn)
         return;
     try {
-        while (session.conn->poll()) {
+        for (;;) {
+            if (!session.conn->poll()) {
+                if (!session.conn->broken().empty())
+                    throw NetError(session.conn->broken());
+                break;
+            }
             json message = session.conn->receive(Connection::Clock::now());
             const Kind kind = dvproto::message_kind(message);
             if (kind == Kind::server_cancel) {

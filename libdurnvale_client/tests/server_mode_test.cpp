@@ -366,3 +366,20 @@ TEST_F(ServerMode, AReplyWithoutItsFieldIsAFailureNotACrash) {
     dvnet_disconnect();
     EXPECT_EQ(server.finish(), "");
 }
+
+TEST_F(ServerMode, AQuestionWithdrawnInTheSameBreathIsNeverShown) {
+    FakeServer server(
+        server_cert.cert, server_cert.key, {[&](FakePeer &peer) {
+            greet(peer, true);
+            const json play = expect(peer, "play_game");
+            // one write: the cancel sits behind the question, not on the socket
+            peer.send_bytes(*dvproto::encode_frame(
+                                event("getdir", 1, {{"id", 1}, {"query", "Where?"}, {"restricted", false}})) +
+                            *dvproto::encode_frame(event("server_cancel", 2)) +
+                            *dvproto::encode_frame(reply(play, {{"status", GAME_DETACHED}})));
+        }});
+    ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
+    EXPECT_EQ(dvnet_play_game(3, FM_PLAY), GAME_DETACHED) << dvnet_last_error();
+    EXPECT_EQ(calls, std::vector<std::string>{"server_cancel"});
+    EXPECT_EQ(server.finish(), "");
+}
