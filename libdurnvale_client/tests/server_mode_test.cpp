@@ -58,6 +58,9 @@ class ServerMode : public ::testing::Test {
         dir = new testsupport::TempDir;
         server_cert = make_test_certificate(*dir, "server");
         other_cert = make_test_certificate(*dir, "other");
+        authority = make_test_certificate(*dir, "authority", nullptr, "DNS:authority.example");
+        signed_cert = make_test_certificate(*dir, "signed", &authority);
+        misnamed_cert = make_test_certificate(*dir, "misnamed", &authority, "DNS:elsewhere.example");
     }
     static void TearDownTestSuite() { delete dir; }
     void SetUp() override {
@@ -75,11 +78,12 @@ class ServerMode : public ::testing::Test {
         return dvnet_connect("127.0.0.1", server.port(), user, "secret", nullptr, 0);
     }
     static testsupport::TempDir *dir;
-    static TestCertificate server_cert, other_cert;
+    static TestCertificate server_cert, other_cert, authority, signed_cert, misnamed_cert;
 };
 
 testsupport::TempDir *ServerMode::dir;
-TestCertificate ServerMode::server_cert, ServerMode::other_cert;
+TestCertificate ServerMode::server_cert, ServerMode::other_cert, ServerMode::authority,
+    ServerMode::signed_cert, ServerMode::misnamed_cert;
 
 json reply(const json &request, json fields = json::object()) {
     fields["t"] = "reply";
@@ -267,6 +271,8 @@ TEST_F(ServerMode, TheTestCertificateIsCheckedBeforeAnythingIsSent) {
         {"a wrong fingerprint beside a good authority", server_cert.cert.c_str(), other_cert.fingerprint,
          server_cert, false},
         {"no trust given: the system's authorities", nullptr, "", server_cert, false},
+        {"signed by the authority, for this host", authority.cert.c_str(), "", signed_cert, true},
+        {"signed by the authority, for another host", authority.cert.c_str(), "", misnamed_cert, false},
         {"a fingerprint that is no fingerprint", nullptr, "12:34", server_cert, false},
     };
     for (const Case &c : cases) {
