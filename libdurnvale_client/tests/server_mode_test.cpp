@@ -252,7 +252,7 @@ TEST_F(ServerMode, AMalformedMessageEndsPlayWithANetworkError) {
     }
 }
 
-TEST_F(ServerMode, TheTestCertificateIsCheckedBeforeAnythingIsSent) {
+TEST_F(ServerMode, TheCertificateIsCheckedBeforeAnythingIsSent) {
     std::string with_colons;
     for (std::size_t i = 0; i < server_cert.fingerprint.size(); i += 2)
         with_colons += (i ? ":" : "") + server_cert.fingerprint.substr(i, 2);
