@@ -494,7 +494,7 @@ const char *log_status_name(dv_log_status s) {
 }
 
 const char *const usage_text =
-    "usage: dvscript [--data DIR] [--scores DIR] [--maps] [--trace FILE]\n"
+    "usage: dvscript [--data DIR] [--scores DIR] [--dumps DIR] [--maps] [--trace FILE]\n"
     "                (--new FILE | --load FILE | --replay FILE | --status FILE) [SCRIPT]\n"
     "       dvscript --connect HOST[:PORT] --user NAME [--register] [--email ADDRESS]\n"
     "                [--ca CERT] [--fingerprint SHA256] [--plain] [--maps] [--trace FILE]\n"
@@ -511,6 +511,7 @@ void print_help() {
           "  --data DIR     where level files are looked for (default: the shipped data)\n"
           "  --scores DIR   where the score file and its lock live (default: the score and\n"
           "                 lock folders of the per-user data folder, as the game has them)\n"
+          "  --dumps DIR    where the dump of an ended game is written (default: none is)\n"
           "  --maps         add a picture of the map to every screen update\n"
           "  --trace FILE   write the trace there instead of to standard output\n"
           "\n"
@@ -535,7 +536,7 @@ int usage_error(const std::string &why) {
 }
 
 struct Args {
-    std::string data, scores, file, mode, script_path, trace_path;
+    std::string data, scores, dumps, file, mode, script_path, trace_path;
     // against a server
     std::string connect, host, user, email, ca, fingerprint, list;
     int port = 0;
@@ -586,8 +587,9 @@ int parse_args(int argc, char **argv, Args &args) {
         }
         bool names_game = (a == "--new" && !remote) || a == "--load" || a == "--replay" || a == "--status" ||
                           (remote && (a == "--watch" || a == "--list"));
-        const bool takes_value = a == "--data" || a == "--scores" || a == "--trace" || a == "--connect" ||
-                                 a == "--user" || a == "--email" || a == "--ca" || a == "--fingerprint";
+        const bool takes_value = a == "--data" || a == "--scores" || a == "--dumps" || a == "--trace" ||
+                                 a == "--connect" || a == "--user" || a == "--email" || a == "--ca" ||
+                                 a == "--fingerprint";
         if ((names_game || takes_value) && i + 1 == argc)
             return usage_error("'" + a + "' needs a value");
         if (remote && (a == "--new" || a == "--topten")) {
@@ -614,6 +616,8 @@ int parse_args(int argc, char **argv, Args &args) {
             args.data = argv[++i];
         } else if (a == "--scores") {
             args.scores = argv[++i];
+        } else if (a == "--dumps") {
+            args.dumps = argv[++i];
         } else if (a == "--maps") {
             dump_maps = true;
         } else if (a == "--trace") {
@@ -780,7 +784,7 @@ int run(const Args &args) {
     if (!score_folders(args, args.mode == "--new" || args.mode == "--load", scores, locks))
         return STATUS_FAILED;
     const char *paths[PREFIX_COUNT] = {scores.c_str(), args.data.c_str(), scores.c_str(),
-                                       locks.c_str(),  scores.c_str(),    scores.c_str()};
+                                       locks.c_str(),  scores.c_str(),    args.dumps.c_str()};
     dv_lib_init(&procs, paths);
     int status = run_game(args);
     dv_lib_exit();
