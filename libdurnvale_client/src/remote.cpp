@@ -1,5 +1,6 @@
 #include "remote.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -28,7 +29,7 @@ struct Refused : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-constexpr std::size_t MAX_WAITING = 4096; // events held while a reply is awaited
+constexpr std::size_t MAX_WAITING = 64; // messages held while a reply or an answer is pending
 
 struct Account {
     std::string host;
@@ -136,6 +137,8 @@ void ensure_connection() {
         return;
     if (!session.logged_in)
         throw NetError("not connected");
+    if (session.playing) // a game goes on only by a resume, which dvnet_play_game asks for
+        throw NetError(error_text.empty() ? "the connection was lost" : error_text);
     if (open_session(session.account, nullptr, false) != AUTH_SUCCESS_NEW) {
         session.conn.reset();
         throw NetError("could not log in again");
@@ -466,6 +469,15 @@ int connect(const char *host, int port, const char *user, const char *password, 
 }
 
 void disconnect() {
+    // A caller may still hold the tables it was given (the local engine's never go away): the
+    // last ones stay alive.
+    static std::unique_ptr<dvproto::Roles> last_roles;
+    static std::unique_ptr<dvproto::DrawingInfo> last_drawing;
+    if (session.roles)
+        last_roles = std::move(session.roles);
+    if (session.drawing)
+        last_drawing = std::move(session.drawing);
+    std::fill(session.account.password.begin(), session.account.password.end(), '\0');
     session = Session{};
 }
 
