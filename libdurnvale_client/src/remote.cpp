@@ -16,6 +16,7 @@
 #include "durnvale.h"
 #include "events.h"
 #include "fields.h"
+#include "wakeup.h"
 
 using dvproto::json;
 using dvproto::Kind;
@@ -68,10 +69,29 @@ std::string error_text;
 const dv_window_procs no_procs{};
 const dv_window_procs *procs = &no_procs;
 
+Wakeup &wakeup() {
+    static Wakeup w;
+    return w;
+}
+
 void drop_connection(const std::string &why) {
     error_text = why;
     session.conn.reset();
     session.waiting.clear();
+    wakeup().watch(-1);
+}
+
+bool handled_at_a_prompt(const json &message) {
+    const Kind kind = dvproto::message_kind(message);
+    return kind == Kind::batch || kind == Kind::server_cancel || dvproto::is_batched(kind);
+}
+
+// Messages taken off the socket along with others wait here; the client is told to look.
+void wake_if_waiting() {
+    if (!session.playing || !session.conn)
+        return;
+    if ((!session.waiting.empty() && handled_at_a_prompt(session.waiting.front())) || session.conn->poll())
+        wakeup().raise();
 }
 
 std::int64_t next_id() {
@@ -106,6 +126,7 @@ json await_reply(std::int64_t id) {
 // Hello and login on a fresh connection; an authresult.
 int open_session(const Account &account, const char *email, bool reg) {
     session.conn = std::make_unique<Connection>(account.host, account.port, trust, fingerprint);
+    wakeup().watch(session.conn->fd());
     json hello = dvproto::make_message(Kind::hello);
     hello["protocol"] = dvproto::PROTOCOL_VERSION;
     hello["client"] = VELMOOR_VERSION;
@@ -150,7 +171,9 @@ json request(json message) {
     const std::int64_t id = next_id();
     message["id"] = id;
     session.conn->send(message);
-    return await_reply(id);
+    json reply = await_reply(id);
+    wake_if_waiting(); // a request from inside a prompt may have taken in what the prompt shows
+    return reply;
 }
 
 json request(Kind kind) {
@@ -310,6 +333,8 @@ dv_play_status play(int game, dv_followmode mode) {
                                       " message in play");
         if (drop_seen_events(message) || (dvproto::is_question(kind) && withdrawn_already()))
             continue;
+        if (dvproto::is_question(kind))
+            wake_if_waiting();
         const auto answer = dvproto::dispatch_event(message, *procs);
         at.seq = std::max(at.seq, dvproto::event_seq(message));
         if (answer) {
@@ -486,32 +511,38 @@ bool connected() {
 }
 
 int socket_fd() {
-    return session.conn ? session.conn->fd() : -1;
+    return session.conn ? wakeup().fd() : -1;
 }
 
 void check_socket() {
     if (!session.conn)
         return;
+    wakeup().clear();
     try {
-        for (;;) {
-            if (!session.conn->poll()) {
-                if (!session.conn->broken().empty())
-                    throw NetError(session.conn->broken());
-                break;
-            }
+        while (session.conn->poll()) {
+            if (session.waiting.size() >= MAX_WAITING)
+                throw dvproto::BadMessage("too many messages at once");
             json message = session.conn->receive(Connection::Clock::now());
             const Kind kind = dvproto::message_kind(message);
-            if (kind == Kind::server_cancel) {
-                session.interrupted.seq = std::max(session.interrupted.seq, dvproto::event_seq(message));
-                if (procs->win_server_cancel)
-                    procs->win_server_cancel();
-            } else if (session.playing && session.waiting.size() < MAX_WAITING &&
-                       (dvproto::is_event(kind) || kind == Kind::batch || kind == Kind::reply)) {
-                session.waiting.push_back(std::move(message));
-            } else {
+            if (!session.playing && kind != Kind::server_cancel)
                 throw dvproto::BadMessage("an unexpected " + std::string(dvproto::kind_name(kind)) +
                                           " message");
+            session.waiting.push_back(std::move(message));
+        }
+        if (!session.conn->broken().empty())
+            throw NetError(session.conn->broken());
+        // the picture goes on while the user is at a prompt (a spectator's is there always);
+        // questions and replies wait their turn until the prompt is over
+        while (!session.waiting.empty() && handled_at_a_prompt(session.waiting.front())) {
+            json message = std::move(session.waiting.front());
+            session.waiting.pop_front();
+            if (dvproto::message_kind(message) == Kind::server_cancel) {
+                if (procs->win_server_cancel)
+                    procs->win_server_cancel();
+            } else if (!drop_seen_events(message)) {
+                dvproto::dispatch_event(message, *procs);
             }
+            session.interrupted.seq = std::max(session.interrupted.seq, dvproto::event_seq(message));
         }
     } catch (const NetError &e) {
         drop_connection(e.what());

@@ -29,13 +29,16 @@ const dv_window_procs recording = [] {
     p.win_update_status = [](dv_player_info *pi) { calls.push_back("status " + std::to_string(pi->hp)); };
     p.win_getdir = [](const char *query, dv_bool) {
         calls.push_back(std::string("getdir ") + query);
-        // a prompt waits for the user and for the socket at once, as the client's key loop does
-        for (int i = 0; watch_socket_in_getdir && i < 100; i++) {
+        // a prompt waits for the user and for the socket at once, as the client's key loop does;
+        // what a request from inside it took in shows as well
+        if (watch_socket_in_getdir) {
+            int count = 0;
+            dvnet_get_commands(&count);
+        }
+        for (int i = 0; watch_socket_in_getdir && i < 100 && calls.back() != "server_cancel"; i++) {
             pollfd fd{dvnet_get_socket_fd(), POLLIN, 0};
-            if (fd.fd < 0 || poll(&fd, 1, 100) > 0) {
+            if (fd.fd < 0 || poll(&fd, 1, 100) > 0)
                 dvnet_check_socket_fd();
-                break;
-            }
         }
         return DIR_W;
     };
@@ -340,20 +343,24 @@ TEST_F(ServerMode, LoginOutcomesAndPlainTcpAreReported) {
     }
 }
 
-TEST_F(ServerMode, AServerCancelReachesAPromptThroughTheSocket) {
+TEST_F(ServerMode, WhatArrivesDuringAPromptIsShownThroughTheSocket) {
     FakeServer server(
         server_cert.cert, server_cert.key, {[&](FakePeer &peer) {
             greet(peer, true);
             const json play = expect(peer, "play_game");
             peer.send(event("getdir", 1, {{"id", 1}, {"query", "Where?"}, {"restricted", false}}));
-            peer.send(event("server_cancel", 2));
+            const json commands = expect(peer, "get_commands");
+            // in one write with the reply: only the library knows they are there
+            peer.send_bytes(*dvproto::encode_frame(reply(commands, {{"commands", two_commands}})) +
+                            *dvproto::encode_frame(message_event(2, "meanwhile")));
+            peer.send(event("server_cancel", 3));
             expect(peer, "answer");
             peer.send(reply(play, {{"status", GAME_DETACHED}}));
         }});
     ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
     watch_socket_in_getdir = true;
-    EXPECT_EQ(dvnet_play_game(3, FM_PLAY), GAME_DETACHED) << dvnet_last_error();
-    EXPECT_EQ(calls, (std::vector<std::string>{"getdir Where?", "server_cancel"}));
+    EXPECT_EQ(dvnet_play_game(3, FM_WATCH), GAME_DETACHED) << dvnet_last_error();
+    EXPECT_EQ(calls, (std::vector<std::string>{"getdir Where?", "message meanwhile", "server_cancel"}));
     EXPECT_EQ(server.finish(), "");
 }
 
