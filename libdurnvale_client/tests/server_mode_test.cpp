@@ -25,6 +25,10 @@ const dv_window_procs recording = [] {
     dv_window_procs p{};
     p.win_print_message = [](int, msg_channel, const char *text) {
         calls.push_back(std::string("message ") + text);
+        if (watch_socket_in_getdir && std::string(text) == "meanwhile") {
+            int count = 0;
+            dvnet_get_commands(&count); // tells the server it was shown during the prompt
+        }
     };
     p.win_update_status = [](dv_player_info *pi) { calls.push_back("status " + std::to_string(pi->hp)); };
     p.win_getdir = [](const char *query, dv_bool) {
@@ -344,15 +348,18 @@ TEST_F(ServerMode, LoginOutcomesAndPlainTcpAreReported) {
 }
 
 TEST_F(ServerMode, WhatArrivesDuringAPromptIsShownThroughTheSocket) {
+    dvnet_set_plain_tcp(1); // what is written at once arrives in one read
     FakeServer server(
-        server_cert.cert, server_cert.key, {[&](FakePeer &peer) {
-            greet(peer, true);
+        "", "", {[&](FakePeer &peer) {
+            greet(peer, false);
             const json play = expect(peer, "play_game");
             peer.send(event("getdir", 1, {{"id", 1}, {"query", "Where?"}, {"restricted", false}}));
             const json commands = expect(peer, "get_commands");
             // in one write with the reply: only the library knows they are there
             peer.send_bytes(*dvproto::encode_frame(reply(commands, {{"commands", two_commands}})) +
                             *dvproto::encode_frame(message_event(2, "meanwhile")));
+            const json shown = expect(peer, "get_commands"); // asked when "meanwhile" was shown
+            peer.send(reply(shown, {{"commands", two_commands}}));
             peer.send(event("server_cancel", 3));
             expect(peer, "answer");
             peer.send(reply(play, {{"status", GAME_DETACHED}}));
