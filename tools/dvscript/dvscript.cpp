@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -31,6 +32,8 @@ int failures = 0;
 dv_dbuf_entry last_map[ROWNO][COLNO];
 int last_ux = 0, last_uy = 0;
 bool saw_screen = false;
+bool watching = false;         // following a game on a server
+bool server_cancelled = false; // the server withdrew the question in hand
 
 constexpr int STATUS_FAILED = 1, STATUS_USAGE = 2;
 
@@ -190,6 +193,21 @@ void cb_level_changed(int mode) {
 }
 void cb_server_cancel() {
     fprintf(trace, "server_cancel\n");
+    server_cancelled = true;
+}
+
+// A spectator whose script has run out sits at its command prompt as a person would, while the
+// game it follows goes on, until the server ends the watch or the connection ends.
+void follow_until_the_server_ends_it() {
+    server_cancelled = false;
+    while (!server_cancelled) {
+        pollfd fd{dvnet_get_socket_fd(), POLLIN, 0};
+        if (fd.fd < 0)
+            break;
+        if (poll(&fd, 1, 1000) > 0)
+            dvnet_check_socket_fd();
+    }
+    fprintf(trace, "  (watch ended)\n");
 }
 
 void cb_update_status(dv_player_info *pi) {
@@ -293,6 +311,11 @@ void cb_request_command(dv_bool debug, dv_bool completed, dv_bool interrupted, v
             fprintf(trace, "\n  !! unused script line '%s'", kind.c_str());
             failures++;
             script.pop_front();
+        }
+        if (script.empty() && watching) {
+            fprintf(trace, " -> waiting\n");
+            follow_until_the_server_ends_it();
+            return;
         }
         if (script.empty()) {
             fprintf(trace, " -> end of script\n");
@@ -821,6 +844,7 @@ void print_topten() {
 
 // As the client does: a lost connection is tried again, three times in a row at most.
 int play_remote(int game, dv_followmode fm) {
+    watching = fm == FM_WATCH;
     dv_play_status status;
     for (int tries = 1;; tries++) {
         while ((status = dvnet_play_game(game, fm)) == RESTART_PLAY)
