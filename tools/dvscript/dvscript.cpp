@@ -800,6 +800,7 @@ int run(const Args &args) {
         return STATUS_FAILED;
     }
     if (!args.connect.empty()) {
+        setvbuf(trace, nullptr, _IOLBF, 0); // a spectator or player cut off still leaves its trace
         const int status = run_remote(args);
         return script.failed() ? STATUS_FAILED : status;
     }
