@@ -103,6 +103,16 @@ bool reply_to(const json &message, std::int64_t id) {
     return (kind == Kind::reply || kind == Kind::error) && message.contains("id") && message["id"] == id;
 }
 
+// Anything else the server did not announce: an error that answers nothing asked (the server
+// closes the connection after it, and says why), or a message out of place.
+[[noreturn]] void unexpected(const json &message) {
+    const Kind kind = dvproto::message_kind(message);
+    if (kind == Kind::error && dvproto::has_field(message, "message"))
+        throw NetError("the server ended the connection: " +
+                       dvproto::get_text(message, "message", dvproto::MAX_TEXT));
+    throw dvproto::BadMessage("an unexpected " + std::string(dvproto::kind_name(kind)) + " message");
+}
+
 json await_reply(std::int64_t id) {
     const auto deadline = Connection::Clock::now() + Connection::REQUEST_TIMEOUT;
     for (;;) {
@@ -119,7 +129,7 @@ json await_reply(std::int64_t id) {
             session.waiting.push_back(std::move(message));
             continue;
         }
-        throw dvproto::BadMessage("an unexpected " + std::string(dvproto::kind_name(kind)) + " message");
+        unexpected(message);
     }
 }
 
@@ -329,8 +339,7 @@ dv_play_status play(int game, dv_followmode mode) {
                 dvproto::get_int(message, "status", GAME_DETACHED, GAME_CREATED));
         }
         if (!dvproto::is_event(kind) && kind != Kind::batch)
-            throw dvproto::BadMessage("an unexpected " + std::string(dvproto::kind_name(kind)) +
-                                      " message in play");
+            unexpected(message);
         if (drop_seen_events(message) || (dvproto::is_question(kind) && withdrawn_already()))
             continue;
         if (dvproto::is_question(kind))
@@ -524,9 +533,9 @@ void check_socket() {
                 throw dvproto::BadMessage("too many messages at once");
             json message = session.conn->receive(Connection::Clock::now());
             const Kind kind = dvproto::message_kind(message);
-            if (!session.playing && kind != Kind::server_cancel)
-                throw dvproto::BadMessage("an unexpected " + std::string(dvproto::kind_name(kind)) +
-                                          " message");
+            if ((!session.playing && kind != Kind::server_cancel) ||
+                (kind == Kind::error && !reply_to(message, session.play_id)))
+                unexpected(message);
             session.waiting.push_back(std::move(message));
         }
         if (!session.conn->broken().empty())

@@ -403,3 +403,32 @@ TEST_F(ServerMode, AQuestionWithdrawnInTheSameBreathIsNeverShown) {
     EXPECT_EQ(calls, std::vector<std::string>{"server_cancel"});
     EXPECT_EQ(server.finish(), "");
 }
+
+TEST_F(ServerMode, TheServersPartingWordsAreKept) {
+    const json parting = {{"t", "error"}, {"message", "Closed after 300 s without a word."}};
+    for (const bool while_asking : {false, true}) {
+        FakeServer server(server_cert.cert, server_cert.key, {[&](FakePeer &peer) {
+                              greet(peer, true);
+                              if (while_asking)
+                                  expect(peer, "list_games");
+                              peer.send(parting);
+                              peer.close();
+                          }});
+        ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
+        if (while_asking) {
+            int count = 0;
+            EXPECT_EQ(dvnet_list_games(0, 0, &count), nullptr);
+        } else {
+            pollfd fd{dvnet_get_socket_fd(), POLLIN, 0};
+            for (int i = 0; i < 50 && dvnet_get_socket_fd() >= 0; i++)
+                if (poll(&fd, 1, 100) > 0)
+                    dvnet_check_socket_fd();
+        }
+        EXPECT_EQ(dvnet_get_socket_fd(), -1) << while_asking;
+        EXPECT_NE(std::string(dvnet_last_error()).find("Closed after 300 s without a word."),
+                  std::string::npos)
+            << while_asking << ": " << dvnet_last_error();
+        dvnet_disconnect();
+        EXPECT_EQ(server.finish(), "");
+    }
+}
