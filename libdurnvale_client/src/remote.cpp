@@ -489,7 +489,10 @@ int connect(const char *host, int port, const char *user, const char *password, 
         error_text = "no server, user or password given";
         return NO_CONNECTION;
     }
-    Account account{host, port ? port : dvproto::DEFAULT_PORT, user, password};
+    std::string name = host;
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']') // an IPv6 address as written in URLs
+        name = name.substr(1, name.size() - 2);
+    Account account{name, port ? port : dvproto::DEFAULT_PORT, user, password};
     const int result = guarded([&] { return open_session(account, email, reg != 0); }, int(NO_CONNECTION));
     if (result != AUTH_SUCCESS_NEW) {
         if (result != NO_CONNECTION && error_text.empty())

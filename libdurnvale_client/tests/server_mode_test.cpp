@@ -432,3 +432,14 @@ TEST_F(ServerMode, TheServersPartingWordsAreKept) {
         EXPECT_EQ(server.finish(), "");
     }
 }
+
+TEST_F(ServerMode, AnIpv6AddressIsReachedWithOrWithoutBrackets) {
+    for (const char *host : {"::1", "[::1]"}) {
+        FakeServer server(server_cert.cert, server_cert.key, {[&](FakePeer &peer) { greet(peer, true); }},
+                          "::1");
+        EXPECT_EQ(dvnet_connect(host, server.port(), "aster", "secret", nullptr, 0), AUTH_SUCCESS_NEW)
+            << host << ": " << dvnet_last_error();
+        dvnet_disconnect();
+        EXPECT_EQ(server.finish(), "") << host;
+    }
+}
