@@ -29,37 +29,49 @@ std::string not_regular_file_text(const std::string &path) {
     return path + " is not a regular file";
 }
 
-int open_client_file(const std::string &path, bool *missing) {
-    if (missing)
-        *missing = false;
+int open_regular_file(const std::string &path, int *problem) {
+    *problem = 0;
     // Non-blocking, so that a pipe without a writer cannot hold the open; the check comes next.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
-            if (missing)
-                *missing = true;
-            return -1;
-        }
+        *problem = errno;
         struct stat st;
-        bool regular = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        if (regular)
-            note_unreadable_file(path);
-        if (!regular && error == ENXIO) // a socket, or a device that is not there
-            report(not_regular_file_text(path));
-        else
-            report_errno("open", path, error);
+        if (*problem == ENXIO && (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)))
+            *problem = NOT_REGULAR_FILE; // a socket, or a device that is not there
         return -1;
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        report(not_regular_file_text(path));
+        *problem = NOT_REGULAR_FILE;
         return -1;
     }
     // Reads of a regular file never wait; clearing the flag keeps the descriptor ordinary.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+bool file_is_missing(int problem) {
+    return problem == ENOENT || problem == ENOTDIR;
+}
+
+std::string open_problem_text(const std::string &path, int problem) {
+    if (problem == NOT_REGULAR_FILE)
+        return not_regular_file_text(path);
+    return "could not open " + path + ": " + std::strerror(problem);
+}
+
+int open_client_file(const std::string &path, bool *missing) {
+    int problem = 0;
+    int fd = open_regular_file(path, &problem);
+    if (missing)
+        *missing = fd < 0 && file_is_missing(problem);
+    if (fd >= 0 || file_is_missing(problem))
+        return fd;
+    if (problem != NOT_REGULAR_FILE)
+        note_unreadable_file(path); // it is there, and the user's
+    report(open_problem_text(path, problem));
+    return -1;
 }
 
 bool may_write_client_file(const std::string &path) {
