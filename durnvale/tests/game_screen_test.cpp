@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
@@ -339,6 +341,27 @@ TEST(LocalGames, TheLoadMenuListsNewestFirstAndAGoneFileIsReported) {
     ASSERT_TRUE(screen.wait_for_text("Error: Could not find the save file.")) << screen.text();
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+TEST(LocalGames, TheLoadMenuNamesTheFilesItCouldNotReadAndLeavesThem) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({velmoor(), "-X", "-@"});
+    reach_main_menu(screen);
+    fs::create_directories(save_folder(screen));
+    const std::string junk(300, 'j');
+    testsupport::write_file(save_folder(screen) / "junk.dvgame", junk);
+    ASSERT_EQ(mkfifo((save_folder(screen) / "pipe.dvgame").c_str(), 0600), 0);
+    screen.send_keys({"l"});
+    ASSERT_TRUE(screen.wait_for_text("could not be read")) << screen.text();
+    std::string said = screen.text();
+    EXPECT_NE(said.find("No saved games found. 2 game files in"), std::string::npos) << said;
+    EXPECT_NE(said.find("junk.dvgame, pipe.dvgame."), std::string::npos) << said;
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    EXPECT_EQ(testsupport::read_file(save_folder(screen) / "junk.dvgame"), junk);
+    EXPECT_TRUE(fs::is_fifo(save_folder(screen) / "pipe.dvgame"));
     screen.send_keys({"q"});
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }
