@@ -245,7 +245,7 @@ std::string name_prompt(int role, int race, int gend, int align) {
 bool ask_player_name(const std::string &prompt, std::string &name) {
     for (;;) {
         name_answer answer;
-        curses_getline(prompt.c_str(), &answer, plname_handler);
+        curses_getline_max(prompt.c_str(), PLAYER_NAME_MAX, &answer, plname_handler);
         if (answer.cancelled || ui_flags.done_hup)
             return false;
         if (!answer.name.empty()) {

@@ -322,12 +322,13 @@ void load_symbol_cells() {
 
 void setup_tiles() {
     load_tile_file(settings.tileset, nullptr);
-    // the warning is shown; the map is still drawn, from the engine's symbols alone
-    if (!tiletable)
-        load_symbol_cells();
     ui_flags.asciiborders = false;
     if (tiletable && tiletable_is_cchar)
         ui_flags.asciiborders = tileset_cells_are_ascii(tiletable, static_cast<std::size_t>(tiletable_len));
+    // The warning is shown; the map is still drawn, from the engine's symbols alone. The frames
+    // stay as they are without a tile set.
+    if (!tiletable)
+        load_symbol_cells();
 }
 
 int compare_tileset_descriptions(const tileset_description &a, const tileset_description &b) {

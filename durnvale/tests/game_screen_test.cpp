@@ -155,13 +155,14 @@ TEST(LocalGames, MadeThroughTheMenusSavedLoadedAndQuit) {
     screen.send_keys({"l"});
     ASSERT_TRUE(screen.wait_for_text("You are a lawful female human Sellsword. What is your name [max 31"))
         << screen.text();
-    screen.send_text(std::string(32, 'x'));
-    screen.send_keys({"Enter"});
-    ASSERT_TRUE(screen.wait_for_text("That name is too long.")) << screen.text();
-    screen.send_keys({"Enter"});
-    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-        return s.find("What is your name") != std::string::npos && s.find("too long") == std::string::npos;
-    })) << screen.text();
+    // the name stops taking characters at its limit
+    screen.send_text(std::string(32, 'x') + "yz");
+    ASSERT_TRUE(screen.wait_for_text(std::string(31, 'x'))) << screen.text();
+    EXPECT_EQ(screen.text().find(std::string(32, 'x')), std::string::npos) << screen.text();
+    EXPECT_EQ(screen.text().find("xy"), std::string::npos) << screen.text();
+    screen.send_keys(std::vector<std::string>(31, "BSpace"));
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) { return s.find("xx") == std::string::npos; }))
+        << screen.text();
     EXPECT_TRUE(files_in(save_folder(screen)).empty());
     screen.send_text("Ann/.");
     screen.send_keys({"Enter"});

@@ -256,7 +256,7 @@ TEST_F(TilesetFiles, WithoutAUsableSetTheMapHasTheCataloguesCells) {
             ASSERT_GE(at, 0) << tileno;
             EXPECT_EQ(tile_entry_value(tiletable, at), cchar_from_tileno(tileno)) << tileno;
         }
-        EXPECT_TRUE(ui_flags.asciiborders);
+        EXPECT_FALSE(ui_flags.asciiborders) << "no set chose the frames";
     }
     settings.tileset = saved;
 }
