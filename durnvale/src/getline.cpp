@@ -257,7 +257,7 @@ void draw_getline_noecho(gamewin *gw) {
 void resize_getline(gamewin *gw) {
     // Placed from the question again, so a popup squeezed by a small screen grows back.
     win_getline *gl = getline_of(gw);
-    gw->win = newdialog(query_rows(gl->query) + 3, dialog_width, 2, gw->win);
+    place_popup_dialog(gw, query_rows(gl->query) + 3, dialog_width, 2);
     leaveok(gw->win, false);
 }
 
@@ -279,7 +279,7 @@ void run_getline(const char *query, int max_bytes, void *callbackarg, dv_getlin_
     gw->dyndata = reinterpret_cast<void **>(&gl->buf);
     gw->draw = echo ? draw_getline : draw_getline_noecho;
     gw->resize = resize_getline;
-    gw->win = newdialog(query_rows(gl->query) + 3, dialog_width, 2, nullptr);
+    place_popup_dialog(gw, query_rows(gl->query) + 3, dialog_width, 2);
     leaveok(gw->win, false);
 
     gw->draw(gw);
