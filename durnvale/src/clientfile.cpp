@@ -29,7 +29,7 @@ std::string not_regular_file_text(const std::string &path) {
     return path + " is not a regular file";
 }
 
-int open_regular_file(const std::string &path, int *problem) {
+int try_open_regular_file(const std::string &path, int *problem) {
     *problem = 0;
     // Non-blocking, so that a pipe without a writer cannot hold the open; the check comes next.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -63,7 +63,7 @@ std::string open_problem_text(const std::string &path, int problem) {
 
 int open_client_file(const std::string &path, bool *missing) {
     int problem = 0;
-    int fd = open_regular_file(path, &problem);
+    int fd = try_open_regular_file(path, &problem);
     if (missing)
         *missing = fd < 0 && file_is_missing(problem);
     if (fd >= 0 || file_is_missing(problem))

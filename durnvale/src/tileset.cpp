@@ -244,14 +244,14 @@ void load_tile_file(const char *tilebase, std::string *store_desc) {
     }
     std::string opened = user_name;
     int problem = ENOENT;
-    int fd = user_folder.empty() ? -1 : open_regular_file(user_name, &problem);
+    int fd = user_folder.empty() ? -1 : try_open_regular_file(user_name, &problem);
     if (fd < 0 && !file_is_missing(problem)) {
         fail(user_name, open_problem_text(user_name, problem) + "\n");
         return;
     }
     if (fd < 0) {
         opened = data_name;
-        fd = open_regular_file(data_name, &problem);
+        fd = try_open_regular_file(data_name, &problem);
     }
     if (fd < 0 && !file_is_missing(problem)) {
         fail(data_name, open_problem_text(data_name, problem) + "\n");
