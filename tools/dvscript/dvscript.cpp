@@ -491,7 +491,7 @@ const char *log_status_name(dv_log_status s) {
 }
 
 const char *const usage_text =
-    "usage: dvscript [--data DIR] [--scores DIR] [--maps] [--trace FILE]\n"
+    "usage: dvscript [--data DIR] [--scores DIR] [--dumps DIR] [--maps] [--trace FILE]\n"
     "                (--new FILE | --load FILE | --replay FILE | --status FILE) [SCRIPT]\n"
     "       dvscript --help | --version\n";
 
@@ -505,6 +505,7 @@ void print_help() {
           "  --data DIR     where level files are looked for (default: the shipped data)\n"
           "  --scores DIR   where the score file and its lock live (default: the score and\n"
           "                 lock folders of the per-user data folder, as the game has them)\n"
+          "  --dumps DIR    where the dump of an ended game is written (default: none is)\n"
           "  --maps         add a picture of the map to every screen update\n"
           "  --trace FILE   write the trace there instead of to standard output\n",
           stdout);
@@ -516,7 +517,7 @@ int usage_error(const std::string &why) {
 }
 
 struct Args {
-    std::string data, scores, file, mode, script_path, trace_path;
+    std::string data, scores, dumps, file, mode, script_path, trace_path;
 };
 
 // -1 to go on; otherwise the status to end with at once (help, version, a usage error).
@@ -532,12 +533,15 @@ int parse_args(int argc, char **argv, Args &args) {
             return 0;
         }
         bool names_game = a == "--new" || a == "--load" || a == "--replay" || a == "--status";
-        if ((names_game || a == "--data" || a == "--scores" || a == "--trace") && i + 1 == argc)
+        if ((names_game || a == "--data" || a == "--scores" || a == "--dumps" || a == "--trace") &&
+            i + 1 == argc)
             return usage_error("'" + a + "' needs a value");
         if (a == "--data") {
             args.data = argv[++i];
         } else if (a == "--scores") {
             args.scores = argv[++i];
+        } else if (a == "--dumps") {
+            args.dumps = argv[++i];
         } else if (a == "--maps") {
             dump_maps = true;
         } else if (a == "--trace") {
@@ -680,7 +684,7 @@ int run(const Args &args) {
     if (!score_folders(args, args.mode == "--new" || args.mode == "--load", scores, locks))
         return STATUS_FAILED;
     const char *paths[PREFIX_COUNT] = {scores.c_str(), args.data.c_str(), scores.c_str(),
-                                       locks.c_str(),  scores.c_str(),    scores.c_str()};
+                                       locks.c_str(),  scores.c_str(),    args.dumps.c_str()};
     dv_lib_init(&procs, paths);
     int status = run_game(args);
     dv_lib_exit();
