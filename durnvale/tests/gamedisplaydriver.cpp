@@ -16,6 +16,7 @@
 #include "datadir.h"
 #include "dvcurses/dialog.h"
 #include "dvcurses/getline.h"
+#include "dvcurses/hooks.h"
 #include "dvcurses/main.h"
 #include "dvcurses/messages.h"
 #include "dvcurses/options.h"
@@ -154,6 +155,7 @@ void run_step(const std::string &step) {
 } // namespace
 
 int main(int argc, char **argv) {
+    install_hooks_without_hints();
     initialize_termweave(&argc, argv);
     init_options();
     int first = 1;
@@ -163,7 +165,6 @@ int main(int argc, char **argv) {
     }
     init_curses_ui((velmoor_data_dir() + "/").c_str());
     options_screen_opened();
-    game_is_running = true;
     player.x = player.y = 1;
     player.monnum = player.cur_monnum = 1;
     player.coinsym = '$';
@@ -174,7 +175,6 @@ int main(int argc, char **argv) {
     mvwaddstr(mapwin, 10, 10, ("result: done " + keys_read).c_str());
     wnoutrefresh(mapwin);
     dv_wgetch(mapwin, krc_get_command);
-    game_is_running = false;
     destroy_game_windows();
     discard_message_history(0);
     exit_curses_ui();

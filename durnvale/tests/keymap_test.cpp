@@ -5,6 +5,7 @@
 #include "dvcurses/main.h"
 #include "dvcurses/map.h"
 #include "testsupport/process.h"
+#include "userfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -59,16 +60,9 @@ const char *bound_name(int key) {
 // An empty user folder of its own, so a keymap file of whoever runs the tests cannot change the table.
 class KeyTable : public ::testing::Test {
   protected:
-    void SetUp() override {
-        override_userdir = userdir_.c_str();
-        load_keymap();
-    }
-    void TearDown() override {
-        free_keymap();
-        override_userdir = nullptr;
-    }
-    testsupport::TempDir user_;
-    std::string userdir_ = user_.path().string() + "/";
+    void SetUp() override { load_keymap(); }
+    void TearDown() override { free_keymap(); }
+    ScratchUserFolder user_;
 };
 
 TEST_F(KeyTable, DefaultBindings) {

@@ -3,8 +3,8 @@
 // map, the map's key reader and position picking with scripted keys.
 #include "dvcurses/brandings.h"
 #include "dvcurses/map.h"
+#include "dvcurses/messages.h"
 #include "dvcurses/outchars.h"
-#include "dvcurses/pending.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/status.h"
 #include "dvcurses/tileset.h"

@@ -1,0 +1,115 @@
+// Opening and replacing the client's own files (see the header).
+#include "dvcurses/clientfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dvcurses/windows.h"
+
+namespace {
+
+std::set<std::string> unreadable_files;
+
+// Through the display's raw print once it is hooked in (the error stream and a box), else to the
+// error stream alone.
+void report(const std::string &text) {
+    if (ui_hooks.raw_print) {
+        ui_hooks.raw_print(text.c_str());
+        return;
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void report_errno(const char *what, const std::string &path, int error) {
+    report(std::string("could not ") + what + " " + path + ": " + std::strerror(error));
+}
+
+} // namespace
+
+std::string not_regular_file_text(const std::string &path) {
+    return path + " is not a regular file";
+}
+
+int try_open_regular_file(const std::string &path, int *problem) {
+    *problem = 0;
+    // Non-blocking, so that a pipe without a writer cannot hold the open; the check comes next.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        *problem = errno;
+        struct stat st;
+        if (*problem == ENXIO && (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)))
+            *problem = NOT_REGULAR_FILE; // a socket, or a device that is not there
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        *problem = NOT_REGULAR_FILE;
+        return -1;
+    }
+    // Reads of a regular file never wait; clearing the flag keeps the descriptor ordinary.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool file_is_missing(int problem) {
+    return problem == ENOENT || problem == ENOTDIR;
+}
+
+std::string open_problem_text(const std::string &path, int problem) {
+    if (problem == NOT_REGULAR_FILE)
+        return not_regular_file_text(path);
+    return "could not open " + path + ": " + std::strerror(problem);
+}
+
+int open_client_file(const std::string &path, bool *missing) {
+    int problem = 0;
+    int fd = try_open_regular_file(path, &problem);
+    if (missing)
+        *missing = fd < 0 && file_is_missing(problem);
+    if (fd >= 0 || file_is_missing(problem))
+        return fd;
+    if (problem != NOT_REGULAR_FILE)
+        note_unreadable_file(path); // it is there, and the user's
+    report(open_problem_text(path, problem));
+    return -1;
+}
+
+bool may_write_client_file(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return true; // missing (or a dangling link): the writer makes it
+    report(not_regular_file_text(path));
+    return false;
+}
+
+void note_unreadable_file(const std::string &path) {
+    unreadable_files.insert(path);
+}
+
+bool keep_unreadable_file_aside(const std::string &path) {
+    auto noted = unreadable_files.find(path);
+    if (noted == unreadable_files.end())
+        return true;
+    std::string aside = path + ".bad";
+    if (std::rename(path.c_str(), aside.c_str()) != 0) {
+        if (errno == ENOENT) { // gone meanwhile: nothing left to keep
+            unreadable_files.erase(noted);
+            return true;
+        }
+        report_errno("keep aside", path, errno);
+        return false;
+    }
+    unreadable_files.erase(noted);
+    report(path + " could not be read; it is kept as " + aside + ".");
+    return true;
+}
+
+void forget_unreadable_files() {
+    unreadable_files.clear();
+}
