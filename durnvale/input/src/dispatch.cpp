@@ -27,6 +27,8 @@
 #include "dvcurses/settings.h"
 #include "dvcurses/sidebar.h"
 #include "dvcurses/status.h"
+#include "dvcurses/tileset.h"
+#include "dvcurses/whatis.h"
 #include "menulist.h"
 
 namespace {
@@ -74,9 +76,19 @@ bool request_game_exit(dv_exit_types how) {
 
 // ---- dispatch ----
 
+int count_digit(int key) {
+    if (key >= '0' && key <= '9')
+        return key - '0';
+    // A keypad digit counts only where the player made it a count key; otherwise it is the
+    // command that ends the count (a direction, as a rule).
+    if (key >= KEY_KP(0) && key <= KEY_KP(9) && keymap_binding(key) == repeatcount_command)
+        return key - KEY_KP(0);
+    return -1;
+}
+
 int count_after_key(int count, int key) {
-    if (key >= '0' && key <= '9') {
-        int longer = count * 10 + (key - '0');
+    if (int digit = count_digit(key); digit >= 0) {
+        int longer = count * 10 + digit;
         return longer > MAX_COUNT ? count : longer;
     }
     if (key == KEY_BACKSPACE)
@@ -109,7 +121,7 @@ void deliver_queued_command(void *callbackarg, dv_cmd_callback callback) {
 // Count entry. The key that started it is the first key; the key that ends it is returned.
 int enter_count(int key, int *count) {
     for (bool first = true;; first = false) {
-        bool digit = key >= '0' && key <= '9';
+        bool digit = count_digit(key) >= 0;
         bool shortens = key == KEY_BACKSPACE && (first || *count > 0);
         if (!digit && !shortens && !first)
             return key;
@@ -218,6 +230,12 @@ void get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_de
             if (!cmd)
                 continue;
         }
+        // The engine knows its plain symbols only; a text tile set is explained as it is drawn,
+        // however the command was chosen (its key, #whatis, the help menu).
+        if (is_engine_command(cmd, "whatis") && tiletable && tiletable_is_cchar) {
+            explain_symbol();
+            continue;
+        }
         ui_flags.msghistory_yskip = 0;
         if (count && (cmd->flags & ARG_LIMIT)) {
             arg.argtype |= ARG_LIMIT;
@@ -260,7 +278,7 @@ dv_cmd_desc *direction_command(const dv_cmd_desc *cmd) {
     return const_cast<dv_cmd_desc *>(cmd);
 }
 
-dv_cmd_desc *show_help(dv_cmd_arg *arg);
+dv_cmd_desc *show_help(dv_cmd_arg *arg, dv_bool include_debug);
 
 void dostop() {
     curses_msgwin("Process suspension is disabled on this instance.", krc_notification);
@@ -303,7 +321,7 @@ void handle_internal_cmd(dv_cmd_desc **cmd, dv_cmd_arg *arg, dv_bool include_deb
             *cmd = doextcmd(include_debug);
             break;
         case UICMD_HELP:
-            *cmd = show_help(arg);
+            *cmd = show_help(arg, include_debug);
             break;
         case UICMD_MAINMENU:
             arg->argtype = 0;
@@ -437,7 +455,7 @@ void show_whatdoes() {
 
 namespace {
 
-dv_cmd_desc *show_help(dv_cmd_arg *arg) {
+dv_cmd_desc *show_help(dv_cmd_arg *arg, dv_bool include_debug) {
     arg->argtype = 0;
     dv_menulist ml;
     init_menulist(&ml);
@@ -450,7 +468,7 @@ dv_cmd_desc *show_help(dv_cmd_arg *arg) {
     int choice = pick_one(&ml, "Help topics:", PLHINT_ANYWHERE);
     switch (choice) {
     case 1:
-        show_keymap_menu(true);
+        show_key_list(include_debug);
         return nullptr;
     case 2:
         show_whatdoes();

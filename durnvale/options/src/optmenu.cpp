@@ -18,6 +18,7 @@
 #include "dvcurses/getline.h"
 #include "dvcurses/keymap.h"
 #include "dvcurses/menu.h"
+#include "dvcurses/screentext.h"
 #include "dvcurses/tileset.h"
 #include "dvcurses/userdirs.h"
 #include "dvcurses/windows.h"
@@ -33,10 +34,17 @@ const char *text_or_empty(const char *text) {
     return text ? text : "";
 }
 
-// Appends at most `bytes` of text, cut on a character boundary.
-void append_cut(std::string &out, const char *text, int bytes) {
-    text = text_or_empty(text);
-    out.append(text, utf8_cut_length(text, static_cast<size_t>(std::max(bytes, 0))));
+// Appends text in at most `cells` cells; a cut shows as an ellipsis.
+void append_with_ellipsis(std::string &out, const char *text, int cells) {
+    std::string_view t = text_or_empty(text);
+    if (cells <= 0)
+        return;
+    if (text_columns(t) <= cells) {
+        out += t;
+        return;
+    }
+    out += t.substr(0, fit_columns(t, std::max(cells - 1, 0)));
+    out += ui_flags.asciiborders ? "~" : "\u2026";
 }
 
 std::string cut_line(std::string line) {
@@ -434,12 +442,13 @@ std::string option_line_text(const dv_option_desc *option, int optstyle, int col
     switch (optstyle) {
     case OPTSTYLE_DESC:
     case OPTSTYLE_NAME:
-        append_cut(line, optstyle == OPTSTYLE_DESC ? help : name, cols - 21);
+        // The first column stays one line, so that the values line up beside it.
+        append_with_ellipsis(line, optstyle == OPTSTYLE_DESC ? help : name, cols - 21);
         line += "\t[" + value + "]";
         break;
     default:
-        line = std::string(name) + "\t[" + value + "]\t";
-        append_cut(line, text_or_empty(option->helptxt), cols - 42);
+        // The description is the last column: the menu wraps it to the room it has.
+        line = std::string(name) + "\t[" + value + "]\t" + text_or_empty(option->helptxt);
         break;
     }
     return cut_line(line);
@@ -551,7 +560,7 @@ void getlin_option_callback(const char *text, void *arg) {
 }
 
 dv_bool query_new_value(win_menu *mdat, int idx) {
-    dv_menuitem *item = mdat->visitems[idx];
+    dv_menuitem *item = menu_item_of_row(mdat, idx);
     int listid, position;
     const std::string *name = name_of_menu_line(item->id);
     if (!name || !decode_option_menu_id(item->id, &listid, &position))

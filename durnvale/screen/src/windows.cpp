@@ -39,15 +39,32 @@ void show_too_small_notice() {
     refresh();
 }
 
+bool screen_too_small() {
+    return LINES < 24 || COLS < 80;
+}
+
 // Until the screen is 80 x 24 or more; 'q', a hang-up or the end of input end the client.
 void wait_for_usable_size() {
-    while (LINES < 24 || COLS < 80) {
+    while (screen_too_small()) {
         show_too_small_notice();
         int key = wgetch(stdscr);
         if (key == 'q' || key == KEY_HANGUP || key == ERR) {
             endwin();
             std::exit(1);
         }
+    }
+}
+
+// The same notice stands in for a running game shrunk below the least it can be played in; no
+// key reaches a command until it has room again. Leaving from here is a hang-up: the game is saved.
+void wait_for_game_size() {
+    while (screen_too_small()) {
+        show_too_small_notice();
+        int key = wgetch(stdscr);
+        if (key == 'q' || key == KEY_HANGUP || key == ERR)
+            hang_up();
+        else if (key == KEY_SIGNAL)
+            ui_flags.queued_server_cancels = 1;
     }
 }
 
@@ -113,7 +130,8 @@ bool prompt_key(int key) {
                                        KEY_DC,     KEY_END,    KEY_PPAGE,   KEY_NPAGE,   KEY_BACKSPACE,
                                        KEY_ESCAPE, KEY_UP,     KEY_DOWN,    KEY_RIGHT,   KEY_LEFT,
                                        KEY_ENTER,  KEY_SIGNAL, KEY_OTHERFD, KEY_UNHOVER, KEY_RESIZE};
-    if ((key >= 0x20 && key <= 0x7e) || key > KEY_MOUSE_BINDINGS)
+    // Printable characters, the Latin-1 ones too ("·" is how a tile set may draw the floor).
+    if ((key >= 0x20 && key <= 0x7e) || (key >= 0xa0 && key <= 0xff) || key > KEY_MOUSE_BINDINGS)
         return true;
     if (ui_hooks.classify_key && ui_hooks.classify_key(key) == 1)
         return true;
@@ -641,6 +659,8 @@ int dv_wgetch(WINDOW *win, keyreq_context context) {
             hang_up();
             return finish_key(KEY_ESCAPE);
         case KEY_RESIZE:
+            if (ui_flags.ingame)
+                wait_for_game_size();
             handle_resize();
             draw_extrawin_hook(context);
             continue;

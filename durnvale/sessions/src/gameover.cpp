@@ -3,6 +3,7 @@
 // is ever drawn over the stone or lost below the screen. Texts from the engine or a server are
 // read only within their buffers: they need not be terminated.
 #include "dvcurses/gameover.h"
+#include "dvcurses/replaysteps.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -211,6 +212,10 @@ std::vector<outrip_page> outrip_pages(int lines, bool stone, int text_lines, int
 
 void curses_outrip(dv_menulist *ml, dv_bool tombstone, const char *plname, int gold, const char *killbuf,
                    int /*end_how*/, int year) {
+    if (replay_steps.catching_up) { // the end of a replay seen again on the way back to it
+        dealloc_menulist(ml);
+        return;
+    }
     outrip_screen s;
     if (tombstone)
         s.rip = tombstone_picture(plname, gold, killbuf, year);

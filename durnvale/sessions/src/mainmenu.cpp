@@ -67,8 +67,11 @@ dv_cmd_desc *show_mainmenu(dv_bool inside_another_command, dv_bool include_debug
 }
 
 void save_menu() {
-    if (ui_flags.current_followmode != FM_PLAY)
+    // Watching or replaying, there is nothing to save or abandon: the game is only left.
+    if (ui_flags.current_followmode != FM_PLAY) {
         request_game_exit(EXIT_SAVE);
+        return;
+    }
     dv_menulist ml;
     init_menulist(&ml);
     add_menu_item(&ml, 1, "Close the game.", 'y', false);

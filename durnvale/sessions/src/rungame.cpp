@@ -26,6 +26,7 @@
 #include "dvcurses/messages.h"
 #include "dvcurses/options.h"
 #include "dvcurses/playerselect.h"
+#include "dvcurses/replaysteps.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/status.h"
 #include "dvcurses/topten.h"
@@ -385,6 +386,64 @@ void send_fixed_command(const char *name, void *callbackarg, dv_cmd_callback cal
     callback(&cmd, callbackarg);
 }
 
+// ---- replays ----
+
+struct replay_answer {
+    void *callbackarg;
+    dv_cmd_callback callback;
+};
+
+void note_replay_answer(const dv_cmd_and_arg *cmd, void *arg) {
+    auto *answer = static_cast<replay_answer *>(arg);
+    if (replay_step_of(cmd->cmd, cmd->arg) != 0) {
+        replay_steps.step = cmd->cmd;
+        replay_steps.step_arg = cmd->arg;
+        replay_steps.step_arg.str = nullptr; // a step carries no text
+    }
+    note_replay_command(cmd->cmd, cmd->arg);
+    answer->callback(cmd, answer->callbackarg);
+}
+
+// The first key of a command in the key table, or "?" when it has none.
+std::string first_key_of(const char *command) {
+    std::string keys = command_key_text(find_command(command));
+    keys = keys.substr(0, keys.find(' '));
+    return keys.empty() ? "?" : keys;
+}
+
+// Without the hint window, the message line tells how to step.
+void show_replay_keys() {
+    if (extrawin || !msgwin || ui_flags.gameload_message) // a notice comes first
+        return;
+    // Short, so that it fits beside most messages.
+    std::string text = "Replay: " + first_key_of("west") + " back, " + first_key_of("east") + " on, " +
+                       first_key_of("save") + " leaves";
+    curses_temp_message_if_room(text.c_str());
+}
+
+void get_replay_command(void *callbackarg, dv_cmd_callback callback, dv_bool debug) {
+    replay_answer answer{callbackarg, callback};
+    show_replay_keys();
+    command_sources.get_command(&answer, note_replay_answer, debug);
+    curses_clear_temp_messages();
+    // The steps of a count run on without waiting at every message.
+    skip_message_waits(repeats_remaining > 0);
+}
+
+// A count in a replay repeats the step itself (a step back too), not the engine's "repeat".
+void send_replay_step(void *callbackarg, dv_cmd_callback callback) {
+    if (replay_steps.step.empty()) {
+        note_replay_command("repeat", {});
+        send_fixed_command("repeat", callbackarg, callback);
+        return;
+    }
+    dv_cmd_and_arg cmd{};
+    cmd.cmd = replay_steps.step.c_str();
+    cmd.arg = replay_steps.step_arg;
+    note_replay_command(cmd.cmd, cmd.arg);
+    callback(&cmd, callbackarg);
+}
+
 } // namespace
 
 command_request_sources command_sources = {default_get_command, wait_for_interrupting_key};
@@ -617,12 +676,15 @@ void play_one_game(const std::function<int()> &start, dv_followmode followmode, 
 
 dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
     welcomed = 0;
+    forget_replay_steps();
     ui_flags.gameload_message = nullptr;
     ui_flags.available_followmode = ui_flags.current_followmode = followmode;
     int retries = NETWORK_RETRIES;
     dv_play_status status;
     for (;;) {
         ui_flags.in_zero_time_command = false;
+        if (ui_flags.current_followmode == FM_REPLAY)
+            replay_restarted();
         status = dvnet_play_game(fd_or_gameno, ui_flags.current_followmode);
         delete_all_gamewins();
         if (status == ERR_NETWORK_ERROR) {
@@ -640,7 +702,10 @@ dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
                 break;
             }
             if (ui_flags.available_followmode == FM_REPLAY) {
+                // The engine can only begin again: the client steps back to the end by itself.
                 ui_flags.gameload_message = "That was the end of the replay.";
+                repeats_remaining = 0;
+                replay_passed_end();
                 continue;
             }
             ui_flags.current_followmode = ui_flags.available_followmode;
@@ -657,6 +722,8 @@ dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
         }
         break;
     }
+    forget_replay_steps();
+    skip_message_waits(false);
     return status;
 }
 
@@ -725,16 +792,34 @@ void curses_request_command(dv_bool debug, dv_bool completed, dv_bool interrupte
         send_fixed_command("welcome", callbackarg, callback);
         return;
     }
-    bool continue_action;
+    bool replaying = ui_flags.current_followmode == FM_REPLAY;
+    if (replaying && replay_steps.catch_up > 0) {
+        replay_steps.catch_up--;
+        replay_steps.catching_up = true;
+        skip_message_waits(true);
+        note_replay_command("repeat", {});
+        send_fixed_command("repeat", callbackarg, callback);
+        return;
+    }
+    replay_steps.catching_up = false;
+    bool continue_action, counted = false;
     if (interrupted) {
         continue_action = false;
     } else if (repeats_remaining) {
-        continue_action = --repeats_remaining != 0;
+        continue_action = counted = --repeats_remaining != 0;
     } else {
         continue_action = !completed;
     }
     if (!continue_action) {
-        command_sources.get_command(callbackarg, callback, debug);
+        skip_message_waits(false);
+        if (replaying)
+            get_replay_command(callbackarg, callback, debug);
+        else
+            command_sources.get_command(callbackarg, callback, debug);
+        return;
+    }
+    if (counted && replaying) {
+        send_replay_step(callbackarg, callback);
         return;
     }
     if (settings.animation == ANIM_INSTANT) {

@@ -5,6 +5,8 @@
 
 #include "durnvale_types.h"
 
+#include <string>
+
 // The client's copies of the last lists (empty at first), whether or not a sidebar is shown.
 extern dv_objlist inventory, flooritems;
 
@@ -14,6 +16,9 @@ struct sidebar_shares {
     int inventory_rows, floor_rows, divider_row;
 };
 sidebar_shares share_sidebar(int height, int inventory_count, int floor_count);
+// The inventory's heading for a sidebar `width` cells wide: weight and slots, or the weight alone
+// where both do not fit (a heading still too wide is cut with an ellipsis when drawn).
+std::string inventory_heading(int weight, int capacity, int slots, int width);
 
 // How many of a list's entries fit in entry_rows rows, and the note for the rest: the number of
 // selectable (MI_NORMAL) entries among the hidden ones, -1 when everything fits. normal_count is

@@ -92,10 +92,14 @@ std::string command_key_text(const dv_cmd_desc *cmd);
 // The key-binding editor, which saves the keymap file when it closes; read-only it only shows
 // every command with its keys.
 void show_keymap_menu(dv_bool readonly);
+// The list of every command with its keys, the debug commands only where the game can use them.
+void show_key_list(dv_bool include_debug);
 // A single-choice menu from lines of text ending in null: "#heading", "[x]item" (chosen with x),
 // ":text" or plain text. The chosen item's letter or CURSES_MENU_CANCELLED.
 int simple_dialog(const char *title, const char *const *desc);
 
+// The digit a key adds to a count: a main digit, or a keypad digit bound to the count; else -1.
+int count_digit(int key);
 // The count typed before a command: one key applied to it.
 int count_after_key(int count, int key);
 inline constexpr int MAX_COUNT = 65535;
