@@ -13,6 +13,7 @@
 #include "dvcurses/options.h"
 #include "dvcurses/rungame.h"
 #include "dvcurses/tileset.h"
+#include "dvcurses/topten.h"
 #include "dvcurses/windows.h"
 #include "enginetest/new_game.h"
 #include "enginetest/quiet_procs.h"
@@ -65,7 +66,8 @@ struct client_file {
     std::function<std::string(const std::string &dir)> good_contents;
     std::function<void(const std::string &dir)> use;
     bool writes;
-    bool listed; // a game file: named among those the load menu could not read
+    bool listed;                  // a game file: named among those the load menu could not read
+    const char *refused = "open"; // "could not VERB PATH" when permissions stop it
 };
 
 std::string tile_table() {
@@ -156,6 +158,12 @@ std::vector<client_file> client_files() {
                  std::fprintf(stderr, "game %s\n", path.c_str());
          },
          false, true},
+        {"the score file", "score/record", [](const std::string &) { return std::string(); },
+         [](const std::string &dir) {
+             start_engine(dir);
+             show_topten("Kim", -1, 3, true);
+         },
+         false, false, "read"},
     };
 }
 
@@ -243,7 +251,9 @@ TEST(ClientFileKinds, NoneHangsAnythingButARegularFileIsReportedAndLeftAlone) {
                 EXPECT_EQ(err.find(" is not a regular file"), std::string::npos) << err;
                 EXPECT_EQ(err.find("could not "), std::string::npos) << err;
             } else if (k == kind::unreadable) {
-                EXPECT_NE(err.find("could not open " + shown_path + ": Permission denied"), std::string::npos)
+                EXPECT_NE(err.find(std::string("could not ") + file.refused + " " + shown_path +
+                                   ": Permission denied"),
+                          std::string::npos)
                     << err;
             } else {
                 EXPECT_NE(err.find(shown_path + " is not a regular file"), std::string::npos) << err;
