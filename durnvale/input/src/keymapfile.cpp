@@ -120,7 +120,7 @@ file_read read_whole_file(const std::string &path, std::string &text) {
         if (got < 0) {
             int error = errno;
             close(fd);
-            curses_raw_print(("could not read " + path + ": " + std::strerror(error)).c_str());
+            curses_raw_print(file_error_text("read", path, error).c_str());
             note_unreadable_file(path);
             return file_read::unreadable;
         }
@@ -254,5 +254,5 @@ void write_keymap() {
     if (!keymap_file_name(path) || !may_write_client_file(path) || !keep_unreadable_file_aside(path))
         return;
     if (!write_file_atomically(path, keymap_file_text(), new_file_exactly(0600)))
-        curses_raw_print(("could not write " + path + ": " + std::strerror(errno)).c_str());
+        curses_raw_print(file_error_text("write", path, errno).c_str());
 }

@@ -130,8 +130,7 @@ void report_corrupted(const std::string &filename) {
 }
 
 void report_failure(const char *what, const std::string &filename, int error) {
-    std::string text = std::string("could not ") + what + " " + filename + ": " + std::strerror(error);
-    curses_raw_print(text.c_str());
+    curses_raw_print(file_error_text(what, filename, error).c_str());
 }
 
 config_store store_atomically(const std::string &path, std::string_view contents) {

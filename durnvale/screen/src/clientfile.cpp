@@ -3,13 +3,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "dvcurses/windows.h"
+#include "safefile.h"
 
 namespace {
 
@@ -25,35 +24,11 @@ void report(const std::string &text) {
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-void report_errno(const char *what, const std::string &path, int error) {
-    report(std::string("could not ") + what + " " + path + ": " + std::strerror(error));
-}
-
 } // namespace
 
-std::string not_regular_file_text(const std::string &path) {
-    return path + " is not a regular file";
-}
-
 int try_open_regular_file(const std::string &path, int *problem) {
-    *problem = 0;
-    // Non-blocking, so that a pipe without a writer cannot hold the open; the check comes next.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        *problem = errno;
-        struct stat st;
-        if (*problem == ENXIO && (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)))
-            *problem = NOT_REGULAR_FILE; // a socket, or a device that is not there
-        return -1;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        *problem = NOT_REGULAR_FILE;
-        return -1;
-    }
-    // Reads of a regular file never wait; clearing the flag keeps the descriptor ordinary.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int fd = open_regular_file(path, O_RDONLY | O_NOCTTY);
+    *problem = fd < 0 ? errno : 0;
     return fd;
 }
 
@@ -62,9 +37,7 @@ bool file_is_missing(int problem) {
 }
 
 std::string open_problem_text(const std::string &path, int problem) {
-    if (problem == NOT_REGULAR_FILE)
-        return not_regular_file_text(path);
-    return "could not open " + path + ": " + std::strerror(problem);
+    return file_error_text("open", path, problem);
 }
 
 int open_client_file(const std::string &path, bool *missing) {
@@ -74,7 +47,7 @@ int open_client_file(const std::string &path, bool *missing) {
         *missing = fd < 0 && file_is_missing(problem);
     if (fd >= 0 || file_is_missing(problem))
         return fd;
-    if (problem != NOT_REGULAR_FILE)
+    if (!names_no_regular_file(problem))
         note_unreadable_file(path); // it is there, and the user's
     report(open_problem_text(path, problem));
     return -1;
@@ -84,7 +57,7 @@ bool may_write_client_file(const std::string &path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
         return true; // missing (or a dangling link): the writer makes it
-    report(not_regular_file_text(path));
+    report(file_error_text("write", path, S_ISDIR(st.st_mode) ? EISDIR : ENOTREGULAR));
     return false;
 }
 
@@ -102,7 +75,7 @@ bool keep_unreadable_file_aside(const std::string &path) {
             unreadable_files.erase(noted);
             return true;
         }
-        report_errno("keep aside", path, errno);
+        report(file_error_text("keep aside", path, errno));
         return false;
     }
     unreadable_files.erase(noted);

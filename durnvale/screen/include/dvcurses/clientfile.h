@@ -9,16 +9,12 @@
 
 #include <string>
 
-// The text for a path that is no regular file.
-std::string not_regular_file_text(const std::string &path);
-
-// What try_open_regular_file answers for a path that is there but no regular file.
-inline constexpr int NOT_REGULAR_FILE = -1;
-// An open descriptor on the regular file at path (following links), or -1 with *problem set to
-// the error number or NOT_REGULAR_FILE. Never waits, never reports.
+// An open descriptor for reading the regular file at path (following links), or -1 with *problem
+// set to the error number (EISDIR or ENOTREGULAR for what is no regular file). Never waits, never
+// reports.
 int try_open_regular_file(const std::string &path, int *problem);
 bool file_is_missing(int problem);
-// "could not open PATH: REASON", or the text for no regular file.
+// "could not open PATH: REASON", or "PATH is not a regular file".
 std::string open_problem_text(const std::string &path, int problem);
 
 // An open descriptor on the regular file at path (following links), or -1. A missing file is
