@@ -1,5 +1,6 @@
 // The option model and the option files, driven through their entry points with a scratch user
 // folder (-U) and a small engine list standing in for the engine's.
+#include "dvcurses/clientfile.h"
 #include "dvcurses/options.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,7 @@ class ClientOptions : public ::testing::Test {
         dv_options = make_engine_list();
     }
     void TearDown() override {
+        forget_unreadable_files();
         free_options();
         discard_message_history(0);
     }
@@ -405,6 +407,28 @@ TEST_F(ClientOptions, FilesThatAreNoOptionFiles) {
     EXPECT_EQ(settings.msgheight, 8); // nothing of it applied
 }
 
+TEST_F(ClientOptions, ARefusedFileIsKeptAsideBeforeTheNextSave) {
+    const std::string too_large = "msgheight=12\n" + std::string(CONFIG_MAX_FILE, '\n');
+    const std::string too_long_line = "msgheight=12\ntileset=" + std::string(CONFIG_MAX_FILE, 'x') + "\n";
+    for (const std::string &text : {too_large, too_long_line}) {
+        testing::internal::CaptureStderr();
+        restart_with(text);
+        write_ui_config();
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("it is kept as " + ui_file().string() + ".bad."), std::string::npos) << said;
+        EXPECT_EQ(read_file(ui_file().string() + ".bad"), text);
+        EXPECT_NE(read_file(ui_file()).find("msgheight=8\n"), std::string::npos);
+        fs::remove(ui_file().string() + ".bad");
+    }
+    // the game file the same way
+    write_file(game_file(), std::string(CONFIG_MAX_FILE + 1, '#'));
+    testing::internal::CaptureStderr();
+    read_dv_config();
+    write_dv_config();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fs::file_size(game_file().string() + ".bad"), static_cast<uintmax_t>(CONFIG_MAX_FILE + 1));
+}
+
 TEST_F(ClientOptions, AFailedWriteKeepsTheOldFileAndSaysSo) {
     ASSERT_TRUE(set_text("msgheight", "12"));
     write_ui_config();
@@ -431,7 +455,7 @@ TEST_F(ClientOptions, AFailedWriteKeepsTheOldFileAndSaysSo) {
     fs::create_directory(ui_file());
     testing::internal::CaptureStderr();
     EXPECT_FALSE(write_config_file(ui_file().string(), curses_options));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("could not "), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ui_file().string() + " is not a regular file\n");
     EXPECT_TRUE(fs::is_directory(ui_file()));
     fs::remove(ui_file());
 

@@ -86,7 +86,10 @@ std::string format_with_word(const char *formatstring, const std::string &word, 
     std::string out;
     bool word_done = false, number_done = false;
     for (const char *p = formatstring ? formatstring : ""; *p; p++) {
-        if (p[0] == '%' && p[1] == 's' && !word_done) {
+        if (p[0] == '%' && p[1] == '%') {
+            out += '%'; // so "%%s" is a percent sign and an s, never the word
+            p++;
+        } else if (p[0] == '%' && p[1] == 's' && !word_done) {
             out += word;
             word_done = true;
             p++;

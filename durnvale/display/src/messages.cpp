@@ -803,6 +803,7 @@ void curses_print_message(int turn, msg_channel msgc, const char *msg) {
 void curses_temp_message(const char *msg) {
     if (!msg || !*msg)
         return;
+    ui_flags.msghistory_yskip = 0; // a prompt scrolled back into the history would be unseen
     draw_messages_prekey(true);
     queue_message(player.moves, msgc_curprompt, msg);
 }

@@ -15,6 +15,7 @@
 #include "commandhelpers.h"
 #include "common_options.h"
 #include "durnvale_client.h"
+#include "dvcurses/commandnames.h"
 #include "dvcurses/commandqueue.h"
 #include "dvcurses/dialog.h"
 #include "dvcurses/extrawin.h"
@@ -383,6 +384,7 @@ namespace {
 struct extcmd_answer {
     bool list_wanted; // the "?" entry: show the list and ask again
     dv_cmd_desc *cmd;
+    const std::vector<const char *> *offered; // for what a mistyped name could mean
 };
 
 void doextcmd_callback(const char *text, void *arg) {
@@ -402,7 +404,7 @@ void doextcmd_callback(const char *text, void *arg) {
     }
     dv_cmd_desc *cmd = find_command(text);
     if (!cmd || is_client_command(cmd)) {
-        notice(format("%s: unknown extended command.", text));
+        notice(unknown_command_text(text, commands_it_could_mean(text, *answer->offered)));
         return;
     }
     answer->cmd = cmd;
@@ -431,7 +433,7 @@ dv_cmd_desc *doextcmd(dv_bool include_debug) {
     names.push_back("?");
     descs.push_back("get this list of extended commands");
     for (;;) {
-        extcmd_answer answer{true, nullptr};
+        extcmd_answer answer{true, nullptr, &names};
         curses_get_ext_cmd(names.data(), descs.data(), static_cast<int>(names.size()), &answer,
                            doextcmd_callback);
         if (!answer.list_wanted)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "durnvale.h"
 #include "durnvale_client.h"
@@ -183,6 +184,13 @@ void init_curses_ui(const char *dataprefix) {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C"); // numbers in files read and written the same everywhere
     termweave_set_title("Velmoor");
+    // Without a terminal the screen would be painted into a file or a pipe. (Input that ends is
+    // a hang-up, met once the screen is open.)
+    if (!isatty(STDOUT_FILENO)) {
+        std::fputs("Could not initialise the UI.\n", stderr);
+        std::fputs("velmoor needs a terminal: its standard output is not one.\n", stderr);
+        std::exit(1);
+    }
     if (!initscr()) {
         const char *term = std::getenv("TERM");
         std::fputs("Could not initialise the UI.\n", stderr);

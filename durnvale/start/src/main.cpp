@@ -62,6 +62,8 @@ void print_usage() {
                                         "-H dir      override the playfield location",
                                         "-U dir      override the user directory",
                                         "-Z          disable suspending the process",
+                                        "--help      show this text and exit",
+                                        "--version   show the version and exit",
                                         "",
                                         "PLUGIN can be any libtermweave plugin that is installed",
                                         "on your system; examples may include 'tty' and 'sdl'."};

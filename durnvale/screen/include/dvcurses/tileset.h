@@ -26,8 +26,11 @@ struct tileset_description {
 };
 
 void set_font_file(const char *fontfilename);
-// Loads the set the tileset option names and decides whether frames fall back to ASCII.
+// Loads the set the tileset option names and decides whether frames fall back to ASCII. When the
+// set cannot be loaded or shown, the map is drawn from the catalogue's own text cells.
 void setup_tiles();
+// The catalogue's default text cell of every tile as the tile table.
+void load_symbol_cells();
 // With store_desc null, loads the set into the tile table; otherwise describes it into *store_desc.
 void load_tile_file(const char *tilebase, std::string *store_desc);
 // Every installed set once, sorted by base name; the user's folder wins over the data folder.

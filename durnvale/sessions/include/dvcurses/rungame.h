@@ -37,8 +37,13 @@ struct gamefile {
 };
 // Newest first: seconds, then nanoseconds; equal times by name.
 bool compare_filetime(const gamefile &a, const gamefile &b);
-// The game files of the folder (which ends in '/') that the engine recognises, newest first.
-std::vector<std::string> list_gamefiles(const std::string &dir);
+// The game files of the folder (which ends in '/') that the engine recognises, newest first. The
+// names of the others that are named like game files go to *unreadable, sorted.
+std::vector<std::string> list_gamefiles(const std::string &dir,
+                                        std::vector<std::string> *unreadable = nullptr);
+// What the load menu says of the files it could not read (empty when there is nothing to say).
+std::string unreadable_games_text(bool any_game, const std::string &dir,
+                                  const std::vector<std::string> &names);
 
 // The menu line of a game: name, role-race-gender-alignment, state and mode, tab-separated.
 void describe_game(char buf[DESCRIBE_GAME_SIZE], dv_log_status status, const dv_game_info *gi);
