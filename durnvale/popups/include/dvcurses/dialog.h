@@ -27,6 +27,10 @@ using question_validator = int (*)(int key, void *arg);
 
 // Places (and creates, when win is null) a framed dialog window.
 WINDOW *newdialog(int height, int width, int dismissable, WINDOW *win);
+// newdialog for a popup's own window (gw->win, made or re-placed): a resize met while newdialog
+// waits at a --More-- places the popup through its resize hook, and that placement stands, so
+// no window is made twice and none keeps the sizes of before the resize.
+void place_popup_dialog(gamewin *gw, int height, int width, int dismissable);
 // Moves a window to (top, left), or as near as keeps all of it on the screen.
 void move_window_onscreen(WINDOW *win, int top, int left);
 
@@ -74,5 +78,7 @@ bool key_read_retry(int key);
 // the question as Escape would (the hang-up path has been taken). errno is cleared before each
 // read, so a failure is never taken for the interruption of an earlier one.
 int read_prompt_key(WINDOW *win, keyreq_context context);
+// The same through the wide read: a typed character above U+00FF comes with *character set.
+int read_prompt_character(WINDOW *win, keyreq_context context, bool *character);
 // The same over any key reader, for the tests.
 int prompt_key_from(const std::function<int()> &read_key);
