@@ -110,3 +110,14 @@ dv_drawing_info *dvnet_get_drawing_info() {
 void dvnet_describe_pos(int x, int y, dv_desc_buf *buf, int is_curlevel) {
     backend->describe_pos(x, y, buf, is_curlevel);
 }
+
+void dvnet_set_tls_trust(const char *, const char *) {}
+int dvnet_connection_encrypted() {
+    return 0;
+}
+const char *dvnet_peer_fingerprint() {
+    return "";
+}
+const char *dvnet_last_error() {
+    return "";
+}
