@@ -57,6 +57,7 @@ const Named statements[] = {
     {"acquire_lease", sql::acquire_lease},
     {"renew_lease", sql::renew_lease},
     {"release_lease", sql::release_lease},
+    {"take_over_lease", sql::take_over_lease},
     {"lease_holder", sql::lease_holder},
 };
 
@@ -164,6 +165,10 @@ class PostgresStorage final : public Storage {
     }
     void release_lease(int64_t game, const std::string &holder) override {
         run("release_lease", {game, holder});
+    }
+    bool take_over_lease(int64_t game, const std::string &old_holder, const std::string &holder, int64_t now,
+                         int seconds) override {
+        return changed_one(run("take_over_lease", {game, old_holder, holder, now + seconds}));
     }
     std::string lease_holder(int64_t game, int64_t now) override {
         Result r = run("lease_holder", {game, now});

@@ -50,6 +50,8 @@ inline constexpr const char *renew_lease =
     "UPDATE games SET lease_expiry = $4 WHERE id = $1 AND lease_holder = $2 AND lease_expiry >= $3";
 inline constexpr const char *release_lease =
     "UPDATE games SET lease_holder = '', lease_expiry = 0 WHERE id = $1 AND lease_holder = $2";
+inline constexpr const char *take_over_lease =
+    "UPDATE games SET lease_holder = $3, lease_expiry = $4 WHERE id = $1 AND lease_holder = $2";
 inline constexpr const char *lease_holder =
     "SELECT lease_holder FROM games WHERE id = $1 AND lease_expiry >= $2";
 

@@ -147,6 +147,10 @@ TEST_P(StorageTest, ALeaseHasOneHolderUntilReleasedOrExpired) {
     other->release_lease(game, "server-b");
     EXPECT_EQ(db->lease_holder(game, 1052), "");
     EXPECT_TRUE(db->acquire_lease(game, "server-a", 1053, 30));
+    // a holder known to be gone hands over at once; a stale name hands over nothing
+    EXPECT_FALSE(other->take_over_lease(game, "server-b", "server-c", 1054, 30));
+    EXPECT_TRUE(other->take_over_lease(game, "server-a", "server-c", 1054, 30));
+    EXPECT_EQ(db->lease_holder(game, 1054), "server-c");
 }
 
 // Two servers racing for one game: exactly one wins each round.

@@ -56,6 +56,9 @@ class Storage {
     virtual bool acquire_lease(int64_t game, const std::string &holder, int64_t now, int seconds) = 0;
     virtual bool renew_lease(int64_t game, const std::string &holder, int64_t now, int seconds) = 0;
     virtual void release_lease(int64_t game, const std::string &holder) = 0;
+    // Hands the lease from `old_holder` (known to be gone) to `holder`; false when it moved on.
+    virtual bool take_over_lease(int64_t game, const std::string &old_holder, const std::string &holder,
+                                 int64_t now, int seconds) = 0;
     // The game's current holder, empty when free or expired.
     virtual std::string lease_holder(int64_t game, int64_t now) = 0;
 };
