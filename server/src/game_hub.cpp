@@ -8,6 +8,7 @@
 
 #include <boost/asio/write.hpp>
 #include <csignal>
+#include <iostream>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -153,14 +154,15 @@ void GameHub::on_worker_message(const json &message) {
         player->send_frame(frame);
     if (dvproto::is_question(kind) || kind == Kind::server_cancel)
         return; // spectators have questions of their own
-    for (auto it = spectators_.begin(); it != spectators_.end();) {
-        auto session = it->session.lock();
-        if (session && session->send_frame(frame)) {
-            ++it;
-        } else {
-            it = spectators_.erase(it); // it stopped reading: dropped, the game goes on
-        }
-    }
+    // a spectator dropped here leaves the list through session_lost, hence the copy
+    std::vector<std::shared_ptr<Session>> watching;
+    for (const Spectator &s : spectators_)
+        if (auto session = s.session.lock())
+            watching.push_back(session);
+    for (const auto &session : watching)
+        if (!session->send_frame(frame))
+            std::cerr << "durnvale-server: game " << start_.game << ": dropped a spectator at "
+                      << session->address() << " that stopped reading\n";
 }
 
 // Keeps the event for a returning player and folds it into the picture for late joiners.
@@ -243,17 +245,17 @@ void GameHub::attach_spectator(const std::shared_ptr<Session> &session, std::int
 // A spectator's client waits in a command request, as when it watches a log: each command it
 // answers is only asked again, leaving is its exit_game.
 void GameHub::ask_spectator(Session &session) {
-    for (Spectator &s : spectators_) {
-        if (s.session.lock().get() != &session)
-            continue;
-        s.question_id = next_forward_id_++;
-        json question = dvproto::make_message(Kind::request_command, s.question_id);
-        question["seq"] = last_seq_;
-        question["debug"] = false;
-        question["completed"] = true;
-        question["interrupted"] = false;
-        session.send(question);
-    }
+    auto it = std::find_if(spectators_.begin(), spectators_.end(),
+                           [&](const Spectator &s) { return s.session.lock().get() == &session; });
+    if (it == spectators_.end())
+        return;
+    it->question_id = next_forward_id_++;
+    json question = dvproto::make_message(Kind::request_command, it->question_id);
+    question["seq"] = last_seq_;
+    question["debug"] = false;
+    question["completed"] = true;
+    question["interrupted"] = false;
+    session.send(question); // last: a full queue drops the spectator from the list
 }
 
 void GameHub::from_session(Session &session, const json &message, Kind kind) {
@@ -270,17 +272,20 @@ void GameHub::from_session(Session &session, const json &message, Kind kind) {
             return;
         }
         if (kind == Kind::exit_game || kind == Kind::set_option) {
+            // a spectator changes nothing of the game; leaving ends its watch (the list is left
+            // before anything is sent, as a full queue would leave it too)
             json reply = dvproto::make_message(Kind::reply, id);
             reply["ok"] = kind == Kind::exit_game;
+            if (kind == Kind::set_option)
+                return void(session.send(reply));
+            std::int64_t play_id = it->play_id;
+            spectators_.erase(it);
+            session.leave_game();
+            json cancel = dvproto::make_message(Kind::server_cancel);
+            cancel["seq"] = last_seq_;
             session.send(reply);
-            if (kind == Kind::exit_game) {
-                json cancel = dvproto::make_message(Kind::server_cancel);
-                cancel["seq"] = last_seq_;
-                session.send(cancel);
-                session.send(play_status(it->play_id, GAME_DETACHED));
-                spectators_.erase(it);
-                session.leave_game();
-            }
+            session.send(cancel);
+            session.send(play_status(play_id, GAME_DETACHED));
             return;
         }
     } else if (kind == Kind::answer) {
@@ -434,7 +439,9 @@ void GameHub::end(const std::optional<json> &reply) {
         player->leave_game();
     }
     int final_status = reply ? reply->value("status", int{GAME_DETACHED}) : int{GAME_DETACHED};
-    for (const Spectator &s : spectators_) {
+    std::vector<Spectator> leaving;
+    leaving.swap(spectators_);
+    for (const Spectator &s : leaving) {
         if (auto session = s.session.lock()) {
             json cancel = dvproto::make_message(Kind::server_cancel);
             cancel["seq"] = last_seq_;
@@ -443,7 +450,6 @@ void GameHub::end(const std::optional<json> &reply) {
             session->leave_game();
         }
     }
-    spectators_.clear();
     if (finished_)
         finished_(reply);
     server_.game_ended(*this);

@@ -336,6 +336,12 @@ void Session::on_outside_request(const json &message, Kind kind, std::int64_t id
 void Session::join_game(const std::shared_ptr<GameHub> &hub, bool spectator) {
     game_ = hub;
     spectator_ = spectator;
+    if (spectator) {
+        // what a spectator has not read waits in its queue, where the bound applies, rather than
+        // in a kernel buffer that can grow to megabytes
+        boost::system::error_code ignored;
+        stream_.next_layer().set_option(asio::socket_base::send_buffer_size(64 * 1024), ignored);
+    }
 }
 
 void Session::leave_game() {
