@@ -6,6 +6,7 @@
 
 #include "protocol.h"
 
+#include <algorithm>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <openssl/ssl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace server {
@@ -44,8 +46,8 @@ std::string endpoint_text(const tcp::endpoint &e) {
 Server::Server(ServeOptions options)
     : options_(std::move(options)), dir_{options_.dir}, tls_(asio::ssl::context::tls_server),
       signals_(io_, SIGTERM, SIGINT, SIGHUP), children_(io_, SIGCHLD), ticker_(io_), stop_deadline_(io_),
-      hashing_(2), account_throttle_(10, 300, 900), address_throttle_(10, 300, 900),
-      holder_(host_name() + ":" + std::to_string(getpid())) {}
+      hashing_(std::clamp(std::thread::hardware_concurrency() / 2, 2u, 8u)), account_throttle_(10, 300, 900),
+      address_throttle_(10, 300, 900), holder_(host_name() + ":" + std::to_string(getpid())) {}
 
 Server::~Server() {
     games_.clear();

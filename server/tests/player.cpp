@@ -12,8 +12,8 @@ namespace servertest {
 
 namespace {
 
-Picture *current = nullptr;
-std::string next_command;
+thread_local Picture *current = nullptr;
+thread_local std::string next_command;
 
 void p_request_command(dv_bool, dv_bool, dv_bool, void *arg, dv_cmd_callback cb) {
     dv_cmd_and_arg c{};
