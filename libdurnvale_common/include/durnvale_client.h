@@ -39,6 +39,9 @@ void dvnet_check_socket_fd();
 // certificate whoever signed it. A failed check is a failed connection, never ignored; the
 // refused certificate's fingerprint stays readable so a user can be asked to trust it.
 void dvnet_set_tls_trust(const char *ca_file, const char *fingerprint);
+// Before dvnet_connect: 1 speaks plain TCP, for a server configured without TLS; 0 (the default)
+// speaks TLS only. A failed handshake never falls back to plain TCP.
+void dvnet_set_plain_tcp(int plain);
 // Whether the connection is encrypted, and the server certificate's SHA-256 fingerprint as 64
 // lower-case hex digits ("" over plain TCP or before any handshake).
 int dvnet_connection_encrypted();

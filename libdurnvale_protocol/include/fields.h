@@ -18,7 +18,8 @@ void get_text_into(const json &object, const char *key, char *dest, std::size_t 
 char get_char(const json &object, const char *key); // 0-255
 const json &get_array(const json &object, const char *key, std::size_t max_size);
 const json &get_object(const json &object, const char *key);
-bool has_field(const json &object, const char *key); // present and not null
-std::int64_t get_id(const json &message);            // "id": a positive integer
+const json &get_field(const json &object, const char *key); // present, of any type (null too)
+bool has_field(const json &object, const char *key);        // present and not null
+std::int64_t get_id(const json &message);                   // "id": a positive integer
 
 } // namespace dvproto

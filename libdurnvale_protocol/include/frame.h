@@ -30,6 +30,8 @@ class FrameReader {
 
     // Bytes still missing before the frame in progress is whole (the header's 4 when idle).
     std::size_t missing() const;
+    // Bytes held that no next() has taken yet.
+    std::size_t buffered() const { return buffer_.size() - start_; }
     const std::string &error() const { return error_; }
 
   private:

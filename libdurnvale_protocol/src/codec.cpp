@@ -601,7 +601,7 @@ dv_option_desc *decode_options(const json &value) {
                 throw BadMessage("an option without a name");
             const std::string group = get_text(v, "group", BUFSZ - 1);
             const std::string help = get_text(v, "helptxt", MAX_TEXT);
-            o.value = decode_optvalue(o.type, v.at("value"));
+            o.value = decode_optvalue(o.type, get_field(v, "value"));
             o.name = name_pool().intern(name); // last: a named entry owns its value from here on
             o.group = name_pool().intern(group);
             o.helptxt = name_pool().intern(help);

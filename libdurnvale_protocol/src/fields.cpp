@@ -88,6 +88,10 @@ const json &get_object(const json &object, const char *key) {
     return value;
 }
 
+const json &get_field(const json &object, const char *key) {
+    return field(object, key);
+}
+
 bool has_field(const json &object, const char *key) {
     if (!object.is_object())
         return false;
