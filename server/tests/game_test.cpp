@@ -299,6 +299,38 @@ TEST_F(Games, ACrashedWorkerEndsOnlyItsGame) {
     EXPECT_TRUE(again.leave(EXIT_SAVE_));
 }
 
+// The headless client the load test uses: the same scripts as against the local engine.
+TEST_F(Games, DvscriptPlaysCreatesListsAndLoadsOverTheNetwork) {
+    auto dvscript = [&](std::vector<std::string> args, const std::string &script) {
+        std::vector<std::string> argv = {testsupport::build_program("dvscript").string(),
+                                         "--connect",
+                                         "127.0.0.1:" + std::to_string(server->port()),
+                                         "--user",
+                                         "Quin",
+                                         "--ca",
+                                         (dir() / "tls" / "server.crt").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        testsupport::write_file(tmp / "script", script);
+        argv.push_back((tmp / "script").string());
+        setenv("DVSCRIPT_PASSWORD", "quin-pw", 1);
+        return testsupport::run(argv);
+    };
+    auto made = dvscript({"--register", "--new"}, "option seed dv\ncmd search\ncmd search\n");
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    EXPECT_NE(made.out.find("script mismatches: 0"), std::string::npos);
+    auto listed = dvscript({"--list", "mine"}, "");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("game 1 LS_SAVED Quin"), std::string::npos) << listed.out;
+    auto loaded = dvscript({"--load", "1"}, "cmd search\n");
+    EXPECT_EQ(loaded.status, 0) << loaded.out << loaded.err;
+    EXPECT_NE(loaded.out.find("script mismatches: 0"), std::string::npos);
+    unsetenv("DVSCRIPT_PASSWORD");
+    auto wrong = testsupport::run({testsupport::build_program("dvscript").string(), "--connect",
+                                   "127.0.0.1:" + std::to_string(server->port()), "--user", "Quin", "--ca",
+                                   (dir() / "tls" / "server.crt").string(), "--list", "mine"});
+    EXPECT_NE(wrong.status, 0) << "no password, no login";
+}
+
 TEST(TwoServers, OnePostgresDatabaseAndOneDataFolder) {
     servertest::PostgresServer &pg = servertest::postgres();
     std::string conninfo = pg.new_database("shared");
