@@ -244,11 +244,18 @@ void start_play(Server &server, const std::shared_ptr<Session> &session, const j
 void create_game(Server &server, const std::shared_ptr<Session> &session, const json &message,
                  std::int64_t id) {
     json options = message.at("options");
-    // the character carries the account's name, so the score list names who played
+    // the character carries the account's name, so the score list names who played; debug
+    // play, which can change anything in the game, is not for a shared score list
     if (options.is_array())
-        for (json &option : options)
-            if (option.is_object() && option.value("name", "") == "name")
+        for (json &option : options) {
+            if (!option.is_object())
+                continue;
+            if (option.value("name", "") == "name")
                 option["value"] = session->user();
+            if (option.value("name", "") == "mode" && option.contains("value") &&
+                option["value"] == MODE_WIZARD)
+                return void(session->send(error_to(id, "Debug mode is not offered on this server.")));
+        }
     dvlib_free_optlist(dvproto::decode_options(options)); // refused here before any row is made
     int64_t game = server.storage().create_game(session->account());
     if (game == 0)

@@ -242,7 +242,8 @@ void Server::watch_children() {
         if (ec)
             return;
         reap_workers();
-        watch_children();
+        if (!(stopping_ && workers_.empty())) // the last one gone while stopping: nothing to wait for
+            watch_children();
     });
 }
 

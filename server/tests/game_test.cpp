@@ -116,6 +116,63 @@ TEST_F(Games, PlayedSavedListedLoadedFinishedAndScored) {
     EXPECT_EQ(refused->value("t", ""), "error");
 }
 
+TEST_F(Games, CreationOptionsAreCheckedAndNothingIsLeftOfARefusedGame) {
+    auto c = login("Bea");
+    auto options = (*c->request({{"t", "get_options"}}))["options"];
+    struct Case {
+        const char *option;
+        json value;
+        const char *error; // "" for a game the engine refuses (game -1)
+    } cases[] = {
+        {"mode", 2, "Debug mode is not offered on this server."},
+        {"role", 99, ""},
+        {"hp_warning", "many", ""},
+    };
+    for (const Case &k : cases) {
+        json list = options;
+        for (json &o : list)
+            if (o.value("name", "") == k.option)
+                o["value"] = k.value;
+        auto r = c->request({{"t", "create_game"}, {"options", list}});
+        ASSERT_TRUE(r) << k.option;
+        if (*k.error)
+            EXPECT_EQ(r->value("message", ""), k.error) << r->dump();
+        else
+            EXPECT_TRUE(r->value("t", "") == "error" || r->value("game", 0) == -1)
+                << k.option << " " << r->dump();
+    }
+    EXPECT_TRUE(games(*c, 0).empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir() / "games"));
+}
+
+TEST_F(Games, SigtermSavesTheGamesAndTellsThePlayers) {
+    auto c = login("Ugo");
+    int64_t game = new_game(*c);
+    Player p(*c);
+    ASSERT_TRUE(p.start(play_request(game)));
+    ASSERT_TRUE(p.play(a_few_turns));
+    int turn = p.picture.turn;
+    server->signal(SIGTERM);
+    p.open_question.reset(); // withdrawn by the server
+    ASSERT_TRUE(p.play({}, 20));
+    ASSERT_TRUE(p.final);
+    EXPECT_EQ(p.final->value("status", -1), 0) << p.final->dump(); // detached: saved
+    auto told = c->receive(5);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->value("message", ""), "The server is stopping.");
+    EXPECT_EQ(server->stop(SIGTERM), 0);
+    server = std::make_unique<ServerProcess>(dir());
+    auto again = login("Ugo");
+    auto listed = games(*again, 0);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0][1], 0);
+    Player loaded(*again);
+    ASSERT_TRUE(loaded.start(play_request(game)));
+    ASSERT_TRUE(loaded.play({"welcome"}));
+    EXPECT_GE(loaded.picture.turn, turn);
+    EXPECT_TRUE(loaded.leave(EXIT_SAVE_));
+}
+
 TEST_F(Games, OptionsAreKeptPerAccountAndCheckedAsTheEngineChecksThem) {
     auto c = login("Cara");
     auto set = [&](const std::string &name, json value) {

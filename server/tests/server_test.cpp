@@ -250,6 +250,36 @@ TEST_F(ServerFewConnections, AtMostNConnectionsPerAddress) {
     expect_served();
 }
 
+class ServerQuickTimeouts : public ServerRunning {
+  protected:
+    void SetUp() override {
+        auto settings = servertest::quick_settings();
+        settings["idle_timeout"] = "1";
+        settings["login_timeout"] = "1";
+        start(settings);
+    }
+};
+
+TEST_F(ServerQuickTimeouts, SilentConnectionsAreClosedWithAReason) {
+    auto idle = client();
+    ASSERT_EQ(idle->open("Kit", "pw", true)->value("auth", 0), 3);
+    auto never = client();
+    never->send({{"t", "hello"}, {"protocol", 1}});
+    never->receive();
+    for (auto *c : {idle.get(), never.get()}) {
+        auto told = c->receive(5);
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->value("t", ""), "error");
+        EXPECT_TRUE(c->closed_within(5));
+    }
+    auto busy = client();
+    ASSERT_EQ(busy->open("Lou", "pw", true)->value("auth", 0), 3);
+    for (int i = 0; i < 6; i++) { // talking keeps it open
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_TRUE(busy->request({{"t", "ping"}})) << i;
+    }
+}
+
 TEST_F(ServerRunning, SigtermStopsCleanlyAndTellsTheClients) {
     auto c = client();
     ASSERT_EQ(c->open("Hal", "pw", true)->value("auth", 0), 3);
