@@ -123,7 +123,13 @@ void GameHub::on_worker_bytes(std::size_t n) {
                 kill(pid_, SIGKILL);
             return end(std::nullopt);
         }
-        on_worker_message(message);
+        try {
+            on_worker_message(message);
+        } catch (const std::exception &) { // a worker taken over by its game would be cut off the same way
+            if (pid_ > 0)
+                kill(pid_, SIGKILL);
+            return end(std::nullopt);
+        }
     }
 }
 

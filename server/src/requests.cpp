@@ -10,6 +10,7 @@
 #include "common_options.h"
 #include "durnvale.h"
 #include "fields.h"
+#include "server/message_field.h"
 
 #include <cstdlib>
 
@@ -67,7 +68,7 @@ bool store_option(Server &server, int64_t account, const json &message) {
     dv_option_desc *option = list ? dvlib_find_option(list, name.c_str()) : nullptr;
     bool ok = false;
     if (option) {
-        dv_optvalue value = dvproto::decode_optvalue(option->type, message.at("value"));
+        dv_optvalue value = dvproto::decode_optvalue(option->type, server::required_field(message, "value"));
         if (dvlib_option_value_ok(option, value))
             ok = server.storage().set_option(account, name,
                                              dvproto::encode_optvalue(option->type, value).dump());
@@ -243,7 +244,7 @@ void start_play(Server &server, const std::shared_ptr<Session> &session, const j
 
 void create_game(Server &server, const std::shared_ptr<Session> &session, const json &message,
                  std::int64_t id) {
-    json options = message.at("options");
+    json options = server::required_field(message, "options");
     // the character carries the account's name, so the score list names who played; debug
     // play, which can change anything in the game, is not for a shared score list
     if (options.is_array())

@@ -114,7 +114,7 @@ void Session::on_bytes(std::size_t n) {
         }
         try {
             on_message(message);
-        } catch (const dvproto::BadMessage &e) {
+        } catch (const std::exception &e) { // a decoder's refusal, or anything it did not foresee
             std::int64_t id = message.contains("id") && message["id"].is_number_integer()
                                   ? message["id"].get<std::int64_t>()
                                   : 0;

@@ -10,6 +10,7 @@
 #include "events.h"
 #include "fields.h"
 #include "frame.h"
+#include "server/message_field.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -115,7 +116,7 @@ bool set_game_option(const json &message) {
     dv_option_desc *option = list ? dvlib_find_option(list, name.c_str()) : nullptr;
     bool ok = false;
     if (option) {
-        dv_optvalue value = dvproto::decode_optvalue(option->type, message.at("value"));
+        dv_optvalue value = dvproto::decode_optvalue(option->type, server::required_field(message, "value"));
         ok = dvlib_option_value_ok(option, value) && dv_set_option(name.c_str(), value);
         dvproto::free_optvalue(option->type, value);
     }
@@ -203,7 +204,7 @@ class WorkerSink final : public dvproto::EventSink {
             try {
                 if (!answer_game_request(channel_, *message, kind))
                     continue; // anything else is not for a game; the server never sends it
-            } catch (const dvproto::BadMessage &e) {
+            } catch (const std::exception &e) {
                 json error = dvproto::make_message(Kind::error);
                 error["id"] = message->value("id", std::int64_t{0});
                 error["message"] = e.what();
@@ -232,7 +233,7 @@ json game_record(long long game_id, int fd) {
 
 int create(Channel &channel, const json &request, const std::string &file, long long game_id) {
     std::int64_t id = dvproto::get_id(request);
-    dv_option_desc *options = dvproto::decode_options(request.at("options"));
+    dv_option_desc *options = dvproto::decode_options(server::required_field(request, "options"));
     json reply = reply_to(id);
     int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     int result = fd >= 0 ? dv_create_game(fd, options) : DVCREATE_FAIL;

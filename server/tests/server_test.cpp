@@ -199,9 +199,16 @@ TEST_F(ServerRunning, OutOfOrderAndUnknownMessages) {
     auto listed = c->request({{"t", "list_games"}, {"completed", 0}, {"show_all", 0}});
     ASSERT_TRUE(listed) << "an unknown message and a stray answer leave the connection open";
     EXPECT_EQ(listed->value("t", ""), "reply");
-    auto badfield = c->request({{"t", "list_games"}, {"completed", "yes"}, {"show_all", 0}});
-    ASSERT_TRUE(badfield);
-    EXPECT_EQ(badfield->value("t", ""), "error");
+    // fields missing or of the wrong type: an error each, and the connection stays
+    for (json request : {json{{"t", "list_games"}, {"completed", "yes"}, {"show_all", 0}},
+                         json{{"t", "set_option"}, {"name", "hp_warning"}}, json{{"t", "create_game"}},
+                         json{{"t", "create_game"}, {"options", 7}},
+                         json{{"t", "play_game"}, {"game", "one"}}, json{{"t", "get_topten"}, {"top", 1}}}) {
+        auto r = c->request(request);
+        ASSERT_TRUE(r) << request.dump();
+        EXPECT_EQ(r->value("t", ""), "error") << request.dump();
+    }
+    EXPECT_EQ(c->request({{"t", "ping"}})->value("t", ""), "reply");
 }
 
 TEST_F(ServerRunning, AHandshakeThatNeverFinishesIsCut) {

@@ -10,6 +10,7 @@
 #include "fields.h"
 #include "server/accounts.h"
 #include "server/config.h"
+#include "server/message_field.h"
 
 namespace {
 
@@ -45,14 +46,15 @@ void request(const json &m) {
         break;
     }
     case Kind::create_game:
-        dvlib_free_optlist(dvproto::decode_options(m.at("options")));
+        dvlib_free_optlist(dvproto::decode_options(server::required_field(m, "options")));
         break;
     case Kind::set_option:
         dvproto::get_text(m, "name", 64);
         for (dv_opttype type :
              {OPTTYPE_BOOL, OPTTYPE_INT, OPTTYPE_ENUM, OPTTYPE_STRING, OPTTYPE_AUTOPICKUP_RULES}) {
             try {
-                dvproto::free_optvalue(type, dvproto::decode_optvalue(type, m.at("value")));
+                dvproto::free_optvalue(type,
+                                       dvproto::decode_optvalue(type, server::required_field(m, "value")));
             } catch (const dvproto::BadMessage &) {
             }
         }
