@@ -24,6 +24,9 @@ using dvproto::Kind;
 namespace {
 
 constexpr std::size_t picture_messages = 40;
+// Besides its count, the resume buffer holds at most this many bytes, so a game's memory on the
+// server stays small whatever its screens weigh.
+constexpr std::size_t recent_bytes_limit = 2 * 1024 * 1024;
 
 Frame frame_of(const json &message) {
     std::optional<std::string> frame = dvproto::encode_frame(message);
@@ -177,8 +180,12 @@ void GameHub::remember(const json &message, const Frame &frame) {
     if (seq > last_seq_)
         last_seq_ = seq;
     recent_.emplace_back(seq, frame);
-    while (recent_.size() > static_cast<std::size_t>(server_.config().resume_buffer_events))
+    recent_bytes_ += frame->size();
+    while (recent_.size() > static_cast<std::size_t>(server_.config().resume_buffer_events) ||
+           (recent_bytes_ > recent_bytes_limit && recent_.size() > 1)) {
+        recent_bytes_ -= recent_.front().second->size();
         recent_.pop_front();
+    }
     auto fold = [this](const json &event) {
         std::string t = event.value("t", "");
         if (t == "update_screen" || t == "update_status" || t == "level_changed" || t == "list_items") {

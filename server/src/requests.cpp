@@ -86,7 +86,10 @@ json list_games(Server &server, int64_t account, const json &message) {
     for (const GameRow &r : rows) {
         dvnet_game g{};
         g.gameid = static_cast<int>(r.id);
-        g.status = server.running(r.id) ? LS_IN_PROGRESS : static_cast<dv_log_status>(r.status);
+        // a game another server plays right now is in progress too
+        bool playing = server.running(r.id) || (r.status != game_status_done &&
+                                                !server.storage().lease_holder(r.id, now_seconds()).empty());
+        g.status = playing ? LS_IN_PROGRESS : static_cast<dv_log_status>(r.status);
         g.i.playmode = static_cast<dv_game_modes>(r.playmode);
         auto put = [](char *dest, std::size_t size, const std::string &text) {
             std::snprintf(dest, size, "%s", text.c_str());

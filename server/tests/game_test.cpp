@@ -416,6 +416,9 @@ TEST(TwoServers, OnePostgresDatabaseAndOneDataFolder) {
     auto refused = on_two.request({{"t", "play_game"}, {"game", game}, {"mode", 0}});
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->value("message", ""), "That game is being played on another server.");
+    auto listed = on_two.request({{"t", "list_games"}, {"completed", 0}, {"show_all", 0}});
+    ASSERT_TRUE(listed);
+    EXPECT_EQ((*listed)["games"][0][1], 2) << "LS_IN_PROGRESS on the other server too";
     ASSERT_TRUE(first.leave(EXIT_SAVE_));
     // left on one, it loads on the other
     Player second(on_two);

@@ -102,6 +102,7 @@ class GameHub : public std::enable_shared_from_this<GameHub> {
 
     // Events kept for a player who reconnects: whole messages by their last seq.
     std::deque<std::pair<std::uint64_t, Frame>> recent_;
+    std::size_t recent_bytes_ = 0;
     std::uint64_t last_seq_ = 0;
     std::optional<dvproto::json> open_question_;
     // The current picture: the last map, status, drawing mode, inventory and recent messages.
