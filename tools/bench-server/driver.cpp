@@ -176,8 +176,10 @@ void play(const Args &a, int port, int index, Totals &t, std::atomic<bool> &go) 
     while (!go)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::vector<double> mine;
-    auto next = Clock::now();
+    // players keep the pace each on its own, not in step: their commands spread over the interval
+    auto next = Clock::now() + std::chrono::microseconds(int64_t{a.interval_ms} * 1000 * index / a.players);
     auto end = next + std::chrono::seconds(a.seconds);
+    std::this_thread::sleep_until(next);
     for (int i = 0; Clock::now() < end; i++) {
         next += std::chrono::milliseconds(a.interval_ms);
         auto sent = Clock::now();

@@ -77,7 +77,7 @@ class Session : public std::enable_shared_from_this<Session> {
     bool closing_ = false;
     bool login_busy_ = false;
     dvproto::FrameReader reader_;
-    std::array<char, 65536> buffer_{};
+    std::array<char, 16384> buffer_{}; // one TLS record; a thousand idle connections hold one each
     std::deque<Frame> queue_;
     bool writing_ = false;
     boost::asio::steady_timer timer_;
