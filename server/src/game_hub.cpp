@@ -42,8 +42,7 @@ json play_status(std::int64_t id, int status) {
 } // namespace
 
 GameHub::GameHub(Server &server, Start start)
-    : server_(server), start_(std::move(start)), socket_(server.io()), grace_(server.io()),
-      lease_(server.io()) {}
+    : server_(server), start_(std::move(start)), socket_(server.io()), grace_(server.io()) {}
 
 GameHub::~GameHub() {
     if (pid_ > 0)
@@ -89,8 +88,6 @@ bool GameHub::launch(Finished finished) {
     }
     to_worker(request);
     read_worker();
-    if (live())
-        renew_lease();
     return true;
 }
 
@@ -347,28 +344,12 @@ void GameHub::start_grace() {
     });
 }
 
-void GameHub::renew_lease() {
-    int seconds = server_.config().game_lease_seconds;
-    lease_.expires_after(std::chrono::seconds(std::max(1, seconds / 3)));
-    std::weak_ptr<GameHub> weak = shared_from_this();
-    lease_.async_wait([weak, seconds](const boost::system::error_code &ec) {
-        auto self = weak.lock();
-        if (ec || !self || self->ended_)
-            return;
-        if (!self->server_.storage().renew_lease(self->start_.game, self->server_.holder(), now_seconds(),
-                                                 seconds))
-            return self->stop(); // another server holds it now: this one must not write on
-        self->renew_lease();
-    });
-}
-
 void GameHub::stop() {
     if (stopping_ || ended_)
         return;
     stopping_ = true;
     to_worker(dvproto::make_message(Kind::server_cancel));
     // a worker that does not end on its own in time is ended
-    lease_.cancel();
     grace_.expires_after(std::chrono::seconds(15));
     std::weak_ptr<GameHub> weak = shared_from_this();
     grace_.async_wait([weak](const boost::system::error_code &ec) {
@@ -410,7 +391,6 @@ void GameHub::end(const std::optional<json> &reply) {
         return;
     ended_ = true;
     grace_.cancel();
-    lease_.cancel();
     boost::system::error_code ignored;
     socket_.close(ignored);
     if (!start_.creating && reply && reply->contains("record")) {

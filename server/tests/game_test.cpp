@@ -395,6 +395,7 @@ TEST(TwoServers, OnePostgresDatabaseAndOneDataFolder) {
     testsupport::TempDir tmp;
     auto settings = servertest::quick_settings();
     settings["database"] = "\"" + conninfo + "\"";
+    settings["game_lease"] = "5";
     servertest::make_data_dir(tmp / "srv", settings);
     ServerProcess one(tmp / "srv"), two(tmp / "srv");
     ASSERT_TRUE(one.running() && two.running()) << one.output() << two.output();
@@ -412,7 +413,8 @@ TEST(TwoServers, OnePostgresDatabaseAndOneDataFolder) {
     ASSERT_TRUE(first.start({{"t", "play_game"}, {"game", game}, {"mode", 0}}));
     ASSERT_TRUE(first.play(a_few_turns));
     int turn = first.picture.turn;
-    // while it runs on one, the other refuses it
+    // while it runs on one, the other refuses it, also after the lease's first term: it is renewed
+    std::this_thread::sleep_for(std::chrono::seconds(6));
     auto refused = on_two.request({{"t", "play_game"}, {"game", game}, {"mode", 0}});
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->value("message", ""), "That game is being played on another server.");
