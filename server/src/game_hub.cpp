@@ -26,7 +26,7 @@ namespace {
 constexpr std::size_t picture_messages = 40;
 // Besides its count, the resume buffer holds at most this many bytes, so a game's memory on the
 // server stays small whatever its screens weigh.
-constexpr std::size_t recent_bytes_limit = 2 * 1024 * 1024;
+constexpr std::size_t recent_bytes_limit = 256 * 1024;
 
 Frame frame_of(const json &message) {
     std::optional<std::string> frame = dvproto::encode_frame(message);

@@ -82,6 +82,8 @@ int Server::run() {
     if (config_.tls) {
         boost::system::error_code ec;
         SSL_CTX_set_min_proto_version(tls_.native_handle(), TLS1_2_VERSION);
+        // an idle connection gives its record buffers back: a thousand of them cost little
+        SSL_CTX_set_mode(tls_.native_handle(), SSL_MODE_RELEASE_BUFFERS);
         tls_.use_certificate_chain_file((dir_.root / config_.tls_certificate).string(), ec);
         if (!ec)
             tls_.use_private_key_file((dir_.root / config_.tls_key).string(), asio::ssl::context::pem, ec);
