@@ -207,4 +207,41 @@ TEST(FailedRead, InterruptedReadsAreRetriedOtherFailuresWindDown) {
     ui_flags.done_hup = hangups;
 }
 
+// Every question reads its keys through one reader: interruptions are read again, a failure
+// answers Escape. A failure that leaves errno alone must not pass for the interruption before it.
+TEST(FailedRead, TheQuestionsKeyReaderRetriesOnlyInterruptions) {
+    struct reads {
+        const char *what;
+        std::vector<std::pair<int, int>> keys; // the key read and the errno it leaves
+        int answer;
+        int reads_taken, hangups;
+    };
+    const reads cases[] = {
+        {"a key", {{'y', 0}}, 'y', 1, 0},
+        {"an interrupted read, then a key", {{ERR, EINTR}, {'y', 0}}, 'y', 2, 0},
+        {"a failed read", {{ERR, EIO}}, KEY_ESCAPE, 1, 1},
+        {"an interruption, then a failure without errno",
+         {{ERR, EINTR}, {ERR, -1}, {'y', 0}},
+         KEY_ESCAPE,
+         2,
+         1},
+    };
+    for (const reads &c : cases) {
+        int hangups = ui_flags.done_hup;
+        std::size_t taken = 0;
+        int answer = prompt_key_from([&] {
+            if (taken >= c.keys.size())
+                return int{'!'};
+            auto [key, error] = c.keys[taken++];
+            if (error >= 0)
+                errno = error;
+            return key;
+        });
+        EXPECT_EQ(answer, c.answer) << c.what;
+        EXPECT_EQ(taken, static_cast<std::size_t>(c.reads_taken)) << c.what;
+        EXPECT_EQ(ui_flags.done_hup - hangups, c.hangups) << c.what;
+        ui_flags.done_hup = hangups;
+    }
+}
+
 } // namespace

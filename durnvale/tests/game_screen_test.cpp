@@ -504,6 +504,13 @@ void past_messages(Screen &screen) {
     }
 }
 
+// The turn on the status lines, or -1.
+int turn_shown(const Screen &screen) {
+    std::smatch m;
+    std::string text = screen.text();
+    return std::regex_search(text, m, std::regex(" T:([0-9]+)")) ? std::stoi(m[1].str()) : -1;
+}
+
 // One key of play, and past the messages it brings.
 void play_key(Screen &screen, const std::string &key) {
     std::string before = screen.text();
@@ -671,16 +678,27 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     EXPECT_TRUE(hero_drawn_at(screen, start)) << screen.text();
     play_key(screen, "l");
     EXPECT_TRUE(hero_drawn_at(screen, start + 1)) << screen.text();
+    // without the hint window, the message line tells how to step (beside the step's message)
+    EXPECT_TRUE(screen.wait_for_text("Replay: h back, l on, S leaves")) << screen.text();
     play_key(screen, "l");
     EXPECT_TRUE(hero_drawn_at(screen, start + 2)) << screen.text();
     play_key(screen, "h"); // a step back
     EXPECT_TRUE(hero_drawn_at(screen, start + 1)) << screen.text();
+    // a count runs on through the kicks' messages without a wait at any of them
+    int before_count = turn_shown(screen);
+    screen.send_keys({"5", "l"});
+    EXPECT_TRUE(screen.wait_until([&](const std::string &s) {
+        return turn_shown(screen) >= before_count + 4 && !waiting_at_marker(s);
+    })) << screen.text();
     for (int i = 0; i < 200 && !has(screen.text(), "PEACE"); i++)
         play_key(screen, "l");
     ASSERT_TRUE(end_screen_drawn(screen)) << screen.text();
     EXPECT_EQ(face_of(screen, 7), "       Kim        ") << screen.text();
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_until([](const std::string &s) { return !has(s, "PEACE"); })) << screen.text();
+    ASSERT_TRUE(screen.wait_until([&](const std::string &) { return hero_column(screen) >= 0; }))
+        << screen.text();
+    int end = hero_column(screen);
     // the end record changes nothing on the screen; the step after it ends the replay
     for (int i = 0; i < 5 && !has(screen.text(), "That was the end of the replay."); i++) {
         screen.send_keys({"l"});
@@ -688,12 +706,16 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
         past_messages(screen);
     }
     ASSERT_TRUE(screen.wait_for_text("That was the end of the replay.")) << screen.text();
-    // and it begins again
+    // and it stays at the end, without the stone again
+    EXPECT_FALSE(has(screen.text(), "PEACE")) << screen.text();
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_until([&](const std::string &s) {
-        return !has(s, "end of the replay") && hero_column(screen) == start;
+        return !has(s, "end of the replay") && hero_column(screen) == end;
     })) << screen.text();
-    leave_with_save_key(screen);
+    // the save key leaves a replay at once: there is nothing to save or abandon
+    past_messages(screen);
+    screen.send_keys({"S"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
     // a replay changes nothing: no new score, the file where it was
     EXPECT_EQ(files_in(log_folder(screen)).size(), 1u);
     screen.send_keys({"q"});

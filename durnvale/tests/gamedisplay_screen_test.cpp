@@ -64,6 +64,40 @@ TEST(MessageScreen, ShortMessagesShareALineLongOnesWaitAtMore) {
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }
 
+TEST(MessageScreen, AResizeAtMoreLaysTheWaitingMessageOutAgain) {
+    SKIP_WITHOUT_TMUX();
+    std::string text;
+    for (int i = 10; i < 50; i++)
+        text += "Shieldmaid" + std::to_string(i) + " ";
+    text += "end.";
+    Screen screen(driver({"msgheight=1", healthy, "msg:64:" + text, "key"}), sized(132, 50));
+    ASSERT_TRUE(screen.wait_for_text("--More--")) << screen.text();
+    screen.resize(80, 24);
+    // Every line ends on a whole word, the marker in its own room; nothing is lost on the way.
+    std::string read;
+    for (int page = 0; page < 10 && read.find("end.") == std::string::npos; page++) {
+        std::string line;
+        ASSERT_TRUE(screen.wait_until([&](const std::string &) {
+            line = screen.lines()[0];
+            return line.size() <= 80 &&
+                   (line.find("--More--") == 72 || line.find("end.") != std::string::npos);
+        })) << screen.text();
+        std::string words = line.substr(0, line.find("--More--"));
+        EXPECT_EQ(words.substr(words.find_last_not_of(' ') + 1).size() >= 2 ||
+                      line.find("end.") != std::string::npos,
+                  true)
+            << "the marker covers the text: " << line;
+        read += words.substr(0, words.find_last_not_of(' ') + 1) + " ";
+        if (line.find("end.") == std::string::npos) {
+            screen.send_keys({"Enter"});
+            screen.wait_until([&](const std::string &) { return screen.lines()[0] != line; });
+        }
+    }
+    EXPECT_EQ(read, text + " ");
+    screen.send_keys({"z"});
+    ASSERT_TRUE(screen.wait_for_text("result: done z")) << screen.text();
+}
+
 TEST(MessageScreen, TheFatalChannelWaitsForTabAndMailForMore) {
     SKIP_WITHOUT_TMUX();
     Screen screen(driver({healthy, "msg:76:You have new mail.", "msg:5:You die...", "key"}));
@@ -119,6 +153,32 @@ TEST(MessageScreen, TheHistoryPopupShowsEveryLineWithItsTurn) {
     EXPECT_TRUE(shown(screen, "T:30 Turn 30 message, wide \xe6\xbc\xa2\xe5\xad\x97 text.")) << screen.text();
     screen.send_keys({"Home"});
     ASSERT_TRUE(screen.wait_for_text("T:1  Turn 1 message")) << screen.text();
+    ASSERT_TRUE(history_closed_by_escape(screen)) << screen.text();
+    screen.send_keys({"e"});
+    ASSERT_TRUE(screen.wait_for_text("result: done")) << screen.text();
+}
+
+TEST(MessageScreen, TheWheelScrollsTheHistoryPopup) {
+    SKIP_WITHOUT_TMUX();
+    std::vector<std::string> args = {"msgheight=1", "prevmsg=full", healthy};
+    for (int turn = 1; turn <= 40; turn++) {
+        args.push_back("status:moves=" + std::to_string(turn));
+        args.push_back("msg:64:Message of turn " + std::to_string(turn) + ".");
+        args.push_back("key");
+    }
+    Screen screen(driver(args));
+    for (int turn = 1; turn <= 39; turn++) {
+        ASSERT_TRUE(screen.wait_for_text("Message of turn " + std::to_string(turn) + ".")) << screen.text();
+        screen.send_keys({"n"});
+    }
+    ASSERT_TRUE(screen.wait_for_text("Message of turn 40.")) << screen.text();
+    screen.send_keys({"C-p"});
+    ASSERT_TRUE(screen.wait_for_text("Previous messages")) << screen.text();
+    ASSERT_FALSE(shown(screen, "T:1 ")) << screen.text();
+    // Over a line's text and over the blanks beside it.
+    for (int i = 0; i < 30; i++)
+        screen.send_bytes(std::string("\x1b[<64;") + (i % 2 ? "12" : "60") + ";12M");
+    ASSERT_TRUE(screen.wait_for_text("T:1 ")) << screen.text();
     ASSERT_TRUE(history_closed_by_escape(screen)) << screen.text();
     screen.send_keys({"e"});
     ASSERT_TRUE(screen.wait_for_text("result: done")) << screen.text();

@@ -12,6 +12,7 @@
 //                       (read again), anything else goes on
 // After the last step the screen shows "result: done" (and the keys read) until a key.
 #include "datadir.h"
+#include "dvcurses/hooks.h"
 #include "dvcurses/main.h"
 #include "dvcurses/messages.h"
 #include "dvcurses/options.h"
@@ -142,6 +143,7 @@ void run_step(const std::string &step) {
 } // namespace
 
 int main(int argc, char **argv) {
+    install_hooks_without_hints();
     initialize_termweave(&argc, argv);
     init_options();
     int first = 1;
@@ -151,7 +153,6 @@ int main(int argc, char **argv) {
     }
     init_curses_ui((velmoor_data_dir() + "/").c_str());
     options_screen_opened();
-    game_is_running = true;
     player.x = player.y = 1;
     player.monnum = player.cur_monnum = 1;
     player.coinsym = '$';
@@ -162,7 +163,6 @@ int main(int argc, char **argv) {
     mvwaddstr(mapwin, 10, 10, ("result: done " + keys_read).c_str());
     wnoutrefresh(mapwin);
     dv_wgetch(mapwin, krc_get_command);
-    game_is_running = false;
     destroy_game_windows();
     discard_message_history(0);
     exit_curses_ui();

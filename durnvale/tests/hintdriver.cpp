@@ -8,6 +8,7 @@
 // keyreq_context number.
 #include "datadir.h"
 #include "dvcurses/extrawin.h"
+#include "dvcurses/hooks.h"
 #include "dvcurses/main.h"
 #include "dvcurses/options.h"
 #include "dvcurses/windows.h"
@@ -15,11 +16,11 @@
 #include <cstdlib>
 
 int main(int argc, char **argv) {
+    install_hooks();
     auto context = static_cast<keyreq_context>(argc > 1 ? std::atoi(argv[1]) : krc_yn);
     init_options();
     init_curses_ui((velmoor_data_dir() + "/").c_str());
     options_screen_opened();
-    register_extrawin_hooks();
     create_game_windows();
     draw_extrawin(context);
     for (;;) {

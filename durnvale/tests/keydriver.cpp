@@ -9,6 +9,7 @@
 // SIGUSR1 is a cancel from the server. CONTEXT is a keyreq_context number.
 #include "datadir.h"
 #include "dvcurses/display.h"
+#include "dvcurses/hooks.h"
 #include "dvcurses/main.h"
 #include "dvcurses/options.h"
 #include "dvcurses/windows.h"
@@ -49,6 +50,7 @@ void server_cancel(int) {
 } // namespace
 
 int main(int argc, char **argv) {
+    install_hooks_without_hints();
     bool alt_esc = false, windows = false;
     int context = krc_get_command;
     for (int i = 1; i < argc; i++) {

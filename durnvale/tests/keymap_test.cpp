@@ -4,6 +4,7 @@
 #include "dvcurses/main.h"
 #include "dvcurses/map.h"
 #include "testsupport/process.h"
+#include "userfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +33,9 @@ const char *bound_name(int key) {
 // An empty user folder of its own, so a keymap file of whoever runs the tests cannot change the table.
 class KeyTable : public ::testing::Test {
   protected:
-    void SetUp() override {
-        override_userdir = userdir_.c_str();
-        load_keymap();
-    }
-    void TearDown() override {
-        free_keymap();
-        override_userdir = nullptr;
-    }
-    testsupport::TempDir user_;
-    std::string userdir_ = user_.path().string() + "/";
+    void SetUp() override { load_keymap(); }
+    void TearDown() override { free_keymap(); }
+    ScratchUserFolder user_;
 };
 
 TEST_F(KeyTable, DefaultBindings) {
@@ -223,9 +217,9 @@ TEST(Count, DigitsBackspaceAndTheCap) {
         int count, key, after;
     };
     const Case cases[] = {
-        {0, '1', 1},           {12, '3', 123},      {6553, '5', 65535},
-        {6553, '6', 6553},     {65535, '0', 65535}, {123, KEY_BACKSPACE, 12},
-        {0, KEY_BACKSPACE, 0}, {5, 'x', 5},         {7, 27, 7},
+        {0, '1', 1},         {12, '3', 123},           {6553, '5', 65535},    {6553, '6', 6553},
+        {65535, '0', 65535}, {123, KEY_BACKSPACE, 12}, {0, KEY_BACKSPACE, 0}, {5, 'x', 5},
+        {7, 27, 7},          {5, KEY_KP(1), 5}, // the keypad's 1 is a direction until bound to the count
     };
     for (const Case &c : cases)
         EXPECT_EQ(count_after_key(c.count, c.key), c.after) << c.count << " " << c.key;
@@ -397,6 +391,36 @@ TEST_F(Dispatch, RepeatcountIsNeverSentToTheEngine) {
     dv_cmd_arg arg{};
     handle_internal_cmd(&cmd, &arg, false);
     EXPECT_EQ(cmd, nullptr);
+}
+
+TEST_F(Dispatch, KeypadDigitsCountOnceBoundToTheCount) {
+    struct Case {
+        std::vector<int> keys;
+        int limit;
+        std::vector<int> counts_shown;
+    };
+    const Case cases[] = {
+        {{KEY_KP(1), KEY_KP(2), 's'}, 12, {1, 12}},
+        {{KEY_KP(1), '5', 's'}, 15, {1, 15}},
+        {{'2', KEY_KP(0), 's'}, 20, {2, 20}},
+        {{KEY_KP(3), KEY_BACKSPACE, KEY_KP(4), 's'}, 4, {3, 0, 4}},
+    };
+    for (int digit = 0; digit <= 9; digit++)
+        set_keymap_binding(KEY_KP(digit), find_command("repeatcount"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.limit);
+        script = Script{};
+        Answer a = dispatch(c.keys);
+        EXPECT_EQ(a.name, "search");
+        EXPECT_EQ(a.arg.limit, c.limit);
+        EXPECT_EQ(script.counts_shown, c.counts_shown);
+    }
+    // Unbound again, a keypad digit is the command that ends the count.
+    set_keymap_binding(KEY_KP(6), find_command("east"));
+    script = Script{};
+    Answer moved = dispatch({'3', KEY_KP(6)});
+    EXPECT_EQ(moved.name, "move");
+    EXPECT_EQ(repeats_remaining, 3);
 }
 
 TEST_F(Dispatch, ClicksOnTheMapTravelAndLook) {

@@ -4,6 +4,7 @@
 //
 //     velmoor-keymap -U USERDIR
 #include "datadir.h"
+#include "dvcurses/hooks.h"
 #include "dvcurses/keymap.h"
 #include "dvcurses/main.h"
 #include "dvcurses/options.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 
 int main(int argc, char **argv) {
+    install_hooks_without_hints();
     if (argc == 3 && std::strcmp(argv[1], "-U") == 0)
         override_userdir = argv[2];
     init_options();

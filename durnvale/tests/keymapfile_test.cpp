@@ -3,6 +3,7 @@
 #include "dvcurses/keymapfile.h"
 #include "dvcurses/main.h"
 #include "testsupport/process.h"
+#include "userfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,9 @@ size_t occurrences(const std::string &text, const std::string &part) {
 
 class KeymapFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        userdir_ = user_.path().string() + "/";
-        override_userdir = userdir_.c_str();
-        load_keymap();
-    }
-    void TearDown() override {
-        free_keymap();
-        override_userdir = nullptr;
-    }
-    testsupport::TempDir user_;
-    std::string userdir_;
+    void SetUp() override { load_keymap(); }
+    void TearDown() override { free_keymap(); }
+    ScratchUserFolder user_;
 };
 
 TEST_F(KeymapFile, KeyFieldsAreWholeHexadecimalCodesInRange) {
@@ -123,7 +116,7 @@ TEST_F(KeymapFile, AccountNamesAreEncoded) {
 TEST_F(KeymapFile, WrittenPrivatelyAndReadBack) {
     rebind_key('k', find_command("north_east"));
     write_keymap();
-    const std::string path = userdir_ + "keymap.conf";
+    const std::string path = (user_ / "keymap.conf").string();
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -133,7 +126,7 @@ TEST_F(KeymapFile, WrittenPrivatelyAndReadBack) {
 }
 
 TEST_F(KeymapFile, OnlyRegularFilesWithinTheCapAreRead) {
-    const std::string path = userdir_ + "keymap.conf";
+    const std::string path = (user_ / "keymap.conf").string();
     testsupport::write_file(path, std::string(KEYMAP_FILE_MAX, '\n') + "6b north_east\n");
     EXPECT_FALSE(read_keymap());
     EXPECT_STREQ(bound_name('k'), "north");

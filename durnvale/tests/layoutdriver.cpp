@@ -4,6 +4,7 @@
 // colours; a resize lays everything out again; 'q' ends.
 #include "datadir.h"
 #include "dvcurses/color.h"
+#include "dvcurses/hooks.h"
 #include "dvcurses/main.h"
 #include "dvcurses/options.h"
 #include "dvcurses/windows.h"
@@ -47,6 +48,7 @@ void label_windows() {
 } // namespace
 
 int main(int argc, char **argv) {
+    install_hooks_without_hints();
     if (argc == 3 && std::strcmp(argv[1], "-U") == 0)
         override_userdir = argv[2];
     init_options();

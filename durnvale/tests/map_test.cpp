@@ -3,8 +3,8 @@
 // map, the map's key reader and position picking with scripted keys.
 #include "dvcurses/brandings.h"
 #include "dvcurses/map.h"
+#include "dvcurses/messages.h"
 #include "dvcurses/outchars.h"
-#include "dvcurses/pending.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/status.h"
 #include "dvcurses/tileset.h"
@@ -479,6 +479,30 @@ TEST_F(MapDrawing, Brandings) {
     EXPECT_EQ(branding_tileno(dvcurses_genbranding_trapped), 52);
     EXPECT_EQ(branding_tileno(dvcurses_monbranding_tame), 898);
     EXPECT_EQ(branding_tileno(dvcurses_monbranding_ridden), 901);
+}
+
+TEST_F(MapDrawing, ConcealedStairsAndTrapsAreUnderlinedUnderTheirObject) {
+    const int dnstair = index_of(d->bgelements, d->num_bgelements, "dnstair");
+    struct Case {
+        const char *what;
+        short obj, branding;
+        bool option, underlined;
+    } cases[] = {
+        {"stairs under an object", 1, BRANDING_CONCEALED_TERRAIN, true, true},
+        {"the option off", 1, BRANDING_CONCEALED_TERRAIN, false, false},
+        {"no object drawn over them", 0, BRANDING_CONCEALED_TERRAIN, true, false},
+        {"an object on plain stairs", 1, 0, true, false},
+    };
+    for (const Case &c : cases) {
+        settings.bgbranding = c.option;
+        dv_dbuf_entry dbe{};
+        dbe.bg = static_cast<short>(dnstair), dbe.obj = c.obj, dbe.branding = c.branding;
+        EXPECT_EQ(high_priority_branding(dbe, *d, settings).concealed_terrain, c.underlined) << c.what;
+        init_cchar(0);
+        draw_square_layers(nullptr, &dbe, dbe_substitution(&dbe));
+        EXPECT_EQ(CCHAR_UNDERLINE.get(curcchar) != 0, c.underlined) << c.what;
+        init_cchar(0);
+    }
 }
 
 TEST_F(MapDrawing, QueriesOffTheMapAnswerFalse) {

@@ -6,10 +6,11 @@
 //     velmoor-map [--tileset NAME] [--narrow]
 //
 // --narrow makes the map window 60 columns wide (the squares to the right are not drawn).
+#include "dvcurses/hooks.h"
 #include "dvcurses/map.h"
+#include "dvcurses/messages.h"
 #include "dvcurses/options.h"
 #include "dvcurses/outchars.h"
-#include "dvcurses/pending.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/startup.h"
 #include "dvcurses/status.h"
@@ -113,6 +114,7 @@ void status_line(const std::string &text) {
 } // namespace
 
 int main(int argc, char **argv) {
+    install_hooks_without_hints();
     initialize_termweave(&argc, argv);
     init_options();
     bool narrow = false;

@@ -235,6 +235,59 @@ TEST(MenuColumns, TabbedLinesShareTheirColumns) {
     EXPECT_EQ(plain.menu.s.wanted_width, 23) << "a line without tabs may be wider than the grid";
 }
 
+TEST(MenuColumns, LongTextsTakeMoreRowsAndColumnsThatMustStayOneLineDoNot) {
+    struct Case {
+        const char *caption;
+        dv_menuitem_role role;
+        int level;
+        int width;
+        std::vector<std::string> rows;
+    };
+    // Columns at 0, 10 and 20 (set below); the inner width varies.
+    const Case cases[] = {
+        {"short enough", MI_TEXT, 0, 30, {"short enough"}},
+        {"Strength 5, dexterity 14, constitution 8",
+         MI_TEXT,
+         0,
+         30,
+         {"Strength 5, dexterity 14,", "constitution 8"}},
+        // an item's letter and mark, and its level's indent, come off the room
+        {"one two three four five", MI_NORMAL, 1, 24, {"one two three four", "    five"}},
+        {"name\t[on]\tpick up things you walk onto",
+         MI_NORMAL,
+         0,
+         36,
+         {"name\t[on]\tpick up things", "\t\tyou walk onto"}},
+        // too little room beside the value: the description goes beneath the second column
+        {"name\t[on]\tpick up things you walk onto",
+         MI_NORMAL,
+         0,
+         30,
+         {"name\t[on]", "\tpick up things you", "\twalk onto"}},
+        // not even there: one row, cut when drawn
+        {"name\t[on]\tpick up things you walk onto",
+         MI_NORMAL,
+         0,
+         21,
+         {"name\t[on]\tpick up things you walk onto"}},
+        {"a word longer than the room: abcdefghijklmnopqrstuvwxyz",
+         MI_TEXT,
+         0,
+         14,
+         {"a word longer", "than the room:", "abcdefghijklmn", "opqrstuvwxyz"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption);
+        dv_menuitem it = item(c.role == MI_NORMAL ? 1 : 0, c.caption, c.role, c.role == MI_NORMAL ? 'a' : 0);
+        it.level = static_cast<unsigned>(c.level);
+        MenuFixture f({it}, PICK_ANY);
+        f.menu.maxcol = 2;
+        f.menu.colpos[0] = 0, f.menu.colpos[1] = 10, f.menu.colpos[2] = 20, f.menu.colpos[3] = c.width + 1;
+        f.menu.s.innerwidth = c.width;
+        EXPECT_EQ(menu_item_rows(&f.menu, it), c.rows);
+    }
+}
+
 TEST(MenuAccelerators, LettersRunThroughBothCasesAndStartAgain) {
     std::vector<dv_menuitem> list;
     list.push_back(item(100, "preset", MI_NORMAL, '#'));

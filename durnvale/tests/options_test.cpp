@@ -14,9 +14,11 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "dvcurses/keymapfile.h"
 #include "dvcurses/main.h"
 #include "dvcurses/windows.h"
 #include "testsupport/process.h"
+#include "userfolder.h"
 
 namespace {
 
@@ -98,17 +100,13 @@ bool set_text(const char *name, const char *text) {
 class ClientOptions : public ::testing::Test {
   protected:
     void SetUp() override {
-        userdir_ = home_.path().string();
-        override_userdir = userdir_.c_str();
         ui_flags = interface_flags{};
-        game_is_running = false;
         option_hooks = {};
         init_options();
         dv_options = make_engine_list();
     }
     void TearDown() override {
         free_options();
-        override_userdir = nullptr;
         option_hooks = {};
     }
     fs::path ui_file() const { return home_ / "curses.conf"; }
@@ -121,8 +119,7 @@ class ClientOptions : public ::testing::Test {
         dv_options = make_engine_list();
     }
 
-    testsupport::TempDir home_;
-    std::string userdir_;
+    ScratchUserFolder home_;
 };
 
 const char header[] = "# note: this file is rewritten whenever options are\n"
@@ -453,7 +450,7 @@ TEST_F(ClientOptions, AConfigFolderThatWentAwayIsMadeAgain) {
     fs::remove_all(home_ / "deeper");
     write_ui_config();
     EXPECT_TRUE(fs::is_regular_file(sub / "curses.conf"));
-    override_userdir = userdir_.c_str();
+    home_.use();
 }
 
 TEST_F(ClientOptions, ConfigNamesInConnectionOnlyMode) {
@@ -471,24 +468,48 @@ TEST_F(ClientOptions, ConfigNamesInConnectionOnlyMode) {
     read_ui_config();
     EXPECT_EQ(settings.msgheight, 8);
 
+    // One rule for every per-account file: the account's name encoded, and no file for a name
+    // that would not fit (a cut name could be another account's).
     struct Case {
-        std::string account;
-        bool has_file;
+        std::string account, encoded;
     } cases[] = {
-        {"alice", true},
-        {std::string(254, 'a'), true},
-        {std::string(255, 'a'), false}, // cut, it would be another account's file
-        {"../alice", false},
-        {"a/b", false},
+        {"alice", "alice"},
+        {"../alice", "%2E%2E%2Falice"},
+        {"a/b", "a%2Fb"},
+        {"a b%", "a%20b%25"},
+        {std::string(244, 'a'), std::string(244, 'a')}, // with ".Velmoor.rc" 255 bytes: the longest
+        {std::string(245, 'a'), std::string(245, 'a')},
+        {std::string(82, '\xff'),
+         [] {
+             std::string e;
+             for (int i = 0; i < 82; i++)
+                 e += "%FF";
+             return e;
+         }()},
+    };
+    struct File {
+        dv_bool (*name)(std::string &path);
+        const char *suffix;
+    };
+    const File files[] = {
+        {[](std::string &p) { return get_config_name(p, false); }, ".Velmoor.rc"},
+        {[](std::string &p) { return get_config_name(p, true); }, ".curses.rc"},
+        {[](std::string &p) { return dv_bool{keymap_file_name(p)}; }, ".keymap"},
     };
     for (const Case &c : cases) {
         std::memset(ui_flags.username, 0, sizeof ui_flags.username);
         std::memcpy(ui_flags.username, c.account.data(), c.account.size());
-        EXPECT_EQ(get_config_name(path, false), c.has_file) << c.account;
-        if (c.has_file) {
-            EXPECT_EQ(path, (home_ / (c.account + ".Velmoor.rc")).string());
+        for (const File &f : files) {
+            std::string name = c.encoded + f.suffix;
+            bool fits = name.size() <= 255;
+            path.clear();
+            EXPECT_EQ(f.name(path) != 0, fits) << c.account << f.suffix;
+            if (fits) {
+                EXPECT_EQ(path, (home_ / name).string()) << c.account;
+            }
         }
     }
+    std::memset(ui_flags.username, 0, sizeof ui_flags.username);
 }
 
 // While a game runs the engine's values are its own: lines go to the client library, each with

@@ -16,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::read_file;
 using testsupport::Screen;
+using testsupport::words_of;
 using testsupport::write_file;
 
 std::string velmoor() {
@@ -94,6 +95,23 @@ void escape_from(Screen &screen, const std::string &shown) {
 }
 
 } // namespace
+
+TEST(OptionsMenu, DescriptionsWrapBesideEvenALongValue) {
+    SKIP_WITHOUT_TMUX();
+    for (const std::string &game_file :
+         {std::string(), std::string("name=\"Bartholomew the greatest of all\"\n")}) {
+        SCOPED_TRACE(game_file);
+        OptionsMenu menu(game_file);
+        ASSERT_TRUE(menu.screen->wait_for_text("- mode")) << menu.screen->text();
+        if (!game_file.empty()) {
+            ASSERT_TRUE(has(menu.screen->text(), "[Bartholomew the greatest of all]")) << menu.screen->text();
+        }
+        std::string words = words_of(menu.screen->text());
+        EXPECT_TRUE(has(words, "normal, explore, debug or set-seed play")) << menu.screen->text();
+        EXPECT_TRUE(has(words, "start the game with a pet dog")) << menu.screen->text();
+        menu.close();
+    }
+}
 
 TEST(OptionsMenu, ValuesOfEveryKindAreChangedAndWrittenWhenItCloses) {
     SKIP_WITHOUT_TMUX();

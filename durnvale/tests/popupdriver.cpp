@@ -14,6 +14,7 @@
 #include "dvcurses/dialog.h"
 #include "dvcurses/gameover.h"
 #include "dvcurses/getline.h"
+#include "dvcurses/hooks.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/objmenu.h"
 #include "dvcurses/options.h"
@@ -191,6 +192,7 @@ void run(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+    install_hooks_without_hints();
     initialize_termweave(&argc, argv);
     int first = 1;
     for (; first < argc && argv[first][0] == '-'; first++) {

@@ -1,6 +1,7 @@
 // Start-up pieces without a screen: the command line, the per-user folders and the engine's
 // folders.
 #include "dvcurses/main.h"
+#include "dvcurses/rungame.h"
 #include "dvcurses/startup.h"
 #include "dvcurses/windows.h"
 #include "testsupport/process.h"

@@ -5,6 +5,7 @@
 #include "dvcurses/tileset.h"
 #include "dvcurses/windows.h"
 #include "testsupport/process.h"
+#include "userfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -140,22 +141,20 @@ class TilesetFiles : public testing::Test {
   protected:
     void SetUp() override {
         ui_flags = interface_flags{};
-        override_userdir = user.c_str();
         tileprefix = data.path().string() + "/";
         std::string folder;
         ASSERT_TRUE(get_gamedir(TILESET_DIR, folder));
         user_sets = folder;
     }
     void TearDown() override {
-        override_userdir = nullptr;
         tileprefix.clear();
         load_tile_file("none", nullptr);
     }
     void write(const std::string &folder, const std::string &name, const bytes &b) {
         testsupport::write_file(folder + name, std::string(b.begin(), b.end()));
     }
-    testsupport::TempDir data, userdir;
-    std::string user = userdir.path().string();
+    testsupport::TempDir data;
+    ScratchUserFolder user;
     std::string user_sets;
 };
 

@@ -270,9 +270,9 @@ json Connection::receive(std::optional<Clock::time_point> deadline) {
 }
 
 bool Connection::poll() {
-    if (!socket_.is_open())
-        return true;
-    io_.restart();
-    io_.poll();
-    return (reader_.buffered() > 0 && reader_.missing() == 0) || !read_error_.empty();
+    if (socket_.is_open()) {
+        io_.restart();
+        io_.poll();
+    }
+    return reader_.buffered() > 0 && reader_.missing() == 0;
 }

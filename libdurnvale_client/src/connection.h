@@ -45,6 +45,9 @@ class Connection {
     dvproto::json receive(std::optional<Clock::time_point> deadline);
     // Takes in what has arrived without waiting; true when a whole message is waiting.
     bool poll();
+    // Why the connection can carry nothing more ("" while it can); messages that arrived
+    // before its end can still be received.
+    const std::string &broken() const { return read_error_; }
 
     bool encrypted() const { return tls_ != nullptr; }
     int fd();

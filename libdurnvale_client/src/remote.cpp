@@ -1,5 +1,6 @@
 #include "remote.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -15,6 +16,7 @@
 #include "durnvale.h"
 #include "events.h"
 #include "fields.h"
+#include "wakeup.h"
 
 using dvproto::json;
 using dvproto::Kind;
@@ -28,7 +30,7 @@ struct Refused : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-constexpr std::size_t MAX_WAITING = 4096; // events held while a reply is awaited
+constexpr std::size_t MAX_WAITING = 64; // messages held while a reply or an answer is pending
 
 struct Account {
     std::string host;
@@ -67,10 +69,29 @@ std::string error_text;
 const dv_window_procs no_procs{};
 const dv_window_procs *procs = &no_procs;
 
+Wakeup &wakeup() {
+    static Wakeup w;
+    return w;
+}
+
 void drop_connection(const std::string &why) {
     error_text = why;
     session.conn.reset();
     session.waiting.clear();
+    wakeup().watch(-1);
+}
+
+bool handled_at_a_prompt(const json &message) {
+    const Kind kind = dvproto::message_kind(message);
+    return kind == Kind::batch || kind == Kind::server_cancel || dvproto::is_batched(kind);
+}
+
+// Messages taken off the socket along with others wait here; the client is told to look.
+void wake_if_waiting() {
+    if (!session.playing || !session.conn)
+        return;
+    if ((!session.waiting.empty() && handled_at_a_prompt(session.waiting.front())) || session.conn->poll())
+        wakeup().raise();
 }
 
 std::int64_t next_id() {
@@ -80,6 +101,16 @@ std::int64_t next_id() {
 bool reply_to(const json &message, std::int64_t id) {
     const Kind kind = dvproto::message_kind(message);
     return (kind == Kind::reply || kind == Kind::error) && message.contains("id") && message["id"] == id;
+}
+
+// Anything else the server did not announce: an error that answers nothing asked (the server
+// closes the connection after it, and says why), or a message out of place.
+[[noreturn]] void unexpected(const json &message) {
+    const Kind kind = dvproto::message_kind(message);
+    if (kind == Kind::error && dvproto::has_field(message, "message"))
+        throw NetError("the server ended the connection: " +
+                       dvproto::get_text(message, "message", dvproto::MAX_TEXT));
+    throw dvproto::BadMessage("an unexpected " + std::string(dvproto::kind_name(kind)) + " message");
 }
 
 json await_reply(std::int64_t id) {
@@ -98,13 +129,14 @@ json await_reply(std::int64_t id) {
             session.waiting.push_back(std::move(message));
             continue;
         }
-        throw dvproto::BadMessage("an unexpected " + std::string(dvproto::kind_name(kind)) + " message");
+        unexpected(message);
     }
 }
 
 // Hello and login on a fresh connection; an authresult.
 int open_session(const Account &account, const char *email, bool reg) {
     session.conn = std::make_unique<Connection>(account.host, account.port, trust, fingerprint);
+    wakeup().watch(session.conn->fd());
     json hello = dvproto::make_message(Kind::hello);
     hello["protocol"] = dvproto::PROTOCOL_VERSION;
     hello["client"] = VELMOOR_VERSION;
@@ -136,6 +168,8 @@ void ensure_connection() {
         return;
     if (!session.logged_in)
         throw NetError("not connected");
+    if (session.playing) // a game goes on only by a resume, which dvnet_play_game asks for
+        throw NetError(error_text.empty() ? "the connection was lost" : error_text);
     if (open_session(session.account, nullptr, false) != AUTH_SUCCESS_NEW) {
         session.conn.reset();
         throw NetError("could not log in again");
@@ -147,7 +181,9 @@ json request(json message) {
     const std::int64_t id = next_id();
     message["id"] = id;
     session.conn->send(message);
-    return await_reply(id);
+    json reply = await_reply(id);
+    wake_if_waiting(); // a request from inside a prompt may have taken in what the prompt shows
+    return reply;
 }
 
 json request(Kind kind) {
@@ -261,6 +297,21 @@ bool drop_seen_events(json &message) {
            dvproto::event_seq(message) <= seen;
 }
 
+// Whether a server_cancel came right behind the question in hand. Whatever arrived with the
+// question waits in this process, where watching the socket would not see it, so it is taken in
+// now; a question withdrawn before it was shown is not shown.
+bool withdrawn_already() {
+    while (session.conn->poll()) {
+        if (session.waiting.size() >= MAX_WAITING)
+            throw dvproto::BadMessage("too many events at once");
+        session.waiting.push_back(session.conn->receive(Connection::Clock::now()));
+    }
+    for (const json &m : session.waiting)
+        if (dvproto::message_kind(m) == Kind::server_cancel)
+            return true;
+    return false;
+}
+
 dv_play_status play(int game, dv_followmode mode) {
     Interrupted &at = session.interrupted;
     const bool resume = at.game == game && at.mode == mode && at.seq > 0;
@@ -288,10 +339,11 @@ dv_play_status play(int game, dv_followmode mode) {
                 dvproto::get_int(message, "status", GAME_DETACHED, GAME_CREATED));
         }
         if (!dvproto::is_event(kind) && kind != Kind::batch)
-            throw dvproto::BadMessage("an unexpected " + std::string(dvproto::kind_name(kind)) +
-                                      " message in play");
-        if (drop_seen_events(message))
+            unexpected(message);
+        if (drop_seen_events(message) || (dvproto::is_question(kind) && withdrawn_already()))
             continue;
+        if (dvproto::is_question(kind))
+            wake_if_waiting();
         const auto answer = dvproto::dispatch_event(message, *procs);
         at.seq = std::max(at.seq, dvproto::event_seq(message));
         if (answer) {
@@ -451,6 +503,15 @@ int connect(const char *host, int port, const char *user, const char *password, 
 }
 
 void disconnect() {
+    // A caller may still hold the tables it was given (the local engine's never go away): the
+    // last ones stay alive.
+    static std::unique_ptr<dvproto::Roles> last_roles;
+    static std::unique_ptr<dvproto::DrawingInfo> last_drawing;
+    if (session.roles)
+        last_roles = std::move(session.roles);
+    if (session.drawing)
+        last_drawing = std::move(session.drawing);
+    std::fill(session.account.password.begin(), session.account.password.end(), '\0');
     session = Session{};
 }
 
@@ -459,27 +520,38 @@ bool connected() {
 }
 
 int socket_fd() {
-    return session.conn ? session.conn->fd() : -1;
+    return session.conn ? wakeup().fd() : -1;
 }
 
 void check_socket() {
     if (!session.conn)
         return;
+    wakeup().clear();
     try {
         while (session.conn->poll()) {
+            if (session.waiting.size() >= MAX_WAITING)
+                throw dvproto::BadMessage("too many messages at once");
             json message = session.conn->receive(Connection::Clock::now());
             const Kind kind = dvproto::message_kind(message);
-            if (kind == Kind::server_cancel) {
-                session.interrupted.seq = std::max(session.interrupted.seq, dvproto::event_seq(message));
+            if ((!session.playing && kind != Kind::server_cancel) ||
+                (kind == Kind::error && !reply_to(message, session.play_id)))
+                unexpected(message);
+            session.waiting.push_back(std::move(message));
+        }
+        if (!session.conn->broken().empty())
+            throw NetError(session.conn->broken());
+        // the picture goes on while the user is at a prompt (a spectator's is there always);
+        // questions and replies wait their turn until the prompt is over
+        while (!session.waiting.empty() && handled_at_a_prompt(session.waiting.front())) {
+            json message = std::move(session.waiting.front());
+            session.waiting.pop_front();
+            if (dvproto::message_kind(message) == Kind::server_cancel) {
                 if (procs->win_server_cancel)
                     procs->win_server_cancel();
-            } else if (session.playing && session.waiting.size() < MAX_WAITING &&
-                       (dvproto::is_event(kind) || kind == Kind::batch || kind == Kind::reply)) {
-                session.waiting.push_back(std::move(message));
-            } else {
-                throw dvproto::BadMessage("an unexpected " + std::string(dvproto::kind_name(kind)) +
-                                          " message");
+            } else if (!drop_seen_events(message)) {
+                dvproto::dispatch_event(message, *procs);
             }
+            session.interrupted.seq = std::max(session.interrupted.seq, dvproto::event_seq(message));
         }
     } catch (const NetError &e) {
         drop_connection(e.what());

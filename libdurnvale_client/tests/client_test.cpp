@@ -97,8 +97,11 @@ TEST(ClientLibrary, OptionListKeepsTheClientsContract) {
     for (int i = 0; i < rules->a.numclasses; i++)
         classes.insert(rules->a.classes[i].id);
     EXPECT_TRUE(classes.count(97)); // any class
-    for (char symbol : std::string("])[=\"(%!?+/$*`0_."))
+    // the classes of the things this game has (weapons, armour, food, coins), and no others
+    for (char symbol : std::string(")[%$"))
         EXPECT_TRUE(classes.count(symbol)) << symbol;
+    for (char symbol : std::string("]=\"!?+/*`0_."))
+        EXPECT_FALSE(classes.count(symbol)) << symbol;
     dvlib_free_optlist(options);
 }
 

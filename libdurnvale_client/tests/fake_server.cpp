@@ -181,13 +181,33 @@ std::filesystem::path find_program(const std::string &name) {
 
 } // namespace
 
-TestCertificate make_test_certificate(const testsupport::TempDir &dir, const std::string &name) {
+TestCertificate make_test_certificate(const testsupport::TempDir &dir, const std::string &name,
+                                      const TestCertificate *issuer, const std::string &san) {
     const std::string openssl = find_program("openssl").string();
     TestCertificate c{(dir / (name + ".pem")).string(), (dir / (name + ".key")).string(), ""};
-    const auto made = testsupport::run({openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                        "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
-                                        "/CN=" + name, "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1",
-                                        "-keyout", c.key, "-out", c.cert});
+    const std::string csr = (dir / (name + ".csr")).string();
+    std::vector<std::string> req = {openssl,
+                                    "req",
+                                    "-newkey",
+                                    "ec",
+                                    "-pkeyopt",
+                                    "ec_paramgen_curve:prime256v1",
+                                    "-nodes",
+                                    "-subj",
+                                    "/CN=" + name,
+                                    "-addext",
+                                    "subjectAltName=" + san,
+                                    "-keyout",
+                                    c.key,
+                                    "-out",
+                                    issuer ? csr : c.cert};
+    if (!issuer)
+        req.insert(req.begin() + 2, {"-x509", "-days", "2"});
+    auto made = testsupport::run(req);
+    if (made.status == 0 && issuer)
+        made =
+            testsupport::run({openssl, "x509", "-req", "-in", csr, "-CA", issuer->cert, "-CAkey", issuer->key,
+                              "-CAcreateserial", "-days", "2", "-copy_extensions", "copy", "-out", c.cert});
     if (made.status != 0)
         throw std::runtime_error("openssl made no certificate: " + made.err);
     const auto fp = testsupport::run({openssl, "x509", "-in", c.cert, "-noout", "-fingerprint", "-sha256"});

@@ -54,9 +54,11 @@ class FakeServer {
 // `auth`.
 void greet(FakePeer &peer, bool encrypted, int auth = 3);
 
-// A self-signed certificate for localhost and 127.0.0.1, made with the openssl command, and its
-// SHA-256 fingerprint in lower-case hex.
+// A certificate made with the openssl command, with its SHA-256 fingerprint in lower-case hex:
+// self-signed, or signed by `issuer`, for the names of `san` (localhost and 127.0.0.1 by default).
 struct TestCertificate {
     std::string cert, key, fingerprint;
 };
-TestCertificate make_test_certificate(const testsupport::TempDir &dir, const std::string &name);
+TestCertificate make_test_certificate(const testsupport::TempDir &dir, const std::string &name,
+                                      const TestCertificate *issuer = nullptr,
+                                      const std::string &san = "DNS:localhost,IP:127.0.0.1");

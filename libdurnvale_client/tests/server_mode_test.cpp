@@ -25,17 +25,24 @@ const dv_window_procs recording = [] {
     dv_window_procs p{};
     p.win_print_message = [](int, msg_channel, const char *text) {
         calls.push_back(std::string("message ") + text);
+        if (watch_socket_in_getdir && std::string(text) == "meanwhile") {
+            int count = 0;
+            dvnet_get_commands(&count); // tells the server it was shown during the prompt
+        }
     };
     p.win_update_status = [](dv_player_info *pi) { calls.push_back("status " + std::to_string(pi->hp)); };
     p.win_getdir = [](const char *query, dv_bool) {
         calls.push_back(std::string("getdir ") + query);
-        // a prompt waits for the user and for the socket at once, as the client's key loop does
-        for (int i = 0; watch_socket_in_getdir && i < 100; i++) {
+        // a prompt waits for the user and for the socket at once, as the client's key loop does;
+        // what a request from inside it took in shows as well
+        if (watch_socket_in_getdir) {
+            int count = 0;
+            dvnet_get_commands(&count);
+        }
+        for (int i = 0; watch_socket_in_getdir && i < 100 && calls.back() != "server_cancel"; i++) {
             pollfd fd{dvnet_get_socket_fd(), POLLIN, 0};
-            if (fd.fd < 0 || poll(&fd, 1, 100) > 0) {
+            if (fd.fd < 0 || poll(&fd, 1, 100) > 0)
                 dvnet_check_socket_fd();
-                break;
-            }
         }
         return DIR_W;
     };
@@ -58,6 +65,9 @@ class ServerMode : public ::testing::Test {
         dir = new testsupport::TempDir;
         server_cert = make_test_certificate(*dir, "server");
         other_cert = make_test_certificate(*dir, "other");
+        authority = make_test_certificate(*dir, "authority", nullptr, "DNS:authority.example");
+        signed_cert = make_test_certificate(*dir, "signed", &authority);
+        misnamed_cert = make_test_certificate(*dir, "misnamed", &authority, "DNS:elsewhere.example");
     }
     static void TearDownTestSuite() { delete dir; }
     void SetUp() override {
@@ -75,11 +85,12 @@ class ServerMode : public ::testing::Test {
         return dvnet_connect("127.0.0.1", server.port(), user, "secret", nullptr, 0);
     }
     static testsupport::TempDir *dir;
-    static TestCertificate server_cert, other_cert;
+    static TestCertificate server_cert, other_cert, authority, signed_cert, misnamed_cert;
 };
 
 testsupport::TempDir *ServerMode::dir;
-TestCertificate ServerMode::server_cert, ServerMode::other_cert;
+TestCertificate ServerMode::server_cert, ServerMode::other_cert, ServerMode::authority,
+    ServerMode::signed_cert, ServerMode::misnamed_cert;
 
 json reply(const json &request, json fields = json::object()) {
     fields["t"] = "reply";
@@ -248,7 +259,7 @@ TEST_F(ServerMode, AMalformedMessageEndsPlayWithANetworkError) {
     }
 }
 
-TEST_F(ServerMode, TheTestCertificateIsCheckedBeforeAnythingIsSent) {
+TEST_F(ServerMode, TheCertificateIsCheckedBeforeAnythingIsSent) {
     std::string with_colons;
     for (std::size_t i = 0; i < server_cert.fingerprint.size(); i += 2)
         with_colons += (i ? ":" : "") + server_cert.fingerprint.substr(i, 2);
@@ -267,6 +278,8 @@ TEST_F(ServerMode, TheTestCertificateIsCheckedBeforeAnythingIsSent) {
         {"a wrong fingerprint beside a good authority", server_cert.cert.c_str(), other_cert.fingerprint,
          server_cert, false},
         {"no trust given: the system's authorities", nullptr, "", server_cert, false},
+        {"signed by the authority, for this host", authority.cert.c_str(), "", signed_cert, true},
+        {"signed by the authority, for another host", authority.cert.c_str(), "", misnamed_cert, false},
         {"a fingerprint that is no fingerprint", nullptr, "12:34", server_cert, false},
     };
     for (const Case &c : cases) {
@@ -334,20 +347,27 @@ TEST_F(ServerMode, LoginOutcomesAndPlainTcpAreReported) {
     }
 }
 
-TEST_F(ServerMode, AServerCancelReachesAPromptThroughTheSocket) {
+TEST_F(ServerMode, WhatArrivesDuringAPromptIsShownThroughTheSocket) {
+    dvnet_set_plain_tcp(1); // what is written at once arrives in one read
     FakeServer server(
-        server_cert.cert, server_cert.key, {[&](FakePeer &peer) {
-            greet(peer, true);
+        "", "", {[&](FakePeer &peer) {
+            greet(peer, false);
             const json play = expect(peer, "play_game");
             peer.send(event("getdir", 1, {{"id", 1}, {"query", "Where?"}, {"restricted", false}}));
-            peer.send(event("server_cancel", 2));
+            const json commands = expect(peer, "get_commands");
+            // in one write with the reply: only the library knows they are there
+            peer.send_bytes(*dvproto::encode_frame(reply(commands, {{"commands", two_commands}})) +
+                            *dvproto::encode_frame(message_event(2, "meanwhile")));
+            const json shown = expect(peer, "get_commands"); // asked when "meanwhile" was shown
+            peer.send(reply(shown, {{"commands", two_commands}}));
+            peer.send(event("server_cancel", 3));
             expect(peer, "answer");
             peer.send(reply(play, {{"status", GAME_DETACHED}}));
         }});
     ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
     watch_socket_in_getdir = true;
-    EXPECT_EQ(dvnet_play_game(3, FM_PLAY), GAME_DETACHED) << dvnet_last_error();
-    EXPECT_EQ(calls, (std::vector<std::string>{"getdir Where?", "server_cancel"}));
+    EXPECT_EQ(dvnet_play_game(3, FM_WATCH), GAME_DETACHED) << dvnet_last_error();
+    EXPECT_EQ(calls, (std::vector<std::string>{"getdir Where?", "message meanwhile", "server_cancel"}));
     EXPECT_EQ(server.finish(), "");
 }
 
@@ -365,4 +385,50 @@ TEST_F(ServerMode, AReplyWithoutItsFieldIsAFailureNotACrash) {
     EXPECT_EQ(dvnet_get_socket_fd(), -1); // a server that says such things is not talked to further
     dvnet_disconnect();
     EXPECT_EQ(server.finish(), "");
+}
+
+TEST_F(ServerMode, AQuestionWithdrawnInTheSameBreathIsNeverShown) {
+    FakeServer server(
+        server_cert.cert, server_cert.key, {[&](FakePeer &peer) {
+            greet(peer, true);
+            const json play = expect(peer, "play_game");
+            // one write: the cancel sits behind the question, not on the socket
+            peer.send_bytes(*dvproto::encode_frame(
+                                event("getdir", 1, {{"id", 1}, {"query", "Where?"}, {"restricted", false}})) +
+                            *dvproto::encode_frame(event("server_cancel", 2)) +
+                            *dvproto::encode_frame(reply(play, {{"status", GAME_DETACHED}})));
+        }});
+    ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
+    EXPECT_EQ(dvnet_play_game(3, FM_PLAY), GAME_DETACHED) << dvnet_last_error();
+    EXPECT_EQ(calls, std::vector<std::string>{"server_cancel"});
+    EXPECT_EQ(server.finish(), "");
+}
+
+TEST_F(ServerMode, TheServersPartingWordsAreKept) {
+    const json parting = {{"t", "error"}, {"message", "Closed after 300 s without a word."}};
+    for (const bool while_asking : {false, true}) {
+        FakeServer server(server_cert.cert, server_cert.key, {[&](FakePeer &peer) {
+                              greet(peer, true);
+                              if (while_asking)
+                                  expect(peer, "list_games");
+                              peer.send(parting);
+                              peer.close();
+                          }});
+        ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
+        if (while_asking) {
+            int count = 0;
+            EXPECT_EQ(dvnet_list_games(0, 0, &count), nullptr);
+        } else {
+            pollfd fd{dvnet_get_socket_fd(), POLLIN, 0};
+            for (int i = 0; i < 50 && dvnet_get_socket_fd() >= 0; i++)
+                if (poll(&fd, 1, 100) > 0)
+                    dvnet_check_socket_fd();
+        }
+        EXPECT_EQ(dvnet_get_socket_fd(), -1) << while_asking;
+        EXPECT_NE(std::string(dvnet_last_error()).find("Closed after 300 s without a word."),
+                  std::string::npos)
+            << while_asking << ": " << dvnet_last_error();
+        dvnet_disconnect();
+        EXPECT_EQ(server.finish(), "");
+    }
 }

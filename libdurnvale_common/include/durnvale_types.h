@@ -263,6 +263,10 @@ struct dv_dbuf_entry {
     dv_bool visible;
 };
 
+// A branding bit beyond the client's: the square's staircase or known trap lies under an object
+// drawn over it (what the client's draw_terrain option marks).
+inline constexpr short BRANDING_CONCEALED_TERRAIN = 0x0200;
+
 // ---- query results ----
 
 struct dv_query_key_result {

@@ -85,8 +85,8 @@ TEST(Codec, ListsComeBackWhole) {
     init_objmenulist(&objects);
     dv_objitem *o = add_objitem(&objects);
     std::strcpy(o->caption, "a cursed -1 ring mail (being worn)");
-    *o = {{}, 3, MI_NORMAL, 1, 120, 3, 250, B_CURSED, 'c', '[', 1};
-    std::strcpy(o->caption, "a cursed -1 ring mail (being worn)");
+    o->id = 3, o->role = MI_NORMAL, o->count = 1, o->otype = 120, o->oclass = 3, o->weight = 250;
+    o->buc = B_CURSED, o->accel = 'c', o->group_accel = '[', o->worn = 1;
     std::strcpy(add_objitem(&objects)->caption, "Coins");
     dv_objlist objects_back = dvproto::decode_objlist(wire(dvproto::encode_objlist(objects)));
     ASSERT_EQ(objects_back.icount, 2);
@@ -95,10 +95,15 @@ TEST(Codec, ListsComeBackWhole) {
     dealloc_objmenulist(&objects);
     dealloc_objmenulist(&objects_back);
 
-    dvnet_game games[2]{};
-    games[0] = {
-        4, LS_SAVED, {MODE_EXPLORE, "Aster", "Valkyrie", "Human", "Female", "Neutral", "Dlvl 3, turn 400"}};
-    games[1] = {9, LS_CRASHED, {}};
+    // records are filled field by field in zeroed memory, so their padding compares equal too
+    dvnet_game games[2];
+    std::memset(games, 0, sizeof games);
+    games[0].gameid = 4, games[0].status = LS_SAVED, games[0].i.playmode = MODE_EXPLORE;
+    std::strcpy(games[0].i.name, "Aster");
+    std::strcpy(games[0].i.plrole, "Valkyrie");
+    std::strcpy(games[0].i.plalign, "Neutral");
+    std::strcpy(games[0].i.game_state, "Dlvl 3, turn 400");
+    games[1].gameid = 9, games[1].status = LS_CRASHED;
     int count = -1;
     dvnet_game *games_back = dvproto::decode_games(wire(dvproto::encode_games(games, 2)), &count);
     ASSERT_EQ(count, 2);
@@ -107,35 +112,26 @@ TEST(Codec, ListsComeBackWhole) {
     EXPECT_EQ(dvproto::decode_games(json::array(), &count), nullptr);
     EXPECT_EQ(count, 0);
 
-    dv_topten_entry score{};
-    score = {1,
-             1200,
-             5,
-             0,
-             20,
-             1,
-             0,
-             1,
-             0,
-             20270105,
-             20270101,
-             3000,
-             2,
-             "Val",
-             "Hum",
-             "Fem",
-             "Neu",
-             "Aster",
-             "killed by a newt",
-             "",
-             1};
+    dv_topten_entry score;
+    std::memset(&score, 0, sizeof score);
+    score.rank = 1, score.points = 1200, score.maxlvl = 5, score.maxhp = 20, score.deaths = 1;
+    score.deathdate = 20270105, score.birthdate = 20270101, score.moves = 3000, score.end_how = 2;
+    std::strcpy(score.plrole, "Val");
+    std::strcpy(score.name, "Aster");
+    std::strcpy(score.death, "killed by a newt");
+    score.highlight = 1;
     dv_topten_entry *scores_back = dvproto::decode_topten(wire(dvproto::encode_topten(&score, 1)), &count);
     ASSERT_EQ(count, 1);
     EXPECT_TRUE(same_bytes(scores_back[0], score));
     std::free(scores_back);
 
-    dv_cmd_desc commands[2] = {{"search", "search for hidden things", 's', 0, 0x2000},
-                               {"move", "step", 0, 0xff, 0x80000001u}};
+    dv_cmd_desc commands[2];
+    std::memset(commands, 0, sizeof commands);
+    std::strcpy(commands[0].name, "search");
+    std::strcpy(commands[0].desc, "search for hidden things");
+    commands[0].defkey = 's', commands[0].flags = 0x2000;
+    std::strcpy(commands[1].name, "move");
+    commands[1].altkey = 0xff, commands[1].flags = 0x80000001u;
     const auto commands_back = dvproto::decode_cmd_descs(wire(dvproto::encode_cmd_descs(commands, 2)));
     ASSERT_EQ(commands_back.size(), 2u);
     EXPECT_TRUE(same_bytes(commands_back[0], commands[0]) && same_bytes(commands_back[1], commands[1]));

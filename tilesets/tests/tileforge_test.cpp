@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -1032,6 +1033,15 @@ TEST_F(Tileforge, ShippedTextTilesetsAreComplete) {
                unlit = hex.find("sub unlit the floor of a room: ");
         EXPECT_NE(lit, std::string::npos) << name;
         EXPECT_NE(unlit, std::string::npos) << name;
+        // a corpse is drawn as remains: the catalogue's corpse cell, never the monster it was
+        size_t corpse = hex.find("\ncorpse: 0x");
+        ASSERT_NE(corpse, std::string::npos) << name;
+        std::string corpse_cell = hex.substr(corpse + 9, 10);
+        for (const char *monster : {"grid bug", "goblin", "jackal", "dwarf", "little dog"}) {
+            size_t sub = hex.find(std::string("sub corpse ") + monster + ": ");
+            ASSERT_NE(sub, std::string::npos) << name << " " << monster;
+            EXPECT_EQ(hex.substr(sub + 13 + std::strlen(monster), 10), corpse_cell) << name << " " << monster;
+        }
         if (name != "textascii")
             continue;
         for (size_t pos = hex.find(": 0x"); pos != std::string::npos; pos = hex.find(": 0x", pos + 1)) {

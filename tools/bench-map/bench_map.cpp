@@ -1,6 +1,7 @@
 // The map is drawn every turn: this measures its pieces on a typical level through the shipped
 // textunicode set. Composing a square is what a full redraw pays 1659 times; finding the changed
 // squares is what every ordinary turn pays; the lookup is one layer.
+#include "dvcurses/hooks.h"
 #include "dvcurses/map.h"
 #include "dvcurses/outchars.h"
 #include "dvcurses/settings.h"
@@ -89,6 +90,7 @@ BENCHMARK(BM_TileLookupEveryTile);
 } // namespace
 
 int main(int argc, char **argv) {
+    install_hooks_without_hints();
     tileprefix = init_game_paths(argv[0])[DATAPREFIX];
     load_tile_file("textunicode", nullptr);
     init_displaychars();

@@ -2,12 +2,14 @@
 // be measured in a terminal. Ends when the menu does.
 #include <cstdio>
 
+#include "dvcurses/hooks.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/options.h"
 #include "dvcurses/windows.h"
 #include "menulist.h"
 
 int main() {
+    install_hooks_without_hints();
     init_options();
     init_curses_ui("");
     options_screen_opened();

@@ -8,10 +8,12 @@
 // object menu of the COUNT things, 'q' ends.
 #include <cstdio>
 
+#include "dvcurses/hooks.h"
+#include "dvcurses/messages.h"
 #include "dvcurses/objmenu.h"
 #include "dvcurses/options.h"
-#include "dvcurses/pending.h"
 #include "dvcurses/sidebar.h"
+#include "dvcurses/status.h"
 #include "dvcurses/windows.h"
 #include "menulist.h"
 
@@ -52,6 +54,7 @@ void ignore_objects(const dv_objresult *, int, void *) {}
 } // namespace
 
 int main(int argc, char **argv) {
+    install_hooks_without_hints();
     int count = argc > 1 ? std::atoi(argv[1]) : 10;
     init_options();
     init_curses_ui("");

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -31,6 +32,8 @@ int failures = 0;
 dv_dbuf_entry last_map[ROWNO][COLNO];
 int last_ux = 0, last_uy = 0;
 bool saw_screen = false;
+bool watching = false;         // following a game on a server
+bool server_cancelled = false; // the server withdrew the question in hand
 
 constexpr int STATUS_FAILED = 1, STATUS_USAGE = 2;
 
@@ -190,6 +193,21 @@ void cb_level_changed(int mode) {
 }
 void cb_server_cancel() {
     fprintf(trace, "server_cancel\n");
+    server_cancelled = true;
+}
+
+// A spectator whose script has run out sits at its command prompt as a person would, while the
+// game it follows goes on, until the server ends the watch or the connection ends.
+void follow_until_the_server_ends_it() {
+    server_cancelled = false;
+    while (!server_cancelled) {
+        pollfd fd{dvnet_get_socket_fd(), POLLIN, 0};
+        if (fd.fd < 0)
+            break;
+        if (poll(&fd, 1, 1000) > 0)
+            dvnet_check_socket_fd();
+    }
+    fprintf(trace, "  (watch ended)\n");
 }
 
 void cb_update_status(dv_player_info *pi) {
@@ -293,6 +311,11 @@ void cb_request_command(dv_bool debug, dv_bool completed, dv_bool interrupted, v
             fprintf(trace, "\n  !! unused script line '%s'", kind.c_str());
             failures++;
             script.pop_front();
+        }
+        if (script.empty() && watching) {
+            fprintf(trace, " -> waiting\n");
+            follow_until_the_server_ends_it();
+            return;
         }
         if (script.empty()) {
             fprintf(trace, " -> end of script\n");
@@ -494,7 +517,7 @@ const char *log_status_name(dv_log_status s) {
 }
 
 const char *const usage_text =
-    "usage: dvscript [--data DIR] [--scores DIR] [--maps] [--trace FILE]\n"
+    "usage: dvscript [--data DIR] [--scores DIR] [--dumps DIR] [--maps] [--trace FILE]\n"
     "                (--new FILE | --load FILE | --replay FILE | --status FILE) [SCRIPT]\n"
     "       dvscript --connect HOST[:PORT] --user NAME [--register] [--email ADDRESS]\n"
     "                [--ca CERT] [--fingerprint SHA256] [--plain] [--maps] [--trace FILE]\n"
@@ -511,6 +534,7 @@ void print_help() {
           "  --data DIR     where level files are looked for (default: the shipped data)\n"
           "  --scores DIR   where the score file and its lock live (default: the score and\n"
           "                 lock folders of the per-user data folder, as the game has them)\n"
+          "  --dumps DIR    where the dump of an ended game is written (default: none is)\n"
           "  --maps         add a picture of the map to every screen update\n"
           "  --trace FILE   write the trace there instead of to standard output\n"
           "\n"
@@ -535,7 +559,7 @@ int usage_error(const std::string &why) {
 }
 
 struct Args {
-    std::string data, scores, file, mode, script_path, trace_path;
+    std::string data, scores, dumps, file, mode, script_path, trace_path;
     // against a server
     std::string connect, host, user, email, ca, fingerprint, list;
     int port = 0;
@@ -586,8 +610,9 @@ int parse_args(int argc, char **argv, Args &args) {
         }
         bool names_game = (a == "--new" && !remote) || a == "--load" || a == "--replay" || a == "--status" ||
                           (remote && (a == "--watch" || a == "--list"));
-        const bool takes_value = a == "--data" || a == "--scores" || a == "--trace" || a == "--connect" ||
-                                 a == "--user" || a == "--email" || a == "--ca" || a == "--fingerprint";
+        const bool takes_value = a == "--data" || a == "--scores" || a == "--dumps" || a == "--trace" ||
+                                 a == "--connect" || a == "--user" || a == "--email" || a == "--ca" ||
+                                 a == "--fingerprint";
         if ((names_game || takes_value) && i + 1 == argc)
             return usage_error("'" + a + "' needs a value");
         if (remote && (a == "--new" || a == "--topten")) {
@@ -614,6 +639,8 @@ int parse_args(int argc, char **argv, Args &args) {
             args.data = argv[++i];
         } else if (a == "--scores") {
             args.scores = argv[++i];
+        } else if (a == "--dumps") {
+            args.dumps = argv[++i];
         } else if (a == "--maps") {
             dump_maps = true;
         } else if (a == "--trace") {
@@ -773,6 +800,7 @@ int run(const Args &args) {
         return STATUS_FAILED;
     }
     if (!args.connect.empty()) {
+        setvbuf(trace, nullptr, _IOLBF, 0); // a spectator or player cut off still leaves its trace
         const int status = run_remote(args);
         return script.failed() ? STATUS_FAILED : status;
     }
@@ -780,7 +808,7 @@ int run(const Args &args) {
     if (!score_folders(args, args.mode == "--new" || args.mode == "--load", scores, locks))
         return STATUS_FAILED;
     const char *paths[PREFIX_COUNT] = {scores.c_str(), args.data.c_str(), scores.c_str(),
-                                       locks.c_str(),  scores.c_str(),    scores.c_str()};
+                                       locks.c_str(),  scores.c_str(),    args.dumps.c_str()};
     dv_lib_init(&procs, paths);
     int status = run_game(args);
     dv_lib_exit();
@@ -817,6 +845,7 @@ void print_topten() {
 
 // As the client does: a lost connection is tried again, three times in a row at most.
 int play_remote(int game, dv_followmode fm) {
+    watching = fm == FM_WATCH;
     dv_play_status status;
     for (int tries = 1;; tries++) {
         while ((status = dvnet_play_game(game, fm)) == RESTART_PLAY)

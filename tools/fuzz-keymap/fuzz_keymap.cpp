@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dvcurses/keymapfile.h"
-#include "dvcurses/main.h"
+#include "dvcurses/userdirs.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     static char folder[] = "/tmp/fuzz-keymap-XXXXXX";

@@ -35,14 +35,31 @@ bool in_map(int x, int y) {
     return x >= 0 && x < COLNO && y >= 0 && y < ROWNO;
 }
 
+// "There is a staircase down here." for a feature worth naming under the hero, and a known trap.
+void tell_terrain_here(Game &g) {
+    const Cell &c = g.lev().at(g.u.x, g.u.y);
+    if (c.typ != S_room && c.typ != S_corr && c.typ != S_ndoor && c.typ != S_stone) {
+        const char *name = defexplain[c.typ];
+        msg(msgc_info, "There is %s %s here.", std::strchr("aeiou", name[0]) ? "an" : "a", name);
+    }
+    if (c.trap && (c.flags & CF_TRAP_SEEN))
+        msg(msgc_info, "There is %s here.", trap_name(c.trap).c_str());
+}
+
+void read_engravings_here(Game &g) {
+    for (const Engraving &e : g.lev().engravings)
+        if (e.x == g.u.x && e.y == g.u.y)
+            msg(msgc_info, "Something is written here in the dust. You read: \"%s\".", e.text.c_str());
+}
+
 void read_square(Game &g) {
     Level &lev = g.lev();
     if (!g.opt_verbose)
         return;
-    for (const Engraving &e : lev.engravings)
-        if (e.x == g.u.x && e.y == g.u.y)
-            msg(msgc_info, "Something is written here in the dust. You read: \"%s\".", e.text.c_str());
+    read_engravings_here(g);
     std::vector<Obj *> here = objs_at(lev, g.u.x, g.u.y);
+    if (!here.empty()) // what lies on the stairs hides them
+        tell_terrain_here(g);
     if (here.size() == 1)
         msg(msgc_info, "You see here %s.", item_name(*here[0]).c_str());
     else if (here.size() > 1)
@@ -198,12 +215,21 @@ bool step(Game &g, int dir, bool fight_only, bool no_pickup) {
     return true;
 }
 
+const Mon *nearest_hostile_in_view(Game &g, int range) {
+    const Mon *nearest = nullptr;
+    int best = range + 1;
+    for (const Mon &m : g.lev().mons) {
+        int dist = std::max(std::abs(m.x - g.u.x), std::abs(m.y - g.u.y));
+        if (!m.tame && !m.peaceful && mon_visible(g, m) && dist < best) {
+            nearest = &m;
+            best = dist;
+        }
+    }
+    return nearest;
+}
+
 bool hostile_near(Game &g, int range) {
-    for (const Mon &m : g.lev().mons)
-        if (!m.tame && !m.peaceful && mon_visible(g, m) && std::abs(m.x - g.u.x) <= range &&
-            std::abs(m.y - g.u.y) <= range)
-            return true;
-    return false;
+    return nearest_hostile_in_view(g, range) != nullptr;
 }
 
 bool interesting_here(Game &g, bool go) {
@@ -238,8 +264,21 @@ void continue_run(Game &g) {
     g.took_time = true;
 }
 
+bool open_at(Game &g, int x, int y);
+
+// Squares travel plans through: what can be walked, and the doors and drawbridges that opening
+// clears on the way; a door known to be locked only when `through_locked`.
+bool travel_passable(const Level &lev, int x, int y, bool through_locked) {
+    const Cell &c = lev.at(x, y);
+    if (!(c.flags & CF_SEEN))
+        return false;
+    if (is_closed_door(c.typ))
+        return through_locked || (c.flags & (CF_LOCKED | CF_LOCK_KNOWN)) != (CF_LOCKED | CF_LOCK_KNOWN);
+    return is_passable(lev, x, y) || is_raised_drawbridge(c.typ);
+}
+
 // The first step of the shortest known path to the travel target, or -1.
-int travel_dir(Game &g) {
+int travel_dir(Game &g, bool through_locked) {
     Level &lev = g.lev();
     static int dist[ROWNO][COLNO];
     for (auto &row : dist)
@@ -253,12 +292,9 @@ int travel_dir(Game &g) {
         queue.pop_front();
         for (int d = 0; d < 8; d++) {
             int nx = x + xdir[d], ny = y + ydir[d];
-            if (!in_map(nx, ny) || dist[ny][nx] >= 0)
+            if (!in_map(nx, ny) || dist[ny][nx] >= 0 || !travel_passable(lev, nx, ny, through_locked))
                 continue;
-            const Cell &c = lev.at(nx, ny);
-            if (!(c.flags & CF_SEEN) || !is_passable(lev, nx, ny))
-                continue;
-            if (xdir[d] && ydir[d] && (is_door(c.typ) || is_door(lev.at(x, y).typ)))
+            if (xdir[d] && ydir[d] && (is_door(lev.at(nx, ny).typ) || is_door(lev.at(x, y).typ)))
                 continue;
             dist[ny][nx] = dist[y][x] + 1;
             queue.push_back({nx, ny});
@@ -282,10 +318,25 @@ void continue_travel(Game &g) {
         g.occ = Occupation::None;
         return;
     }
-    int d = travel_dir(g);
-    if (d < 0 || !step(g, d, false, false)) {
-        if (d < 0)
-            msg(msgc_cancelled, "You don't know a way there.");
+    // a way round a door known to be locked is better than the door; the door is better than none
+    int d = travel_dir(g, false);
+    if (d < 0)
+        d = travel_dir(g, true);
+    if (d < 0) {
+        msg(msgc_cancelled, "You don't know a way there.");
+        g.occ = Occupation::None;
+        return;
+    }
+    int nx = g.u.x + xdir[d], ny = g.u.y + ydir[d];
+    const Cell &next = g.lev().at(nx, ny);
+    if (is_closed_door(next.typ) || is_raised_drawbridge(next.typ)) {
+        // the door's own message says how it went; only one that will not open ends the journey
+        g.took_time = open_at(g, nx, ny) || g.took_time;
+        if (is_closed_door(next.typ) && (next.flags & CF_LOCKED))
+            g.occ = Occupation::None;
+        return;
+    }
+    if (!step(g, d, false, false)) {
         g.occ = Occupation::None;
         return;
     }
@@ -313,8 +364,16 @@ void continue_search(Game &g) {
                 g.interrupted = true;
             }
         }
-    if (g.occ != Occupation::None && (--g.occ_left <= 0 || hostile_near(g, 8))) {
-        g.interrupted = g.occ_left > 0;
+    if (g.occ == Occupation::None)
+        return;
+    if (--g.occ_left <= 0) {
+        g.occ = Occupation::None;
+        return;
+    }
+    if (const Mon *m = nearest_hostile_in_view(g, 8)) {
+        msg(msgc_interrupted, "You stop %s.", g.occ == Occupation::Search ? "searching" : "waiting");
+        msg(msgc_interrupted, "You see %s.", mon_a_name(*m).c_str());
+        g.interrupted = true;
         g.occ = Occupation::None;
     }
 }
@@ -348,10 +407,8 @@ bool adjacent_square(Game &g, const Command &c, int &x, int &y) {
     return in_map(x, y);
 }
 
-bool do_open(Game &g, const Command &c) {
-    int x, y;
-    if (!adjacent_square(g, c, x, y))
-        return false;
+// Opens the door or lowers the drawbridge at (x, y), saying how it went; true when time passed.
+bool open_at(Game &g, int x, int y) {
     Cell &cell = g.lev().at(x, y);
     if (cell.typ == S_vodoor || cell.typ == S_hodoor) {
         msg(msgc_cancelled, "This door is already open.");
@@ -379,6 +436,13 @@ bool do_open(Game &g, const Command &c) {
     cell.flags &= static_cast<uint16_t>(~CF_LOCK_KNOWN);
     msg(msgc_actionok, "The door opens.");
     return true;
+}
+
+bool do_open(Game &g, const Command &c) {
+    int x, y;
+    if (!adjacent_square(g, c, x, y))
+        return false;
+    return open_at(g, x, y);
 }
 
 bool do_close(Game &g, const Command &c) {
@@ -446,9 +510,8 @@ bool do_look(Game &g, const Command &c) {
 
 bool do_lookhere(Game &g, const Command &) {
     Level &lev = g.lev();
-    for (const Engraving &e : lev.engravings)
-        if (e.x == g.u.x && e.y == g.u.y)
-            msg(msgc_info, "Something is written here in the dust. You read: \"%s\".", e.text.c_str());
+    tell_terrain_here(g);
+    read_engravings_here(g);
     std::vector<Obj *> here = objs_at(lev, g.u.x, g.u.y);
     if (here.empty()) {
         msg(msgc_info, "You see no objects here.");
@@ -518,10 +581,10 @@ bool do_whatis(Game &, const Command &) {
         if (defsyms[i].ch == key)
             add(defexplain[i]);
     for (int c = 1; c < MAXOCLASSES; c++)
-        if (def_oc_syms[c] == key)
+        if (def_oc_syms[c] == key && class_in_game(c))
             add(oc_class_names[c]);
     for (int c = 1; c < MAXMCLASSES; c++)
-        if (def_monsyms[c] == key)
+        if (def_monsyms[c] == key && (key == '@' || monster_class_in_game(c)))
             add(key == '@' ? "a human or elf, or you" : "a monster");
     if (meanings.empty()) {
         msg(msgc_info, "The symbol %c stands for nothing in this game.", key);
@@ -714,7 +777,7 @@ bool do_pray(Game &g, const Command &) {
         g.u.hp = g.u.hpmax;
         if (g.u.nutrition < 900)
             g.u.nutrition = 900;
-        msg(msgc_statusheal, "You feel a hopeful feeling. You feel much better.");
+        msg(msgc_statusheal, "You feel much better.");
     } else if (boon == BOON_FOOD) {
         g.u.nutrition = std::max(g.u.nutrition, 900);
         msg(msgc_statusheal, "Your stomach feels content.");

@@ -8,14 +8,14 @@
 namespace dv {
 
 std::vector<MonKind> monkinds = {
-    // name, depth, level, ac, damage dice, speed
-    {"newt", 1, 0, 8, 1, 3, 6, -1},        {"jackal", 1, 0, 7, 1, 2, 12, -1},
-    {"sewer rat", 1, 0, 7, 1, 3, 12, -1},  {"grid bug", 1, 0, 9, 1, 1, 12, -1},
-    {"kobold", 2, 1, 7, 1, 4, 6, -1},      {"goblin", 2, 1, 7, 1, 6, 6, -1},
-    {"giant rat", 2, 1, 7, 1, 3, 10, -1},  {"hill orc", 3, 2, 6, 1, 6, 9, -1},
-    {"gnome lord", 3, 2, 7, 1, 8, 8, -1},  {"giant ant", 4, 3, 3, 1, 4, 18, -1},
-    {"dingo", 4, 3, 7, 1, 6, 16, -1},      {"dwarf", 5, 4, 4, 1, 8, 6, -1},
-    {"little dog", 0, 2, 6, 1, 6, 18, -1},
+    // name, depth, level, ac, damage dice, speed, attack
+    {"newt", 1, 0, 8, 1, 3, 6, AT_BITE, -1},         {"jackal", 1, 0, 7, 1, 2, 12, AT_BITE, -1},
+    {"sewer rat", 1, 0, 7, 1, 3, 12, AT_BITE, -1},   {"grid bug", 1, 0, 9, 1, 1, 12, AT_TOUCH, -1},
+    {"kobold", 2, 1, 7, 1, 4, 6, AT_WEAPON, -1},     {"goblin", 2, 1, 7, 1, 6, 6, AT_WEAPON, -1},
+    {"giant rat", 2, 1, 7, 1, 3, 10, AT_CLAW, -1},   {"hill orc", 3, 2, 6, 1, 6, 9, AT_WEAPON, -1},
+    {"gnome lord", 3, 2, 7, 1, 8, 8, AT_WEAPON, -1}, {"giant ant", 4, 3, 3, 1, 4, 18, AT_STING, -1},
+    {"dingo", 4, 3, 7, 1, 6, 16, AT_BITE, -1},       {"dwarf", 5, 4, 4, 1, 8, 6, AT_WEAPON, -1},
+    {"little dog", 0, 2, 6, 1, 6, 18, AT_BITE, -1},
 };
 
 std::vector<ItemKind> itemkinds = {
@@ -124,6 +124,23 @@ void init_content() {
     }
 }
 
+bool class_in_game(int oclass) {
+    if (oclass == COIN_CLASS)
+        return true;
+    return std::any_of(itemkinds.begin(), itemkinds.end(),
+                       [oclass](const ItemKind &k) { return k.otyp >= 0 && k.oclass == oclass; });
+}
+
+const char *attack_verb(AttackKind how) {
+    static const char *const verbs[] = {"hits", "claws", "bites", "stings", "butts", "kicks", "touches"};
+    return verbs[how];
+}
+
+bool monster_class_in_game(int mclass) {
+    return std::any_of(monkinds.begin(), monkinds.end(),
+                       [mclass](const MonKind &k) { return k.mnum >= 0 && mons[k.mnum].mlet == mclass; });
+}
+
 int monkind_named(const char *name) {
     for (size_t i = 0; i < monkinds.size(); i++)
         if (!std::strcmp(monkinds[i].name, name))
@@ -162,6 +179,10 @@ std::string plural(long n, const char *one, const char *many) {
 
 const char *mon_kind_name(const Mon &m) {
     return monkinds[m.kind].name;
+}
+
+std::string mon_a_name(const Mon &m) {
+    return std::string(an(mon_kind_name(m))) + " " + mon_kind_name(m);
 }
 
 std::string mon_name(const Mon &m) {

@@ -14,9 +14,14 @@ inline constexpr int xdir[8] = {-1, -1, 0, 1, 1, 1, 0, -1}, ydir[8] = {0, -1, -1
 
 // ---- content ----
 
+// How a monster attacks; each has its verb ("The jackal bites!").
+enum AttackKind { AT_WEAPON, AT_CLAW, AT_BITE, AT_STING, AT_BUTT, AT_KICK, AT_TOUCH };
+const char *attack_verb(AttackKind how); // "hits", "bites", ...
+
 struct MonKind {
     const char *name;
     int depth, level, ac, dmg_n, dmg_d, speed;
+    AttackKind attack;
     int mnum; // catalogue number, -1 when the catalogue lacks it
 };
 
@@ -31,10 +36,14 @@ extern std::vector<MonKind> monkinds;
 extern std::vector<ItemKind> itemkinds;
 extern int kind_gold, kind_corpse;
 void init_content();
+// Whether any thing of this object class can be met in this game (the catalogue has many more).
+bool class_in_game(int oclass);
+bool monster_class_in_game(int mclass);
 int monkind_named(const char *name);
 int itemkind_named(const char *name);
 std::string item_name(const Obj &o, bool with_count = true);
 std::string mon_name(const Mon &m);                            // "the jackal"
+std::string mon_a_name(const Mon &m);                          // "a jackal"
 std::string plural(long n, const char *one, const char *many); // "1 move", "2 moves"
 const char *mon_kind_name(const Mon &m);
 const char *rank_title(int role, int level);
@@ -66,6 +75,8 @@ std::string data_path(dv_path_prefix prefix, const std::string &file);
 void msg(msg_channel channel, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 bool exiting();
 void present();
+// Gives the kept messages not yet shown the turn they are shown on (the one of the next display).
+void stamp_messages(Game &g);
 void show_effect(int x, int y, int effect);
 void note_event(Game &g, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 std::string client_format(const char *format, int fmt_type, int param);
@@ -119,6 +130,8 @@ void attack_mon(Game &g, Mon &m, bool kick);
 bool mon_visible(Game &g, const Mon &m);
 
 Obj make_obj(Game &g, int kind, int quan);
+// "a long sword (weapon in hand)": a pack item as the inventory shows it.
+std::string inv_caption(const Obj &o, bool wielded_slot);
 void place_obj(Level &lev, Obj o, int x, int y);
 std::vector<Obj *> objs_at(Level &lev, int x, int y);
 Obj *inv_letter(Game &g, char invlet);
@@ -169,6 +182,11 @@ std::string options_to_text(const Game &g);
 bool text_to_options(Game &g, const std::string &text);
 void free_newgame_options();
 void write_score(Game &g);
+int final_points(const Game &g);
+// A plain-text account of the ended game in the dump folder, and a message saying where it went.
+void write_dump(Game &g);
+// The map as the player remembers it, one text line per row.
+std::vector<std::string> remembered_map(Game &g);
 // Today as YYYYMMDD, in local time.
 long date_number();
 // Appends an option's "name=value" record to the log of the game being played.

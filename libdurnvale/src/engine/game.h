@@ -5,6 +5,7 @@
 #include "rng.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,14 @@ struct Answer {
     std::string text;
 };
 
+// A message as the player was shown it, kept for the history after loading and the dump.
+struct ShownMessage {
+    long turn; // -1 until shown
+    int channel;
+    std::string text;
+};
+inline constexpr size_t KEPT_MESSAGES = 256;
+
 struct Command {
     std::string name;
     unsigned argtype = 0;
@@ -146,8 +155,9 @@ struct Game {
     bool interrupted = false;
     Command last_cmd;
 
-    std::vector<std::string> history; // the events the history command tells
-    std::vector<std::string> errors;  // engine faults not yet shown (win_raw_print)
+    std::vector<std::string> history;  // the events the history command tells
+    std::deque<ShownMessage> messages; // the latest KEPT_MESSAGES, also those a restore replays
+    std::vector<std::string> errors;   // engine faults not yet shown (win_raw_print)
     bool level_changed = true;
     bool took_time = false;
 

@@ -32,13 +32,6 @@ bool stacks(const Obj &a, const Obj &b) {
     return a.kind == b.kind && a.corpsenm == b.corpsenm && a.kind != kind_corpse;
 }
 
-std::string inv_caption(const Obj &o, bool wielded_slot) {
-    std::string text = item_name(o);
-    if (o.worn)
-        text += wielded_slot ? " (weapon in hand)" : " (being worn)";
-    return text;
-}
-
 bool is_weapon(const Obj &o) {
     return itemkinds[o.kind].damage > 0;
 }
@@ -186,7 +179,9 @@ void pick_up(Game &g, int id, int count) {
         }
         if (o.kind == kind_gold) {
             add_capped(g.u.gold, o.quan);
-            msg(msgc_actionok, "%s.", item_name(o).c_str());
+            Obj purse = o; // named by its letter like any other item, with all that is carried
+            purse.quan = g.u.gold;
+            msg(msgc_actionok, "$ - %s.", item_name(purse).c_str());
             return;
         }
         int extra = itemkinds[o.kind].weight * o.quan, after = burden_level(g, extra);
@@ -210,6 +205,13 @@ void pick_up(Game &g, int id, int count) {
 }
 
 } // namespace
+
+std::string inv_caption(const Obj &o, bool wielded_slot) {
+    std::string text = item_name(o);
+    if (o.worn)
+        text += wielded_slot ? " (weapon in hand)" : " (being worn)";
+    return text;
+}
 
 Obj make_obj(Game &g, int kind, int quan) {
     Obj o;
@@ -676,9 +678,11 @@ void done(Game &g, EndHow how) {
         msg(msgc_fatal, "You die...");
     if (S.silent)
         return;
-    present();
-    if (!S.replaying)
+    if (!S.replaying) {
         write_score(g);
+        write_dump(g);
+    }
+    present();
     dv_menulist ml;
     init_menulist(&ml);
     char line[BUFSZ];

@@ -96,16 +96,6 @@ void make_door(Game &g, Level &lev, int x, int y) {
     }
 }
 
-void dig(Level &lev, int x, int y) {
-    if (x < 1 || x >= COLNO - 1 || y < 0 || y >= ROWNO)
-        return;
-    Cell &c = lev.at(x, y);
-    if (c.typ == S_stone)
-        c.typ = S_corr;
-    else if (is_wall(c.typ))
-        c.typ = S_ndoor;
-}
-
 // A door on the side of `a` that faces `b`, and the square just outside it.
 void door_towards(Game &g, const Room &a, const Room &b, int &dx, int &dy, int &ox, int &oy) {
     if (b.lx > a.hx + 1) {
@@ -119,33 +109,78 @@ void door_towards(Game &g, const Room &a, const Room &b, int &dx, int &dy, int &
     }
 }
 
+// A door beside one already in the wall would make a double doorway: the corridor uses that one.
+void share_neighbouring_door(const Level &lev, int &dx, int &dy, int &ox, int &oy) {
+    bool side_wall = ox != dx;
+    for (int step : {-1, 1}) {
+        int nx = side_wall ? dx : dx + step, ny = side_wall ? dy + step : dy;
+        int t = lev.at(nx, ny).typ;
+        if (is_door(t) || t == S_ndoor) {
+            ox += nx - dx, oy += ny - dy;
+            dx = nx, dy = ny;
+            return;
+        }
+    }
+}
+
+// Digs a corridor of straight steps from (x0, y0) to (x1, y1) through rock only, so it never runs
+// along a room's wall or through one: rooms are entered by their doors alone. Corridors already
+// dug are followed where they help.
+bool dig_corridor(Level &lev, int x0, int y0, int x1, int y1) {
+    static int cost[ROWNO][COLNO], from[ROWNO][COLNO];
+    for (auto &row : cost)
+        for (int &c : row)
+            c = 1 << 30;
+    auto diggable = [&lev](int x, int y) {
+        if (x < 1 || x >= COLNO - 1 || y < 1 || y >= ROWNO - 1)
+            return false;
+        int t = lev.at(x, y).typ;
+        return t == S_stone || t == S_corr;
+    };
+    if (!diggable(x0, y0) || !diggable(x1, y1))
+        return false;
+    std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> open;
+    cost[y0][x0] = 0;
+    from[y0][x0] = -1;
+    open.push({0, y0 * COLNO + x0});
+    static const int dxs[] = {1, -1, 0, 0}, dys[] = {0, 0, 1, -1};
+    while (!open.empty()) {
+        auto [c, at] = open.top();
+        open.pop();
+        int x = at % COLNO, y = at / COLNO;
+        if (c > cost[y][x])
+            continue;
+        if (x == x1 && y == y1) {
+            for (int p = at; p >= 0; p = from[p / COLNO][p % COLNO])
+                lev.at(p % COLNO, p / COLNO).typ = S_corr;
+            return true;
+        }
+        for (int d = 0; d < 4; d++) {
+            int nx = x + dxs[d], ny = y + dys[d];
+            if (!diggable(nx, ny))
+                continue;
+            int step = lev.at(nx, ny).typ == S_corr ? 2 : 3; // an old corridor is the cheaper way
+            if (c + step >= cost[ny][nx])
+                continue;
+            cost[ny][nx] = c + step;
+            from[ny][nx] = at;
+            open.push({c + step, ny * COLNO + nx});
+        }
+    }
+    return false;
+}
+
 void join(Game &g, Level &lev, int ia, int ib) {
     const Room &a = lev.rooms[ia], &b = lev.rooms[ib];
     int adx, ady, aox, aoy, bdx, bdy, box, boy;
     door_towards(g, a, b, adx, ady, aox, aoy);
     door_towards(g, b, a, bdx, bdy, box, boy);
+    share_neighbouring_door(lev, adx, ady, aox, aoy);
+    share_neighbouring_door(lev, bdx, bdy, box, boy);
+    if (!dig_corridor(lev, aox, aoy, box, boy))
+        return; // the rooms are joined some other way, as the reachability pass makes sure
     make_door(g, lev, adx, ady);
     make_door(g, lev, bdx, bdy);
-    bool horizontal_first = aox != adx;
-    int x = aox, y = aoy;
-    dig(lev, x, y);
-    if (horizontal_first) {
-        int midx = (aox + box) / 2;
-        while (x != midx)
-            dig(lev, x += (midx > x ? 1 : -1), y);
-        while (y != boy)
-            dig(lev, x, y += (boy > y ? 1 : -1));
-        while (x != box)
-            dig(lev, x += (box > x ? 1 : -1), y);
-    } else {
-        int midy = (aoy + boy) / 2;
-        while (y != midy)
-            dig(lev, x, y += (midy > y ? 1 : -1));
-        while (x != box)
-            dig(lev, x += (box > x ? 1 : -1), y);
-        while (y != boy)
-            dig(lev, x, y += (boy > y ? 1 : -1));
-    }
 }
 
 // A new level is solid rock until something is carved into it: corridors are dug through stone.

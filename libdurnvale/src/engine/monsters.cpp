@@ -41,7 +41,8 @@ void mon_attacks_player(Game &g, Mon &m) {
     who[0] = static_cast<char>(toupper(who[0]));
     if (g.rng.rnd(20) < 10 + ac + k.level) {
         int dmg = g.rng.dice(k.dmg_n, k.dmg_d);
-        msg(msgc_moncombatbad, "%s bites!", who.c_str());
+        msg(msgc_moncombatbad, k.attack == AT_TOUCH ? "%s %s you!" : "%s %s!", who.c_str(),
+            attack_verb(k.attack));
         lose_hp(g, dmg,
                 std::string("killed by ") + (std::strchr("aeiou", k.name[0]) ? "an " : "a ") + k.name);
     } else {
@@ -76,7 +77,8 @@ void pet_attacks(Game &g, Level &lev, Mon &pet, Mon &target) {
     if (g.rng.rnd(20) < 10 + monkinds[target.kind].ac + k.level) {
         target.hp -= g.rng.dice(k.dmg_n, k.dmg_d);
         if (mon_visible(g, target))
-            msg(msgc_petcombatgood, "Your %s bites %s.", mon_kind_name(pet), mon_name(target).c_str());
+            msg(msgc_petcombatgood, "Your %s %s %s.", mon_kind_name(pet), attack_verb(k.attack),
+                mon_name(target).c_str());
         if (target.hp <= 0) {
             if (mon_visible(g, target))
                 msg(msgc_petkill, "%s is killed!", mon_name(target).c_str());

@@ -53,7 +53,8 @@ void build_defaults() {
     int nclasses = 0;
     pickup_classes[nclasses++] = {'a', "any class"};
     for (int c = 1; c < MAXOCLASSES; c++)
-        pickup_classes[nclasses++] = {def_oc_syms[c], oc_class_names[c]};
+        if (class_in_game(c))
+            pickup_classes[nclasses++] = {def_oc_syms[c], oc_class_names[c]};
 
     int i = 0;
     auto enum_opt = [&](const char *name, const char *help, dv_listitem *choices, int n, int value) {

@@ -152,6 +152,7 @@ std::unique_ptr<Game> restore(const LogContents &log, size_t upto, bool show_pro
         add_pet(*g);
         update_vision(*g);
     }
+    g->messages.clear(); // what setting up said was never shown: the history starts with play
     // a long log tells how far it has got, in hundredths of a percent, from 0 to 10000
     constexpr size_t LONG_LOG = 1000;
     size_t total = std::min(upto, log.records.size());
@@ -163,6 +164,7 @@ std::unique_ptr<Game> restore(const LogContents &log, size_t upto, bool show_pro
             next_report = i + total / 20;
         }
         ok = apply_record(*g, log.records[i]);
+        stamp_messages(*g);
     }
     if (progress)
         S.procs->win_load_progress(10000);
@@ -235,6 +237,13 @@ dv_play_status exit_status() {
     }
 }
 
+// The messages a restore replayed go to the caller before the greeting, on the reminder channel:
+// a message window lays those out as already seen, so they fill its history without a --More--.
+void hand_over_history(const Game &g) {
+    for (const ShownMessage &m : g.messages)
+        S.procs->win_print_message(static_cast<int>(m.turn), msgc_reminder, m.text.c_str());
+}
+
 dv_play_status play_live(Game &g, const LogContents &log) {
     bool newgame = log.records.size() == 1;
     while (!exiting()) {
@@ -242,8 +251,11 @@ dv_play_status play_live(Game &g, const LogContents &log) {
         if (exiting())
             break;
         if (c.name.empty() || c.name == "welcome") {
-            if (c.name == "welcome")
+            if (c.name == "welcome") {
+                if (!newgame)
+                    hand_over_history(g);
                 welcome(g, newgame);
+            }
             continue;
         }
         S.answers_out.clear();
@@ -303,6 +315,8 @@ dv_play_status play_replay(const LogContents &log, bool watch) {
             return exit_status();
         if (c.name.empty() || c.name == "welcome" || c.name == "redraw" || c.name == "servercancel" ||
             c.name == "interrupt") {
+            if (c.name == "welcome" && watch)
+                hand_over_history(*g);
             if (c.name == "welcome")
                 msg(msgc_intro,
                     watch ? "You are watching %s's game." : "You are viewing a replay of %s's game.",
@@ -406,7 +420,7 @@ void dv_lib_exit() {
 
 const char *const *dv_get_copyright_banner() {
     static const char *const banner[3] = {"Velmoor, a small game of rooms and corridors.",
-                                          "Written for the Velmoor client and its tests.",
+                                          "Five levels deep; find the way down, and come back out alive.",
                                           "Every game follows from its seed."};
     return banner;
 }

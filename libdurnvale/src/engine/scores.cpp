@@ -120,11 +120,16 @@ long date_number() {
     return (t.tm_year + 1900) * 10000L + (t.tm_mon + 1) * 100 + t.tm_mday;
 }
 
-void write_score(Game &g) {
-    const dv_roles_info *ri = dv_get_roles();
+int final_points(const Game &g) {
     int points = g.u.gold + 50 * (g.u.maxz - 1) + 4 * g.u.xp;
     if (g.end_how == END_ESCAPED)
         points += points / 2;
+    return points;
+}
+
+void write_score(Game &g) {
+    const dv_roles_info *ri = dv_get_roles();
+    int points = final_points(g);
     if (g.mode != MODE_NORMAL)
         return; // games in other modes are not eligible for the score list
     ScoreLock lock;

@@ -18,7 +18,7 @@ std::string data_path(dv_path_prefix prefix, const std::string &file) {
 }
 
 void msg(msg_channel channel, const char *fmt, ...) {
-    if (S.silent)
+    if (S.silent && !S.game)
         return;
     char buf[1024];
     va_list ap;
@@ -29,7 +29,14 @@ void msg(msg_channel channel, const char *fmt, ...) {
     bool names_a_letter = buf[0] && std::strncmp(buf + 1, " - ", 3) == 0;
     if (!names_a_letter)
         buf[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(buf[0])));
-    S.pending.push_back({channel, buf});
+    if (S.game) {
+        std::deque<ShownMessage> &kept = S.game->messages;
+        kept.push_back({-1, channel, buf});
+        if (kept.size() > KEPT_MESSAGES)
+            kept.pop_front();
+    }
+    if (!S.silent)
+        S.pending.push_back({channel, buf});
 }
 
 bool exiting() {
@@ -69,6 +76,11 @@ void announce_level_change(Game &g) {
 }
 } // namespace
 
+void stamp_messages(Game &g) {
+    for (auto it = g.messages.rbegin(); it != g.messages.rend() && it->turn < 0; ++it)
+        it->turn = g.moves;
+}
+
 void report_engine_error(Game &g, const std::string &text) {
     g.errors.push_back(text);
 }
@@ -88,6 +100,7 @@ void present() {
     dv_player_info pi;
     fill_status(g, &pi);
     S.procs->win_update_status(&pi);
+    stamp_messages(g);
     std::vector<Message> out;
     out.swap(S.pending);
     for (const Message &m : out)

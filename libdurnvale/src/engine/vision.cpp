@@ -13,6 +13,10 @@ namespace {
 
 constexpr int SIGHT_RADIUS = 8;
 
+bool is_stairs(int typ) {
+    return typ == S_upstair || typ == S_dnstair;
+}
+
 bool opaque(const Level &lev, int x, int y) {
     int t = lev.at(x, y).typ;
     return t == S_stone || is_wall(t) || is_closed_door(t) || t == S_tree;
@@ -116,6 +120,8 @@ void build_dbuf(Game &g, dv_dbuf_entry dbuf[ROWNO][COLNO]) {
                 brand |= c.typ == S_corr ? 0x0040 : 0x0020;
             if (c.mem_pile)
                 brand |= 0x0100;
+            if (c.mem_obj && (is_stairs(c.mem_bg) || (c.trap && (c.flags & CF_TRAP_SEEN))))
+                brand |= BRANDING_CONCEALED_TERRAIN;
             e.branding = brand;
         }
     for (const Mon &m : lev.mons) {
@@ -128,6 +134,31 @@ void build_dbuf(Game &g, dv_dbuf_entry dbuf[ROWNO][COLNO]) {
     dv_dbuf_entry &me = dbuf[g.u.y][g.u.x];
     me.mon = static_cast<short>(role_monnum(g.u.role) + 1);
     me.monflags = 0;
+}
+
+std::vector<std::string> remembered_map(Game &g) {
+    static dv_dbuf_entry dbuf[ROWNO][COLNO];
+    build_dbuf(g, dbuf);
+    std::vector<std::string> rows;
+    for (int y = 0; y < ROWNO; y++) {
+        std::string row;
+        for (int x = 0; x < COLNO; x++) {
+            const dv_dbuf_entry &e = dbuf[y][x];
+            char ch = ' ';
+            if (e.mon > 0)
+                ch = def_monsyms[static_cast<int>(mons[e.mon - 1].mlet)];
+            else if (e.obj > 0)
+                ch = def_oc_syms[static_cast<int>(const_objects[e.obj - 1].oc_class)];
+            else if (e.trap > 0)
+                ch = trapsyms[e.trap - 1].ch ? trapsyms[e.trap - 1].ch : '^';
+            else if (e.bg > 0 && e.bg < S_cmap_COUNT)
+                ch = defsyms[e.bg].ch;
+            row += ch;
+        }
+        row.erase(row.find_last_not_of(' ') + 1);
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 void fill_status(Game &g, dv_player_info *pi) {

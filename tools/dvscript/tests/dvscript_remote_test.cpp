@@ -212,3 +212,36 @@ TEST_F(DvscriptRemote, RefusalsEndWithAClearMessageAndStatusOne) {
         }
     }
 }
+
+TEST_F(DvscriptRemote, ASpectatorFollowsTheGameUntilTheServerEndsTheWatch) {
+    json play;
+    const Outcome run = dvscript({"--user", "bob", "--ca", cert.cert, "--watch", "7"}, [&](FakePeer &peer) {
+        greet(peer, true);
+        play = expect(peer, "play_game");
+        peer.send(ask_command(1));
+        expect(peer, "answer"); // the welcome
+        peer.send(ask_command(2));
+        // the player plays on while the spectator sits at its prompt
+        peer.send({{"t", "batch"},
+                   {"seq", 3},
+                   {"events",
+                    {{{"t", "print_message"},
+                      {"seq", 3},
+                      {"turn", 5},
+                      {"channel", 0},
+                      {"text", "The player moves."}}}}});
+        peer.send({{"t", "server_cancel"}, {"seq", 4}});
+        if (!expect(peer, "answer").at("command").is_null())
+            throw std::runtime_error("a spectator's prompt ended by the server gives no command");
+        peer.send(reply(play, {{"status", 0}}));
+    });
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(run.server_failure, "");
+    EXPECT_EQ(play.at("game"), 7);
+    EXPECT_EQ(play.at("mode"), 1);
+    const std::string &trace = run.result.out;
+    const auto waiting = trace.find("-> waiting"), moved = trace.find("The player moves."),
+               ended = trace.find("(watch ended)"), detached = trace.find("play_game -> GAME_DETACHED");
+    EXPECT_TRUE(waiting < moved && moved < ended && ended < detached && detached != std::string::npos)
+        << trace;
+}

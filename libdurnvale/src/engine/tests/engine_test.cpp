@@ -111,7 +111,7 @@ TEST(Play, ScriptedGameFightsLootsOpensDescendsDiesAndScores) {
     write_fixture_levels(box);
     std::string trace = box.run("--new", "game.dvgame", fixture_game_script());
     EXPECT_TRUE(contains(trace, "You kill the newt!"));
-    EXPECT_TRUE(contains(trace, "c57 25 gold pieces."));
+    EXPECT_TRUE(contains(trace, "c57 $ - 25 gold pieces."));
     EXPECT_TRUE(contains(trace, "- a dagger."));
     EXPECT_TRUE(contains(trace, "The door opens."));
     EXPECT_TRUE(contains(trace, "query_key \"What do you want to take off? [b or ?*]\""));
@@ -204,11 +204,26 @@ TEST(SaveLog, ReloadAndContinueEndsLikePlayingThrough) {
     std::string second = "cmd move dir=e\ncmd move dir=e\ncmd search count=4\ncmd move dir=n\ncmd wait\n";
     Sandbox through, split;
     std::string whole = through.run("--new", "game.dvgame", new_game("Same", "resume") + first + second);
-    split.run("--new", "game.dvgame", new_game("Same", "resume") + first);
+    std::string before = split.run("--new", "game.dvgame", new_game("Same", "resume") + first);
     std::string resumed = split.run("--load", "game.dvgame", second);
     EXPECT_TRUE(contains(resumed, "welcome back"));
     EXPECT_EQ(enginetest::final_state(resumed), enginetest::final_state(whole));
-    std::vector<std::string> all = lines_with(whole, "message "), later = lines_with(resumed, "message ");
+    // the messages of before the save come first, as the history (turn and text, channel 73), then
+    // the greeting and what the rest of the game says, as when played through
+    auto turn_and_text = [](const std::string &line) {
+        size_t channel = line.find(" c");
+        return line.substr(0, channel) + line.substr(line.find(' ', channel + 1));
+    };
+    std::vector<std::string> told_before, history, later;
+    for (const std::string &line : lines_with(before, "message "))
+        if (!contains(line, " c61 ")) // the new game's greeting is no part of the game's log
+            told_before.push_back(turn_and_text(line));
+    for (const std::string &line : lines_with(resumed, "message "))
+        (contains(line, " c73 ") ? history : later)
+            .push_back(contains(line, " c73 ") ? turn_and_text(line) : line);
+    EXPECT_FALSE(told_before.empty());
+    EXPECT_EQ(history, told_before);
+    std::vector<std::string> all = lines_with(whole, "message ");
     later.erase(later.begin()); // the greeting
     ASSERT_LE(later.size(), all.size());
     EXPECT_TRUE(std::equal(later.begin(), later.end(), all.end() - static_cast<long>(later.size())));
@@ -372,12 +387,12 @@ TEST(Options, AutopickupRulesDecideAndChangesDuringPlayAreKept) {
               "false\n";
     std::string trace = box.run("--new", "game.dvgame", script);
     EXPECT_TRUE(contains(trace, "- a dagger."));
-    EXPECT_FALSE(contains(trace, "c57 25 gold pieces."));
+    EXPECT_FALSE(contains(trace, "c57 $ - 25 gold pieces."));
     EXPECT_TRUE(contains(trace, "set autopickup false -> ok"));
     EXPECT_TRUE(contains(trace, "set pet false -> refused")); // fixed at birth
 
     std::string later = box.run("--load", "game.dvgame", "cmd move dir=w\n");
-    EXPECT_FALSE(contains(later, "c57 25 gold pieces.")); // autopickup stayed off
+    EXPECT_FALSE(contains(later, "c57 $ - 25 gold pieces.")); // autopickup stayed off
     const dv_window_procs none = {};
     dv_lib_init(&none, nullptr);
     dv_option_desc *opts = dv_get_options();

@@ -72,6 +72,25 @@ std::string unreached_parts(const dv::Level &lev, int depth) {
     return "";
 }
 
+// Where a level's doorways are wrong: on a room's corner, or beside another doorway (a corridor
+// dug along a wall); an empty text when every room is entered through single doorways.
+std::string doorway_faults(const dv::Level &lev) {
+    for (const dv::Room &r : lev.rooms)
+        for (int x : {r.lx - 1, r.hx + 1})
+            for (int y : {r.ly - 1, r.hy + 1})
+                if (doorway(lev.at(x, y).typ))
+                    return "a doorway on a corner at " + std::to_string(x) + "," + std::to_string(y);
+    for (int y = 0; y < ROWNO; y++)
+        for (int x = 0; x + 1 < COLNO; x++) {
+            bool here = doorway(lev.at(x, y).typ);
+            if (here && doorway(lev.at(x + 1, y).typ))
+                return "doorways side by side at " + std::to_string(x) + "," + std::to_string(y);
+            if (here && y + 1 < ROWNO && doorway(lev.at(x, y + 1).typ))
+                return "doorways one above the other at " + std::to_string(x) + "," + std::to_string(y);
+        }
+    return "";
+}
+
 struct DataFolder {
     testsupport::TempDir dir;
     explicit DataFolder(bool shipped) {
@@ -87,7 +106,7 @@ struct DataFolder {
 
 } // namespace
 
-TEST(Levels, EveryGeneratedLevelOfAThousandSeedsIsConnected) {
+TEST(Levels, EveryGeneratedLevelOfAThousandSeedsIsConnectedThroughSingleDoorways) {
     DataFolder none(false);
     int failures = 0;
     for (uint64_t seed = 1; seed <= 1000 && failures < 5; seed++) {
@@ -96,6 +115,8 @@ TEST(Levels, EveryGeneratedLevelOfAThousandSeedsIsConnected) {
         for (int depth = 1; depth <= dv::MAXDEPTH; depth++) {
             dv::make_level(*g, depth);
             std::string fault = unreached_parts(g->levels[depth], depth);
+            if (fault.empty())
+                fault = doorway_faults(g->levels[depth]);
             if (!fault.empty()) {
                 ADD_FAILURE() << "seed " << seed << " level " << depth << ": " << fault;
                 failures++;
@@ -299,4 +320,166 @@ TEST(Levels, AScriptedGameWalksDownToTheBottomAndBackOut) {
     EXPECT_NE(trace.find("killer=\"escaped the dungeon\""), std::string::npos);
     EXPECT_NE(trace.find("play_game -> GAME_OVER"), std::string::npos);
     EXPECT_NE(trace.find("script mismatches: 0"), std::string::npos);
+}
+
+namespace {
+
+// A debug-mode player who maps each level and travels to its down staircase, fighting what stands
+// beside it, kicking a door that travel found locked, and going down; the test mends its wounds. Every
+// travel that stops short of the staircase is kept with the last thing said, so that a stop for
+// no reason (swapping places with the pet) shows.
+struct Traveller {
+    static inline int commands = 0, travels = 0, depth = 0;
+    static inline bool mapped[dv::MAXDEPTH + 1] = {};
+    static inline std::string stuck, last_message;
+    static inline std::vector<std::string> stops;
+    static inline int x = -1, y = -1, travels_here = 0;
+
+    static void reset() {
+        commands = travels = depth = 0;
+        std::fill(std::begin(mapped), std::end(mapped), false);
+        stuck.clear();
+        last_message.clear();
+        stops.clear();
+        x = y = -1;
+        travels_here = 0;
+    }
+
+    static void request(dv_bool, dv_bool completed, dv_bool interrupted, void *arg, dv_cmd_callback cb) {
+        dv::Game &g = *dv::S.game;
+        const dv::Level &lev = g.levels[g.u.z];
+        depth = g.u.z;
+        // what is tested is the way, not the fights: this hero is hale and mends between commands
+        g.u.hp = g.u.hpmax = std::max(g.u.hpmax, 500);
+        dv_cmd_and_arg ca = {};
+        if (!completed && !interrupted) {
+            ca.cmd = "repeat";
+            cb(&ca, arg);
+            return;
+        }
+        if (depth == dv::MAXDEPTH || ++commands > 6000 || !stuck.empty()) {
+            dv_exit_game(EXIT_SAVE);
+            return;
+        }
+        bool travelled_here = g.u.x == x && g.u.y == y;
+        if (g.last_cmd.name == "travel" && (g.u.x != lev.dnx || g.u.y != lev.dny) && !hostile_within(g, 2))
+            stops.push_back("level " + std::to_string(depth) + ": " + last_message);
+        ca.cmd = next_command(g, ca.arg);
+        if (std::string(ca.cmd) == "travel") {
+            travels++;
+            travels_here = travelled_here ? travels_here + 1 : 0;
+            x = g.u.x, y = g.u.y;
+            if (travels_here > 20)
+                stuck = "travel makes no headway from " + std::to_string(x) + "," + std::to_string(y) +
+                        " on level " + std::to_string(depth) + ": " + last_message;
+        }
+        cb(&ca, arg);
+    }
+
+    // A hostile monster within `range`; beside the hero (range 1) only where a blow can land, not
+    // diagonally through a doorway.
+    static const dv::Mon *hostile_within(const dv::Game &g, int range) {
+        const dv::Level &lev = g.levels[g.u.z];
+        for (const dv::Mon &m : lev.mons) {
+            if (m.tame || m.peaceful || std::abs(m.x - g.u.x) > range || std::abs(m.y - g.u.y) > range)
+                continue;
+            bool diagonal = m.x != g.u.x && m.y != g.u.y;
+            if (range == 1 && diagonal &&
+                (doorway(lev.at(m.x, m.y).typ) || doorway(lev.at(g.u.x, g.u.y).typ)))
+                continue;
+            return &m;
+        }
+        return nullptr;
+    }
+
+    static int dir_to(const dv::Game &g, int tx, int ty) {
+        for (int d = 0; d < 8; d++)
+            if (g.u.x + dv::xdir[d] == tx && g.u.y + dv::ydir[d] == ty)
+                return d;
+        return DIR_NONE;
+    }
+
+    static const char *next_command(const dv::Game &g, dv_cmd_arg &arg) {
+        const dv::Level &lev = g.levels[g.u.z];
+        if (!mapped[g.u.z]) {
+            mapped[g.u.z] = true;
+            return "wizmap";
+        }
+        if (const dv::Mon *m = hostile_within(g, 1)) {
+            arg.argtype = ARG_DIRECTION;
+            arg.dir = static_cast<dv_direction>(dir_to(g, m->x, m->y));
+            return "fight";
+        }
+        if (g.u.x == lev.dnx && g.u.y == lev.dny) {
+            arg.argtype = ARG_DIRECTION;
+            arg.dir = DIR_DOWN;
+            return "move";
+        }
+        for (int d = 0; d < 8; d += 2) { // a door travel stopped at: locked, so kicked
+            const dv::Cell &c = lev.at(g.u.x + dv::xdir[d], g.u.y + dv::ydir[d]);
+            if (dv::is_closed_door(c.typ) && (c.flags & dv::CF_LOCKED) && (c.flags & dv::CF_LOCK_KNOWN)) {
+                arg.argtype = ARG_DIRECTION;
+                arg.dir = static_cast<dv_direction>(d);
+                return "kick";
+            }
+        }
+        arg.argtype = ARG_POS;
+        arg.pos.x = static_cast<short>(lev.dnx);
+        arg.pos.y = static_cast<short>(lev.dny);
+        return "travel";
+    }
+
+    static void message(int, msg_channel, const char *text) { last_message = text; }
+    static void outrip(dv_menulist *ml, dv_bool, const char *, int, const char *killer, int, int) {
+        std::free(ml->items);
+        stuck = std::string("the game ended: ") + killer + " (" + last_message + ")";
+    }
+    static void pause(dv_pause_reason) {}
+    static char yes(const char *, const char *, char) { return 'y'; }
+};
+
+} // namespace
+
+// Travel plans through closed doors and opens them on its way, and the pet stepping aside stops
+// nothing: on every seed a mapped level is travelled to its way down, to the bottom.
+TEST(Levels, TravelTakesADebugModeHeroDownEveryLevelOfTwoHundredSeeds) {
+    testsupport::TempDir dir;
+    std::string folder = dir.path().string();
+    dv_window_procs procs = enginetest::quiet_procs();
+    procs.win_request_command = Traveller::request;
+    procs.win_print_message = Traveller::message;
+    procs.win_pause = Traveller::pause;
+    procs.win_yn_function = Traveller::yes;
+    procs.win_outrip = Traveller::outrip;
+    const char *paths[PREFIX_COUNT] = {"", folder.c_str(), folder.c_str(), folder.c_str(), "", ""};
+    int failures = 0;
+    for (int seed = 1; seed <= 200 && failures < 5; seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Traveller::reset();
+        dv_lib_init(&procs, paths);
+        std::filesystem::remove(dir / "traveller.dvgame");
+        int fd = open((dir / "traveller.dvgame").c_str(), O_RDWR | O_CREAT, 0600);
+        std::string seed_text = "travel " + std::to_string(seed);
+        ASSERT_EQ(enginetest::create_game(fd, {{"seed", enginetest::text(seed_text.c_str())},
+                                               {"mode", enginetest::choice(MODE_WIZARD)},
+                                               {"hunger", enginetest::flag(false)},
+                                               {"role", enginetest::choice(0)}}),
+                  DVCREATE_OK);
+        dv_play_status status = dv_play_game(fd, FM_PLAY);
+        close(fd);
+        dv_lib_exit();
+        bool ok = status == GAME_DETACHED && Traveller::depth == dv::MAXDEPTH && Traveller::stuck.empty();
+        for (const std::string &stop : Traveller::stops)
+            if (stop.find("swap places") != std::string::npos ||
+                stop.find("don't know a way") != std::string::npos)
+                ok = false;
+        if (!ok) {
+            failures++;
+            std::string stops;
+            for (const std::string &stop : Traveller::stops)
+                stops += "\n  " + stop;
+            ADD_FAILURE() << "status " << status << ", depth " << Traveller::depth << " after "
+                          << Traveller::commands << " commands; " << Traveller::stuck << stops;
+        }
+    }
 }

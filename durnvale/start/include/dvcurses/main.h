@@ -1,0 +1,21 @@
+// Start-up: the command line and the start screen's choices.
+#pragma once
+
+#include "durnvale_types.h"
+#include "dvcurses/userdirs.h"
+
+enum menuitems : int {
+    NEWGAME = 1,
+    LOAD = 2,
+    REPLAY = 3,
+    OPTIONS = 4,
+    TOPTEN = 5,
+    NETWORK = 6,
+    EXITGAME = 7
+};
+
+extern const char *override_playdir; // -H, points into the argument vector
+
+void process_args(int argc, char **argv);
+int str2role(const dv_roles_info *roles, const char *text);
+int str2race(const dv_roles_info *roles, const char *text);
