@@ -233,15 +233,18 @@ void GameHub::attach_player(const std::shared_ptr<Session> &session, std::int64_
     grace_.cancel();
     if (last_seq_ == 0)
         return; // nothing happened yet: the stream starts now
-    bool in_buffer = seq > 0 && !recent_.empty() && recent_.front().first <= seq + 1;
-    if (in_buffer) {
-        for (const auto &[s, frame] : recent_)
-            if (s > seq)
-                session->send_frame(frame);
+    bool in_buffer = seq > 0 && seq <= last_seq_ && !recent_.empty() && recent_.front().first <= seq + 1;
+    if (!in_buffer) {
+        send_picture(*session);
+        if (open_question_)
+            session->send(*open_question_);
         return;
     }
-    send_picture(*session);
-    if (open_question_)
+    for (const auto &[s, frame] : recent_)
+        if (s > seq)
+            session->send_frame(frame);
+    // a question the client saw but whose answer was lost with the connection is asked again
+    if (open_question_ && dvproto::event_seq(*open_question_) <= seq)
         session->send(*open_question_);
 }
 
