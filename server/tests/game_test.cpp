@@ -272,7 +272,7 @@ TEST_F(GamesWithAShortGrace, ACutConnectionResumesWithinTheGraceAndLoadsAfterIt)
     back = login("Ivo");
     Player again(*back);
     ASSERT_TRUE(again.start({{"t", "resume"}, {"game", game}, {"seq", seen}}));
-    ASSERT_TRUE(again.play({}, 10));
+    ASSERT_TRUE(again.play({}, 10)) << server->output();
     ASSERT_TRUE(again.open_question);
     EXPECT_EQ(dvproto::event_seq(*again.open_question), seen);
     ASSERT_TRUE(again.play({"search"}));
