@@ -16,6 +16,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -252,11 +253,14 @@ std::vector<double> local_round_trips(int count) {
         std::free(ml->items);
     };
     procs.win_yn_function = [](const char *, const char *, char def) { return def ? def : 'n'; };
-    char scratch[] = "/tmp/bench-server-local-XXXXXX";
-    if (!mkdtemp(scratch))
+    std::string pattern = (std::filesystem::temp_directory_path() / "bench-server-local-XXXXXX").string();
+    std::vector<char> scratch(pattern.begin(), pattern.end());
+    scratch.push_back('\0');
+    if (!mkdtemp(scratch.data()))
         return {};
-    std::string dir = scratch;
-    const char *paths[PREFIX_COUNT] = {scratch, nullptr, scratch, scratch, scratch, scratch};
+    std::string dir = scratch.data();
+    const char *paths[PREFIX_COUNT] = {dir.c_str(), nullptr,     dir.c_str(),
+                                       dir.c_str(), dir.c_str(), dir.c_str()};
     dv_lib_init(&procs, paths);
     std::string file = dir + "/game";
     int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -269,9 +273,8 @@ std::vector<double> local_round_trips(int count) {
     close(fd);
     dv_lib_exit();
     unlink(file.c_str());
-    std::string rm = "rm -rf '" + dir + "'";
-    if (std::system(rm.c_str()) != 0)
-        std::cerr << "could not remove " << dir << "\n";
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
     return times;
 }
 
