@@ -148,6 +148,15 @@ TEST_F(ServerRunning, TenFailuresRefuseTheAccountEvenWithTheRightPassword) {
         << refused->dump();
 }
 
+TEST_F(ServerRunning, TenFailuresFromOneAddressRefuseItsLogins) {
+    ASSERT_EQ(client()->open("Ragna", "right", true)->value("auth", 0), 3);
+    for (int i = 0; i < 10; i++) // guessing names: no account to count them on, but the address
+        EXPECT_EQ(client()->open("Guess" + std::to_string(i), "pw")->value("auth", 0), 1) << i;
+    auto refused = client()->open("Ragna", "right");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->value("t", ""), "error") << refused->dump();
+}
+
 TEST_F(ServerRunning, BrokenFramesAreRefusedAndTheServerServesTheOthers) {
     auto c0 = client();
     ASSERT_TRUE(c0->open("Dov", "pw", true));
