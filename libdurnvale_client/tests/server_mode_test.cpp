@@ -190,7 +190,7 @@ TEST_F(ServerMode, AGameIsPlayedThroughTheCallbackTableAndItsAnswersGoBack) {
 }
 
 TEST_F(ServerMode, ADroppedConnectionIsANetworkErrorAndTheNextPlayResumesWhereItStood) {
-    json resume;
+    json resume, resume_again;
     FakeServer server(
         server_cert.cert, server_cert.key,
         {[&](FakePeer &peer) {
@@ -205,25 +205,31 @@ TEST_F(ServerMode, ADroppedConnectionIsANetworkErrorAndTheNextPlayResumesWhereIt
          [&](FakePeer &peer) {
              greet(peer, true);
              resume = expect(peer, "resume");
-             // the server resends what may have been lost: seen events are skipped
-             peer.send({{"t", "batch"},
-                        {"seq", 2},
-                        {"events", {message_event(1, "one"), message_event(2, "two")}}});
+             // the session went on: the open question again, then what follows
              peer.send(event("getdir", 3, {{"id", 1}, {"query", "Where again?"}, {"restricted", false}}));
              expect(peer, "answer");
              peer.send({{"t", "batch"}, {"seq", 4}, {"events", {message_event(4, "three")}}});
-             peer.send(reply(resume, {{"status", GAME_DETACHED}}));
+             peer.close();
+         },
+         [&](FakePeer &peer) {
+             greet(peer, true);
+             resume_again = expect(peer, "resume");
+             // a server that could not keep the session starts the game afresh, numbering too
+             peer.send({{"t", "batch"}, {"seq", 1}, {"events", {message_event(1, "afresh")}}});
+             peer.send(reply(resume_again, {{"status", GAME_DETACHED}}));
          }});
     ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
     EXPECT_EQ(dvnet_play_game(7, FM_PLAY), ERR_NETWORK_ERROR);
     EXPECT_NE(std::string(dvnet_last_error()), "");
     EXPECT_TRUE(dvnet_connected()); // the account stays: the retry reconnects
+    EXPECT_EQ(dvnet_play_game(7, FM_PLAY), ERR_NETWORK_ERROR);
     EXPECT_EQ(dvnet_play_game(7, FM_PLAY), GAME_DETACHED) << dvnet_last_error();
     EXPECT_EQ(server.finish(), "");
     EXPECT_EQ(resume.at("game"), 7);
     EXPECT_EQ(resume.at("seq"), 3);
+    EXPECT_EQ(resume_again.at("seq"), 4);
     EXPECT_EQ(calls, (std::vector<std::string>{"message one", "message two", "getdir Where?",
-                                               "getdir Where again?", "message three"}));
+                                               "getdir Where again?", "message three", "message afresh"}));
 }
 
 TEST_F(ServerMode, AMalformedMessageEndsPlayWithANetworkError) {
@@ -430,5 +436,16 @@ TEST_F(ServerMode, TheServersPartingWordsAreKept) {
             << while_asking << ": " << dvnet_last_error();
         dvnet_disconnect();
         EXPECT_EQ(server.finish(), "");
+    }
+}
+
+TEST_F(ServerMode, AnIpv6AddressIsReachedWithOrWithoutBrackets) {
+    for (const char *host : {"::1", "[::1]"}) {
+        FakeServer server(server_cert.cert, server_cert.key, {[&](FakePeer &peer) { greet(peer, true); }},
+                          "::1");
+        EXPECT_EQ(dvnet_connect(host, server.port(), "aster", "secret", nullptr, 0), AUTH_SUCCESS_NEW)
+            << host << ": " << dvnet_last_error();
+        dvnet_disconnect();
+        EXPECT_EQ(server.finish(), "") << host;
     }
 }

@@ -817,30 +817,44 @@ int run(const Args &args) {
 
 // ---- against a server ----
 
-void print_games(const std::string &which) {
+// A null list is an empty one, unless the server failed to give it: then the run fails.
+bool list_failed(const char *what) {
+    if (!*dvnet_last_error())
+        return false;
+    fprintf(stderr, "dvscript: no %s from the server: %s\n", what, dvnet_last_error());
+    return true;
+}
+
+int print_games(const std::string &which) {
     int count = 0;
     const bool completed = which.find("completed") != std::string::npos;
     dvnet_game *games = dvnet_list_games(completed, which.rfind("all", 0) == 0, &count);
-    fprintf(trace, "list_games %s -> %d\n", which.c_str(), games ? count : -1);
+    if (!games && list_failed("game list"))
+        return STATUS_FAILED;
+    fprintf(trace, "list_games %s -> %d\n", which.c_str(), games ? count : 0);
     for (int i = 0; games && i < count; i++) {
         const dvnet_game &g = games[i];
         fprintf(trace, "  game %d %s %s %s %s %s %s mode=%d \"%s\"\n", g.gameid, log_status_name(g.status),
                 g.i.name, g.i.plrole, g.i.plrace, g.i.plgend, g.i.plalign, g.i.playmode, g.i.game_state);
     }
     std::free(games);
+    return 0;
 }
 
-void print_topten() {
+int print_topten() {
     int count = 0;
     char msg[BUFSZ] = "";
     dv_topten_entry *entries = dvnet_get_topten(&count, msg, nullptr, 10, 2, 0);
-    fprintf(trace, "topten -> %d%s%s\n", entries ? count : -1, *msg ? " " : "", msg);
+    if (!entries && list_failed("score list"))
+        return STATUS_FAILED;
+    fprintf(trace, "topten -> %d%s%s\n", entries ? count : 0, *msg ? " " : "", msg);
     for (int i = 0; entries && i < count; i++) {
         const dv_topten_entry &e = entries[i];
         fprintf(trace, "  score %d %d %s %s %s %s %s \"%s\"\n", e.rank, e.points, e.name, e.plrole, e.plrace,
                 e.plgend, e.plalign, e.death);
     }
     std::free(entries);
+    return 0;
 }
 
 // As the client does: a lost connection is tried again, three times in a row at most.
@@ -871,14 +885,10 @@ int play_remote(int game, dv_followmode fm) {
 }
 
 int run_remote_game(const Args &args) {
-    if (args.mode == "--list") {
-        print_games(args.file);
-        return 0;
-    }
-    if (args.mode == "--topten") {
-        print_topten();
-        return 0;
-    }
+    if (args.mode == "--list")
+        return print_games(args.file);
+    if (args.mode == "--topten")
+        return print_topten();
     if (args.mode != "--new") {
         const int game = std::atoi(args.file.c_str());
         return play_remote(game, args.mode == "--watch"    ? FM_WATCH

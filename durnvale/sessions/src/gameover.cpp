@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dvcurses/dialog.h"
+#include "dvcurses/messages.h"
 #include "dvcurses/windows.h"
 #include "menulist.h"
 #include "utf8conv.h"
@@ -226,5 +227,8 @@ void curses_outrip(dv_menulist *ml, dv_bool tombstone, const char *plname, int g
         }
         dealloc_menulist(ml);
     }
+    // the last messages of a game (where its record went among them) are read before the end
+    // screen covers the message window
+    draw_messages_precover();
     show_outrip(s);
 }

@@ -176,6 +176,15 @@ TEST_F(DvscriptRemote, ListsGamesAndScores) {
     EXPECT_EQ(scores.result.status, 0) << scores.result.err;
     EXPECT_TRUE(contains(scores.result.out, "score 1 420 Aster Sco Hum Mal Neu \"killed by a newt\""))
         << scores.result.out;
+
+    const Outcome refused =
+        dvscript({"--user", "aster", "--ca", cert.cert, "--list", "mine"}, [](FakePeer &peer) {
+            greet(peer, true);
+            const json list = expect(peer, "list_games");
+            peer.send({{"t", "error"}, {"id", list.at("id")}, {"message", "Too many requests; slow down."}});
+        });
+    EXPECT_EQ(refused.result.status, 1);
+    EXPECT_TRUE(contains(refused.result.err, "Too many requests; slow down.")) << refused.result.err;
 }
 
 TEST_F(DvscriptRemote, RefusalsEndWithAClearMessageAndStatusOne) {
