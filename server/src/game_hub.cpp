@@ -45,8 +45,8 @@ GameHub::GameHub(Server &server, Start start)
     : server_(server), start_(std::move(start)), socket_(server.io()), grace_(server.io()) {}
 
 GameHub::~GameHub() {
-    if (pid_ > 0)
-        kill(pid_, SIGKILL); // only reached when the server itself is going away
+    if (pid_ > 0 && !ended_)
+        kill(pid_, SIGKILL); // only when the server itself is going away; an ended worker exits alone
 }
 
 bool GameHub::launch(Finished finished) {
