@@ -46,7 +46,7 @@ std::string endpoint_text(const tcp::endpoint &e) {
 Server::Server(ServeOptions options)
     : options_(std::move(options)), dir_{options_.dir}, tls_(asio::ssl::context::tls_server),
       signals_(io_, SIGTERM, SIGINT, SIGHUP), children_(io_, SIGCHLD), ticker_(io_), lease_timer_(io_),
-      stop_deadline_(io_), hashing_(std::clamp(std::thread::hardware_concurrency() / 2, 2u, 8u)),
+      stop_deadline_(io_), hashing_(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u)),
       account_throttle_(10, 300, 900), address_throttle_(10, 300, 900),
       holder_(host_name() + ":" + std::to_string(getpid())) {}
 
