@@ -189,6 +189,24 @@ TEST_F(ServerRunning, BrokenFramesAreRefusedAndTheServerServesTheOthers) {
     expect_served();
 }
 
+// What the fuzzer once found, sent to a real server as a client's stream (its first byte only
+// chose the harness's mode): the server answers what it can and goes on serving.
+TEST_F(ServerRunning, FuzzFindingsLeaveTheServerServing) {
+    int files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(SERVER_FUZZ_REGRESSIONS)) {
+        std::string bytes = testsupport::read_file(entry.path());
+        if (bytes.empty() || (bytes[0] & 0x80))
+            continue; // a settings file: the config tests read those
+        auto c = client();
+        ASSERT_TRUE(c->send_raw(bytes.substr(1))) << entry.path().filename();
+        while (c->receive(2)) {
+        }
+        files++;
+        expect_served("Finder" + std::to_string(files));
+    }
+    EXPECT_GT(files, 0);
+}
+
 TEST_F(ServerRunning, OutOfOrderAndUnknownMessages) {
     auto early = client();
     early->send({{"t", "hello"}, {"protocol", 1}});
