@@ -182,18 +182,25 @@ int watched_seek(void *cookie, off64_t *offset, int whence) {
 
 } // namespace
 
-// A picture of 146 bytes with a table-text chunk whose header claims 20600 x 20600 pixels: no
-// more rows than the bytes left could inflate to are allocated, so it is refused before the
-// 1.7 GB its header asks for.
+// Pictures whose claims are far larger than the file: no buffer is sized from the claim, so each
+// is refused before the gigabyte it asks for.
 TEST_F(TilesetState, APictureIsSizedByTheFileNotByItsHeader) {
-    watched_bytes w;
-    w.data = testsupport::read_file(std::string(TILEFORGE_FUZZ_REGRESSIONS) +
-                                    "/png-text-chunk-claims-gigabytes.png");
-    FILE *in = fopencookie(&w, "rb", {watched_read, nullptr, watched_seek, nullptr});
-    ASSERT_NE(in, nullptr);
-    setvbuf(in, nullptr, _IONBF, 0); // every read the reader makes reaches the watch
-    char signature[8];
-    ASSERT_EQ(fread(signature, 1, 8, in), 8u);
-    EXPECT_FALSE(load_png_file(in));
-    EXPECT_LT(w.most_held, size_t(64) << 20);
+    for (const char *name : {
+             // 146 bytes with a table-text chunk, whose header claims 20600 x 20600 pixels: no more
+             // rows than the bytes left could inflate to are allocated
+             "png-text-chunk-claims-gigabytes.png",
+             // 584 bytes with a suggested-palette chunk claiming 1.1 GB
+             "png-palette-chunk-claims-gigabytes.png",
+         }) {
+        SCOPED_TRACE(name);
+        watched_bytes w;
+        w.data = testsupport::read_file(std::string(TILEFORGE_FUZZ_REGRESSIONS) + "/" + name);
+        FILE *in = fopencookie(&w, "rb", {watched_read, nullptr, watched_seek, nullptr});
+        ASSERT_NE(in, nullptr);
+        setvbuf(in, nullptr, _IONBF, 0); // every read the reader makes reaches the watch
+        char signature[8];
+        ASSERT_EQ(fread(signature, 1, 8, in), 8u);
+        EXPECT_FALSE(load_png_file(in));
+        EXPECT_LT(w.most_held, size_t(64) << 20);
+    }
 }

@@ -143,8 +143,38 @@ bool pixels_fit_the_file(png_reader &r, size_t left, png_uint_32 height) {
     return left == 0 || packed * height <= uint64_t(left) * MAX_INFLATE_RATIO;
 }
 
+uint32_t big_endian_32(const unsigned char *bytes) {
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+}
+
+// Walks the chunk headers from here to the end chunk and back: false when one claims more bytes
+// than the file holds after it. The PNG library sizes some chunks' buffers (a suggested palette)
+// from the claim alone, past its own chunk limit.
+bool chunks_fit_the_file(FILE *in, size_t left) {
+    long start = ftell(in);
+    bool fits = true;
+    unsigned char header[8];
+    for (size_t pos = 0;
+         pos + sizeof header <= left && fread(header, 1, sizeof header, in) == sizeof header;) {
+        pos += sizeof header;
+        size_t length = big_endian_32(header);
+        if (length > left - pos) {
+            fits = false;
+            break;
+        }
+        if (std::memcmp(header + 4, "IEND", 4) == 0 || fseek(in, long(length) + 4, SEEK_CUR) != 0)
+            break;
+        pos += length + 4;
+    }
+    return fseek(in, start, SEEK_SET) == 0 && fits;
+}
+
 bool read_picture(png_reader &r, FILE *in) {
     size_t left = bytes_left(in);
+    if (left && !chunks_fit_the_file(in, left)) {
+        fprintf(stderr, "Error reading image file: bad PNG format\n");
+        return false;
+    }
     png_set_chunk_malloc_max(r.png, left ? left : UNKNOWN_LENGTH_CHUNK_LIMIT);
     png_init_io(r.png, in);
     png_set_sig_bytes(r.png, 8);
