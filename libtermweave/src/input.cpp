@@ -1,5 +1,6 @@
 // Key reading and terminal events. One poll waits on the terminal, a wake-up pipe (signals and
 // termweave_signal_getch write to it) and the watched descriptors.
+#include "graphics.h"
 #include "internal.h"
 
 #include <algorithm>
@@ -93,9 +94,19 @@ void drain_wake_pipe() {
 
 enum class Taken { key, nothing, need_more };
 
-// The next key from the bytes already read; mouse reports without a binding produce nothing.
-Taken take_key(bool at_end, int &key) {
+// The next key from the bytes already read; mouse reports without a binding produce nothing, and
+// nor does a character above U+00FF unless the reader takes characters.
+Taken take_key(bool at_end, int &key, bool *character) {
     while (!pending.empty()) {
+        // The terminal's answers to our questions (and late ones) are never keys.
+        std::size_t answer = terminal_answer_length(pending);
+        if (answer == answer_incomplete && !at_end)
+            return Taken::need_more;
+        if (answer != answer_incomplete && answer > 0) {
+            tty_graphics_answer(std::span(pending).first(answer));
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(answer));
+            continue;
+        }
         Decoded d = decoder.decode(pending, at_end);
         if (d.kind == Decoded::need_more)
             return Taken::need_more;
@@ -103,6 +114,11 @@ Taken take_key(bool at_end, int &key) {
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
         if (d.kind == Decoded::key) {
             key = d.code;
+            return Taken::key;
+        }
+        if (d.kind == Decoded::character && character) {
+            key = d.code;
+            *character = true;
             return Taken::key;
         }
         if (d.kind == Decoded::mouse) {
@@ -150,6 +166,14 @@ void input_open(int fd, bool utf8) {
         escape_delay_ms = std::clamp(std::atoi(delay), 1, 2000);
 }
 
+void request_resize() {
+    on_resize(0);
+}
+
+void request_hangup() {
+    on_hangup(0);
+}
+
 void push_key(int key) {
     pushed.push_front(key);
 }
@@ -161,12 +185,16 @@ void flush_input() {
         tcflush(tty_fd, TCIFLUSH);
 }
 
-int read_key(window *win) {
+int read_key(window *win, bool *character) {
     using clock = std::chrono::steady_clock;
     const int delay = win ? win->delay_ms : -1;
     const auto deadline = clock::now() + std::chrono::milliseconds(std::max(delay, 0));
     ensure_wake_pipe();
     for (;;) {
+        // The window's events become key bytes before anything is looked at.
+        const bool window_events = plugin() == Plugin::sdl;
+        if (window_events)
+            sdl_pump_events();
         // Drained before the flags are read: a wake-up after this point stays in the pipe for the
         // poll, so a flag set between the check and the poll cannot be slept through.
         drain_wake_pipe();
@@ -187,7 +215,7 @@ int read_key(window *win) {
         if (hung_up)
             return KEY_HANGUP;
         int key = 0;
-        Taken taken = take_key(false, key);
+        Taken taken = take_key(false, key, character);
         if (taken == Taken::key)
             return key;
 
@@ -199,6 +227,10 @@ int read_key(window *win) {
         }
         if (taken == Taken::need_more)
             timeout = timeout < 0 ? escape_delay_ms : std::min(timeout, escape_delay_ms);
+        const int full_timeout = timeout;
+        constexpr int event_slice_ms = 8; // window events are looked at this often
+        if (window_events)
+            timeout = timeout < 0 ? event_slice_ms : std::min(timeout, event_slice_ms);
 
         std::vector<pollfd> fds = {{tty_fd, POLLIN, 0}, {wake_read.load(), POLLIN, 0}};
         for (int fd : watched)
@@ -210,9 +242,12 @@ int read_key(window *win) {
             hung_up = true;
             continue;
         }
+        if (r == 0 && window_events && (full_timeout < 0 || clock::now() < deadline) &&
+            taken != Taken::need_more)
+            continue;
         if (r == 0) {
             if (taken == Taken::need_more) {
-                if (take_key(true, key) == Taken::key)
+                if (take_key(true, key, character) == Taken::key)
                     return key;
                 continue;
             }
@@ -259,12 +294,15 @@ int ungetch(int key) {
 }
 
 int wget_wch(WINDOW *win, wint_t *key) {
-    int k = wgetch(win);
+    if (win && detail::screen_open())
+        wrefresh(win);
+    bool character = false;
+    int k = detail::read_key(win, &character);
     if (k == ERR)
         return ERR;
     if (key)
         *key = static_cast<wint_t>(k);
-    return k <= 0xff ? OK : KEY_CODE_YES;
+    return character || k <= 0xff ? OK : KEY_CODE_YES;
 }
 
 int get_wch(wint_t *key) {
