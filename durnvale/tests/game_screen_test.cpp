@@ -857,4 +857,32 @@ TEST(EndOfGame, AClientKilledAtTheEndFinishesTheGameWhenItIsLoaded) {
     }
 }
 
+// A game that ends without a score list to show (here the score file is a pipe) says so on a
+// cleared screen, not over the dead game's map.
+TEST(EndOfGame, NoScoreListToShowIsToldWithoutTheGameBehind) {
+    SKIP_WITHOUT_TMUX();
+    closet_data data;
+    testsupport::TempDir home;
+    fs::path scores = home / ".local/share/velmoor/score";
+    fs::create_directories(scores);
+    ASSERT_EQ(mkfifo((scores / "record").c_str(), 0600), 0);
+    testsupport::ScreenOptions options = data.options();
+    options.env.push_back({"HOME", home.path().string()});
+    Screen screen({velmoor(), "-@", "-u", "Kim"}, options);
+    reach_main_menu(screen);
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_until([&](const std::string &) { return hero_column(screen) >= 0; }))
+        << screen.text();
+    past_messages(screen);
+    kick_until_dead(screen);
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("There are no scores to show.")) << screen.text();
+    EXPECT_EQ(hero_column(screen), -1) << screen.text();
+    EXPECT_FALSE(has(screen.text(), "Dlvl:")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
 } // namespace
