@@ -15,58 +15,13 @@
 
 #include "dvcurses/base64.h"
 #include "dvcurses/serverlist.h"
+#include "keyringsession.h"
 #include "testsupport/process.h"
 #include "userfolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The keyring's own data, the bus address and the daemon's output live here.
-class KeyringSession {
-  public:
-    KeyringSession() {
-        fs::create_directories(dir_ / "data");
-        fs::create_directories(dir_ / "run");
-        fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            setenv("HOME", dir_.path().c_str(), 1);
-            setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
-            unsetenv("DBUS_SESSION_BUS_ADDRESS");
-            const char *script = "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" >\"$1/address.new\" && "
-                                 "mv \"$1/address.new\" \"$1/address\"; "
-                                 "printf %s keyring-test | gnome-keyring-daemon --foreground --unlock "
-                                 "--components=secrets >\"$1/daemon.log\" 2>&1";
-            execlp("dbus-run-session", "dbus-run-session", "--", "sh", "-c", script, "sh",
-                   dir_.path().c_str(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        setpgid(pid_, pid_);
-        for (int i = 0; i < 200 && !fs::exists(dir_ / "address"); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        address_ = testsupport::read_file(dir_ / "address");
-    }
-    ~KeyringSession() {
-        if (pid_ > 0) {
-            kill(-pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    KeyringSession(const KeyringSession &) = delete;
-    KeyringSession &operator=(const KeyringSession &) = delete;
-
-    const std::string &address() const { return address_; }
-    const fs::path &path() const { return dir_.path(); }
-    std::string log() const { return testsupport::read_file(dir_ / "daemon.log"); }
-
-  private:
-    testsupport::TempDir dir_;
-    pid_t pid_ = -1;
-    std::string address_;
-};
 
 // Whether any file under the folder holds the text.
 bool some_file_holds(const fs::path &folder, const std::string &text) {

@@ -78,8 +78,12 @@ bool keyring_lookup(const std::string &host, int port, const std::string &user, 
     GError *error = nullptr;
     gchar *found = secret_password_lookup_sync(&password_schema, nullptr, &error, "host", host.c_str(),
                                                "port", port, "user", user.c_str(), nullptr);
-    if (!succeeded(error) || !found)
+    if (!succeeded(error))
         return false;
+    if (!found) {
+        last_error.clear(); // the keyring answered: it has none
+        return false;
+    }
     password = found;
     secret_password_free(found);
     return true;

@@ -24,6 +24,7 @@
 #include "dvcurses/map.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/messages.h"
+#include "dvcurses/netplay.h"
 #include "dvcurses/options.h"
 #include "dvcurses/playerselect.h"
 #include "dvcurses/settings.h"
@@ -589,18 +590,21 @@ dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
     welcomed = 0;
     ui_flags.gameload_message = nullptr;
     ui_flags.available_followmode = ui_flags.current_followmode = followmode;
-    int retries = NETWORK_RETRIES;
+    int retries = NETWORK_RETRIES, reconnects = 0;
     dv_play_status status;
     for (;;) {
         ui_flags.in_zero_time_command = false;
         status = dvnet_play_game(fd_or_gameno, ui_flags.current_followmode);
         delete_all_gamewins();
         if (status == ERR_NETWORK_ERROR) {
-            if (--retries <= 0)
+            // A server keeps the game a while for its player: tried again for as long.
+            bool again = ui_flags.connected_to_server ? wait_to_reconnect(++reconnects) : --retries > 0;
+            if (!again)
                 break;
             continue;
         }
         retries = NETWORK_RETRIES;
+        reconnects = 0;
         if (status == RESTART_PLAY || status == CLIENT_RESTART)
             continue;
         if (status == REPLAY_FINISHED) {
