@@ -3,8 +3,12 @@
 // loading and finishing a game, the replay and score lists, the account settings, a server whose
 // certificate changed, and connection-only mode.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <regex>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -327,6 +331,86 @@ TEST_F(NetgameScreen, ConnectionOnlyModeLogsInOnThisMachinesServerAndEndsWithThe
     screen->send_keys({"q"});
     EXPECT_EQ(screen->wait_for_exit(), 0);
     EXPECT_FALSE(fs::exists(user.path() / "servers.conf"));
+}
+
+// A player that dvscript drives through a script written as the test goes (a pipe).
+class ScriptedPlayer {
+  public:
+    ScriptedPlayer(const fs::path &data, int port, const fs::path &dir) {
+        fs::path fifo = dir / "script";
+        mkfifo(fifo.c_str(), 0600);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setenv("DVSCRIPT_PASSWORD", "frank-secret", 1);
+            int out = open((dir / "trace").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(out, 2);
+            std::string program = testsupport::build_program("dvscript").string();
+            std::string server = "127.0.0.1:" + std::to_string(port);
+            std::string ca = (data / "tls/server.crt").string();
+            execl(program.c_str(), program.c_str(), "--connect", server.c_str(), "--user", "frank",
+                  "--register", "--ca", ca.c_str(), "--new", fifo.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        script_ = open(fifo.c_str(), O_RDWR | O_CLOEXEC); // never blocks, whoever reads
+    }
+    ~ScriptedPlayer() {
+        if (script_ >= 0)
+            close(script_); // the script runs out: the game is saved
+        int status;
+        for (int i = 0; i < 100; i++) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+    }
+    ScriptedPlayer(const ScriptedPlayer &) = delete;
+    ScriptedPlayer &operator=(const ScriptedPlayer &) = delete;
+    void say(const std::string &lines) {
+        if (write(script_, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size()))
+            ADD_FAILURE() << "the script pipe took less";
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int script_ = -1;
+};
+
+// The turn counter of the status lines, or -1.
+int shown_turn(const std::string &screen) {
+    std::smatch m;
+    return std::regex_search(screen, m, std::regex("T:([0-9]+)")) ? std::stoi(m[1]) : -1;
+}
+
+TEST_F(NetgameScreen, AWatchersScreenFollowsAGameThatAScriptPlays) {
+    SKIP_WITHOUT_TMUX();
+    TempDir player_dir;
+    ScriptedPlayer player(data.path(), server->port(), player_dir.path());
+    player.say("cmd search count=3\n");
+    auto screen = start();
+    ASSERT_NO_FATAL_FAILURE(reach_main_menu(*screen));
+    ASSERT_NO_FATAL_FAILURE(add_server(*screen, "127.0.0.1", port));
+    ASSERT_NO_FATAL_FAILURE(make_account(*screen, "gina", "gina-secret", false));
+    ASSERT_NO_FATAL_FAILURE(server_menu_shown(*screen));
+    screen->send_keys({"v"});
+    ASSERT_TRUE(screen->wait_for_text("Pick a current game to watch")) << screen->text();
+    ASSERT_TRUE(screen->wait_for_text("frank"))
+        << screen->text() << testsupport::read_file(player_dir / "trace");
+    screen->send_keys({"a"});
+    ASSERT_NO_FATAL_FAILURE(press_until(*screen, "T:"));
+    ASSERT_NO_FATAL_FAILURE(press_until(*screen, "T:", "Escape")); // past any --More--
+    int before = shown_turn(screen->text());
+    player.say("cmd search count=5\n");
+    ASSERT_TRUE(screen->wait_until([&](const std::string &s) { return shown_turn(s) > before; }))
+        << before << "\n"
+        << screen->text() << testsupport::read_file(player_dir / "trace");
+    ASSERT_NO_FATAL_FAILURE(press_until(*screen, "Do you want to stop playing?", "S"));
+    screen->send_keys({"y"});
+    ASSERT_NO_FATAL_FAILURE(disconnect(*screen));
+    screen->send_keys({"q"});
+    EXPECT_EQ(screen->wait_for_exit(), 0);
 }
 
 } // namespace
