@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
@@ -153,13 +155,14 @@ TEST(LocalGames, MadeThroughTheMenusSavedLoadedAndQuit) {
     screen.send_keys({"l"});
     ASSERT_TRUE(screen.wait_for_text("You are a lawful female human Sellsword. What is your name [max 31"))
         << screen.text();
-    screen.send_text(std::string(32, 'x'));
-    screen.send_keys({"Enter"});
-    ASSERT_TRUE(screen.wait_for_text("That name is too long.")) << screen.text();
-    screen.send_keys({"Enter"});
-    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-        return s.find("What is your name") != std::string::npos && s.find("too long") == std::string::npos;
-    })) << screen.text();
+    // the name stops taking characters at its limit
+    screen.send_text(std::string(32, 'x') + "yz");
+    ASSERT_TRUE(screen.wait_for_text(std::string(31, 'x'))) << screen.text();
+    EXPECT_EQ(screen.text().find(std::string(32, 'x')), std::string::npos) << screen.text();
+    EXPECT_EQ(screen.text().find("xy"), std::string::npos) << screen.text();
+    screen.send_keys(std::vector<std::string>(31, "BSpace"));
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) { return s.find("xx") == std::string::npos; }))
+        << screen.text();
     EXPECT_TRUE(files_in(save_folder(screen)).empty());
     screen.send_text("Ann/.");
     screen.send_keys({"Enter"});
@@ -192,6 +195,18 @@ TEST(LocalGames, MadeThroughTheMenusSavedLoadedAndQuit) {
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_for_text("Really quit?")) << screen.text();
     screen.send_keys({"y"});
+    // where the game's record went is read to its end before the end screen covers the messages
+    bool read_to_the_end = false;
+    for (int i = 0; i < 4 && !read_to_the_end; i++) {
+        ASSERT_TRUE(screen.wait_for_text("--More--")) << screen.text();
+        std::string shown = screen.text();
+        read_to_the_end = shown.find(".txt.") != std::string::npos;
+        if (read_to_the_end || shown.find("Dlvl:") == std::string::npos) // the end screen is up
+            break;
+        screen.send_keys({"Enter"});
+        ASSERT_TRUE(screen.wait_until([&](const std::string &s) { return s != shown; })) << screen.text();
+    }
+    EXPECT_TRUE(read_to_the_end) << screen.text();
     return_to_main_menu(screen);
     // the finished game went to the log folder under its own name
     EXPECT_TRUE(files_in(save_folder(screen)).empty());
@@ -339,6 +354,27 @@ TEST(LocalGames, TheLoadMenuListsNewestFirstAndAGoneFileIsReported) {
     ASSERT_TRUE(screen.wait_for_text("Error: Could not find the save file.")) << screen.text();
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+TEST(LocalGames, TheLoadMenuNamesTheFilesItCouldNotReadAndLeavesThem) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({velmoor(), "-X", "-@"});
+    reach_main_menu(screen);
+    fs::create_directories(save_folder(screen));
+    const std::string junk(300, 'j');
+    testsupport::write_file(save_folder(screen) / "junk.dvgame", junk);
+    ASSERT_EQ(mkfifo((save_folder(screen) / "pipe.dvgame").c_str(), 0600), 0);
+    screen.send_keys({"l"});
+    ASSERT_TRUE(screen.wait_for_text("could not be read")) << screen.text();
+    std::string said = screen.text();
+    EXPECT_NE(said.find("No saved games found. 2 game files in"), std::string::npos) << said;
+    EXPECT_NE(said.find("junk.dvgame, pipe.dvgame."), std::string::npos) << said;
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    EXPECT_EQ(testsupport::read_file(save_folder(screen) / "junk.dvgame"), junk);
+    EXPECT_TRUE(fs::is_fifo(save_folder(screen) / "pipe.dvgame"));
     screen.send_keys({"q"});
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }
@@ -502,6 +538,13 @@ void past_messages(Screen &screen) {
         screen.send_keys({has(before, "--Tab!--") ? "Tab" : "Enter"});
         screen.wait_until([&](const std::string &s) { return s != before; }, key_response);
     }
+}
+
+// The turn on the status lines, or -1.
+int turn_shown(const Screen &screen) {
+    std::smatch m;
+    std::string text = screen.text();
+    return std::regex_search(text, m, std::regex(" T:([0-9]+)")) ? std::stoi(m[1].str()) : -1;
 }
 
 // One key of play, and past the messages it brings.
@@ -671,16 +714,27 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     EXPECT_TRUE(hero_drawn_at(screen, start)) << screen.text();
     play_key(screen, "l");
     EXPECT_TRUE(hero_drawn_at(screen, start + 1)) << screen.text();
+    // without the hint window, the message line tells how to step (beside the step's message)
+    EXPECT_TRUE(screen.wait_for_text("Replay: h back, l on, S leaves")) << screen.text();
     play_key(screen, "l");
     EXPECT_TRUE(hero_drawn_at(screen, start + 2)) << screen.text();
     play_key(screen, "h"); // a step back
     EXPECT_TRUE(hero_drawn_at(screen, start + 1)) << screen.text();
+    // a count runs on through the kicks' messages without a wait at any of them
+    int before_count = turn_shown(screen);
+    screen.send_keys({"5", "l"});
+    EXPECT_TRUE(screen.wait_until([&](const std::string &s) {
+        return turn_shown(screen) >= before_count + 4 && !waiting_at_marker(s);
+    })) << screen.text();
     for (int i = 0; i < 200 && !has(screen.text(), "PEACE"); i++)
         play_key(screen, "l");
     ASSERT_TRUE(end_screen_drawn(screen)) << screen.text();
     EXPECT_EQ(face_of(screen, 7), "       Kim        ") << screen.text();
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_until([](const std::string &s) { return !has(s, "PEACE"); })) << screen.text();
+    ASSERT_TRUE(screen.wait_until([&](const std::string &) { return hero_column(screen) >= 0; }))
+        << screen.text();
+    int end = hero_column(screen);
     // the end record changes nothing on the screen; the step after it ends the replay
     for (int i = 0; i < 5 && !has(screen.text(), "That was the end of the replay."); i++) {
         screen.send_keys({"l"});
@@ -688,12 +742,16 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
         past_messages(screen);
     }
     ASSERT_TRUE(screen.wait_for_text("That was the end of the replay.")) << screen.text();
-    // and it begins again
+    // and it stays at the end, without the stone again
+    EXPECT_FALSE(has(screen.text(), "PEACE")) << screen.text();
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_until([&](const std::string &s) {
-        return !has(s, "end of the replay") && hero_column(screen) == start;
+        return !has(s, "end of the replay") && hero_column(screen) == end;
     })) << screen.text();
-    leave_with_save_key(screen);
+    // the save key leaves a replay at once: there is nothing to save or abandon
+    past_messages(screen);
+    screen.send_keys({"S"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
     // a replay changes nothing: no new score, the file where it was
     EXPECT_EQ(files_in(log_folder(screen)).size(), 1u);
     screen.send_keys({"q"});

@@ -39,6 +39,38 @@ bool history_closed_by_escape(Screen &screen) {
         [](const std::string &s) { return s.find("Previous messages") == std::string::npos; });
 }
 
+// A popup of the game waits at a --More-- for the message line before it opens; a resize there
+// places the popup once, at the new size (the sanitizer build reports a window made twice as a
+// leak when the driver ends).
+TEST(MessageScreen, AResizeAtTheMoreBeforeAPopupPlacesItOnce) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        std::string step, typed, answer;
+    } cases[] = {
+        {"notice:A notice in a game.", "", " notice 13"},
+        {"getline:What do you want to name it?", "ok", " line [ok]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        Screen screen(
+            driver({"msgheight=1", healthy, "msg:64:You hear the footsteps of a guard on patrol.", c.step}));
+        ASSERT_TRUE(screen.wait_for_text("--More--")) << screen.text();
+        screen.resize(100, 30);
+        // Placing the popup at the new size asks for the --More-- again, inside the first one; the
+        // letters typed at a --More-- go nowhere.
+        for (int i = 0; i < 4 && !shown(screen, "result: done"); i++) {
+            if (!c.typed.empty())
+                screen.send_text(c.typed);
+            screen.send_keys({"Enter"});
+            screen.wait_for_text("result: done", std::chrono::milliseconds(1500));
+        }
+        ASSERT_TRUE(screen.wait_for_text("result: done " + c.answer)) << screen.text();
+        EXPECT_EQ(screen.lines().size(), 30u) << screen.text();
+        screen.send_keys({"Enter"});
+        EXPECT_EQ(screen.wait_for_exit(), 0);
+    }
+}
+
 TEST(MessageScreen, ShortMessagesShareALineLongOnesWaitAtMore) {
     SKIP_WITHOUT_TMUX();
     const std::string long_text =
@@ -62,6 +94,40 @@ TEST(MessageScreen, ShortMessagesShareALineLongOnesWaitAtMore) {
     ASSERT_TRUE(screen.wait_for_text("result: done xy")) << screen.text();
     screen.send_keys({"q"});
     EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+TEST(MessageScreen, AResizeAtMoreLaysTheWaitingMessageOutAgain) {
+    SKIP_WITHOUT_TMUX();
+    std::string text;
+    for (int i = 10; i < 50; i++)
+        text += "Shieldmaid" + std::to_string(i) + " ";
+    text += "end.";
+    Screen screen(driver({"msgheight=1", healthy, "msg:64:" + text, "key"}), sized(132, 50));
+    ASSERT_TRUE(screen.wait_for_text("--More--")) << screen.text();
+    screen.resize(80, 24);
+    // Every line ends on a whole word, the marker in its own room; nothing is lost on the way.
+    std::string read;
+    for (int page = 0; page < 10 && read.find("end.") == std::string::npos; page++) {
+        std::string line;
+        ASSERT_TRUE(screen.wait_until([&](const std::string &) {
+            line = screen.lines()[0];
+            return line.size() <= 80 &&
+                   (line.find("--More--") == 72 || line.find("end.") != std::string::npos);
+        })) << screen.text();
+        std::string words = line.substr(0, line.find("--More--"));
+        EXPECT_EQ(words.substr(words.find_last_not_of(' ') + 1).size() >= 2 ||
+                      line.find("end.") != std::string::npos,
+                  true)
+            << "the marker covers the text: " << line;
+        read += words.substr(0, words.find_last_not_of(' ') + 1) + " ";
+        if (line.find("end.") == std::string::npos) {
+            screen.send_keys({"Enter"});
+            screen.wait_until([&](const std::string &) { return screen.lines()[0] != line; });
+        }
+    }
+    EXPECT_EQ(read, text + " ");
+    screen.send_keys({"z"});
+    ASSERT_TRUE(screen.wait_for_text("result: done z")) << screen.text();
 }
 
 TEST(MessageScreen, TheFatalChannelWaitsForTabAndMailForMore) {
@@ -119,6 +185,32 @@ TEST(MessageScreen, TheHistoryPopupShowsEveryLineWithItsTurn) {
     EXPECT_TRUE(shown(screen, "T:30 Turn 30 message, wide \xe6\xbc\xa2\xe5\xad\x97 text.")) << screen.text();
     screen.send_keys({"Home"});
     ASSERT_TRUE(screen.wait_for_text("T:1  Turn 1 message")) << screen.text();
+    ASSERT_TRUE(history_closed_by_escape(screen)) << screen.text();
+    screen.send_keys({"e"});
+    ASSERT_TRUE(screen.wait_for_text("result: done")) << screen.text();
+}
+
+TEST(MessageScreen, TheWheelScrollsTheHistoryPopup) {
+    SKIP_WITHOUT_TMUX();
+    std::vector<std::string> args = {"msgheight=1", "prevmsg=full", healthy};
+    for (int turn = 1; turn <= 40; turn++) {
+        args.push_back("status:moves=" + std::to_string(turn));
+        args.push_back("msg:64:Message of turn " + std::to_string(turn) + ".");
+        args.push_back("key");
+    }
+    Screen screen(driver(args));
+    for (int turn = 1; turn <= 39; turn++) {
+        ASSERT_TRUE(screen.wait_for_text("Message of turn " + std::to_string(turn) + ".")) << screen.text();
+        screen.send_keys({"n"});
+    }
+    ASSERT_TRUE(screen.wait_for_text("Message of turn 40.")) << screen.text();
+    screen.send_keys({"C-p"});
+    ASSERT_TRUE(screen.wait_for_text("Previous messages")) << screen.text();
+    ASSERT_FALSE(shown(screen, "T:1 ")) << screen.text();
+    // Over a line's text and over the blanks beside it.
+    for (int i = 0; i < 30; i++)
+        screen.send_bytes(std::string("\x1b[<64;") + (i % 2 ? "12" : "60") + ";12M");
+    ASSERT_TRUE(screen.wait_for_text("T:1 ")) << screen.text();
     ASSERT_TRUE(history_closed_by_escape(screen)) << screen.text();
     screen.send_keys({"e"});
     ASSERT_TRUE(screen.wait_for_text("result: done")) << screen.text();

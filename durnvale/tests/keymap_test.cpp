@@ -1,5 +1,6 @@
 // The key table and the dispatcher without a screen: the default bindings over the engine's real
 // command list, directions and variants, and get_command driven by a script of keys.
+#include "dvcurses/commandnames.h"
 #include "dvcurses/keymap.h"
 #include "dvcurses/main.h"
 #include "dvcurses/map.h"
@@ -23,6 +24,32 @@ constexpr int ctrl(char c) {
 
 int square_code(int first, int x, int y) {
     return first + y * COLNO + x;
+}
+
+TEST(ExtendedCommandNames, AMistypedNameNamesWhatItCouldMean) {
+    const std::vector<const char *> offered = {"pray", "pickup", "pay", "kick", "travel", "wizmap", "?"};
+    using names = std::vector<std::string>;
+    struct Case {
+        const char *typed;
+        names candidates;
+        std::string notice;
+    } cases[] = {
+        {"p", {"pray", "pickup", "pay"}, "p could mean pray, pickup or pay."},
+        {"PI", {"pickup"}, "PI could mean pickup."},
+        {"ick", {"pickup", "kick"}, "ick could mean pickup or kick."}, // held within the names
+        {"pary", {"pray", "pay"}, "pary could mean pray or pay."},     // swapped, or one too many
+        {"travle", {"travel"}, "travle could mean travel."},
+        {"xyzzy", {}, "xyzzy: unknown extended command."},
+        {"?x", {}, "?x: unknown extended command."},
+        {"", {}, ": unknown extended command."},
+    };
+    for (const Case &c : cases) {
+        names found = commands_it_could_mean(c.typed, offered);
+        EXPECT_EQ(found, c.candidates) << c.typed;
+        EXPECT_EQ(unknown_command_text(c.typed, found), c.notice) << c.typed;
+    }
+    std::vector<const char *> many(20, "same");
+    EXPECT_EQ(commands_it_could_mean("s", many).size(), 6u);
 }
 
 const char *bound_name(int key) {
@@ -217,9 +244,9 @@ TEST(Count, DigitsBackspaceAndTheCap) {
         int count, key, after;
     };
     const Case cases[] = {
-        {0, '1', 1},           {12, '3', 123},      {6553, '5', 65535},
-        {6553, '6', 6553},     {65535, '0', 65535}, {123, KEY_BACKSPACE, 12},
-        {0, KEY_BACKSPACE, 0}, {5, 'x', 5},         {7, 27, 7},
+        {0, '1', 1},         {12, '3', 123},           {6553, '5', 65535},    {6553, '6', 6553},
+        {65535, '0', 65535}, {123, KEY_BACKSPACE, 12}, {0, KEY_BACKSPACE, 0}, {5, 'x', 5},
+        {7, 27, 7},          {5, KEY_KP(1), 5}, // the keypad's 1 is a direction until bound to the count
     };
     for (const Case &c : cases)
         EXPECT_EQ(count_after_key(c.count, c.key), c.after) << c.count << " " << c.key;
@@ -277,7 +304,7 @@ class Dispatch : public KeyTable {
     }
     void TearDown() override {
         keymap_io = screen_dispatch_io;
-        ui_flags.playmode = MODE_NORMAL;
+        command_line.playmode = MODE_NORMAL;
         KeyTable::TearDown();
     }
     Answer dispatch(std::vector<int> keys, dv_bool include_debug = false) {
@@ -372,9 +399,9 @@ TEST_F(Dispatch, RepeatKeepsTheCountOfTheRepeatedCommand) {
 
 TEST_F(Dispatch, DebugCommandsFollowTheGamesDebugFlag) {
     // The mode wished for new games says nothing about the game that runs.
-    ui_flags.playmode = MODE_WIZARD;
+    command_line.playmode = MODE_WIZARD;
     EXPECT_EQ(dispatch({ctrl('F')}, false).name, "find");
-    ui_flags.playmode = MODE_NORMAL;
+    command_line.playmode = MODE_NORMAL;
     EXPECT_EQ(dispatch({ctrl('F')}, true).name, "wizport");
 }
 
@@ -391,6 +418,36 @@ TEST_F(Dispatch, RepeatcountIsNeverSentToTheEngine) {
     dv_cmd_arg arg{};
     handle_internal_cmd(&cmd, &arg, false);
     EXPECT_EQ(cmd, nullptr);
+}
+
+TEST_F(Dispatch, KeypadDigitsCountOnceBoundToTheCount) {
+    struct Case {
+        std::vector<int> keys;
+        int limit;
+        std::vector<int> counts_shown;
+    };
+    const Case cases[] = {
+        {{KEY_KP(1), KEY_KP(2), 's'}, 12, {1, 12}},
+        {{KEY_KP(1), '5', 's'}, 15, {1, 15}},
+        {{'2', KEY_KP(0), 's'}, 20, {2, 20}},
+        {{KEY_KP(3), KEY_BACKSPACE, KEY_KP(4), 's'}, 4, {3, 0, 4}},
+    };
+    for (int digit = 0; digit <= 9; digit++)
+        set_keymap_binding(KEY_KP(digit), find_command("repeatcount"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.limit);
+        script = Script{};
+        Answer a = dispatch(c.keys);
+        EXPECT_EQ(a.name, "search");
+        EXPECT_EQ(a.arg.limit, c.limit);
+        EXPECT_EQ(script.counts_shown, c.counts_shown);
+    }
+    // Unbound again, a keypad digit is the command that ends the count.
+    set_keymap_binding(KEY_KP(6), find_command("east"));
+    script = Script{};
+    Answer moved = dispatch({'3', KEY_KP(6)});
+    EXPECT_EQ(moved.name, "move");
+    EXPECT_EQ(repeats_remaining, 3);
 }
 
 TEST_F(Dispatch, ClicksOnTheMapTravelAndLook) {

@@ -8,21 +8,24 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 namespace {
 
 using testsupport::Screen;
+using testsupport::words_of;
 
 // A game of a random character without a pet, from a fixed seed, started from the command line in
 // a scratch user folder.
 struct Game {
     testsupport::TempDir user;
     Screen screen;
-    Game() : screen(start(user)) {}
-    static Screen start(testsupport::TempDir &user) {
-        testsupport::write_file(user / "curses.conf", "networkmotd=\"off\"\ntileset=\"textascii\"\n");
+    explicit Game(const std::string &tileset = "textascii") : screen(start(user, tileset)) {}
+    static Screen start(testsupport::TempDir &user, const std::string &tileset) {
+        testsupport::write_file(user / "curses.conf", "networkmotd=\"off\"\ntileset=\"" + tileset + "\"\n");
         testsupport::write_file(user / "Velmoor.conf", "pet=\"false\"\nseed=\"4711\"\n");
         return Screen(
             {testsupport::build_program("velmoor").string(), "-U", user.path().string(), "-@", "-u", "Kim"});
@@ -97,6 +100,47 @@ const direction *open_direction(const Screen &screen, spot from, int steps) {
     return nullptr;
 }
 
+TEST(GameKeys, AShrunkenTerminalTakesNoCommandUntilItIsLargeEnough) {
+    SKIP_WITHOUT_TMUX();
+    Game g;
+    start_playing(g);
+    spot before = player_at(g.screen);
+    std::vector<std::string> game = g.screen.lines();
+    g.screen.resize(70, 20);
+    ASSERT_TRUE(g.screen.wait_for_text("Current size: (70, 20)")) << g.screen.text();
+    EXPECT_NE(g.screen.lines()[0].find("Your terminal is too small for Velmoor."), std::string::npos);
+    g.screen.send_keys({"l", "l", "2", "0", "s", "i"}); // taken blind, these would move, wait, open
+    g.screen.resize(79, 24);
+    ASSERT_TRUE(g.screen.wait_for_text("Current size: (79, 24)")) << "still too narrow\n" << g.screen.text();
+    g.screen.resize(80, 24);
+    // The map and the status lines come back as they were (the message line is laid out again).
+    auto below_messages = [](std::vector<std::string> lines) {
+        lines.erase(lines.begin());
+        return lines;
+    };
+    ASSERT_TRUE(g.screen.wait_until([&](const std::string &) {
+        return below_messages(g.screen.lines()) == below_messages(game);
+    })) << g.screen.text();
+    spot after = player_at(g.screen);
+    EXPECT_EQ(after.row, before.row);
+    EXPECT_EQ(after.col, before.col);
+    save_and_quit(g);
+}
+
+TEST(GameKeys, QuittingAtTheTooSmallNoticeKeepsTheGame) {
+    SKIP_WITHOUT_TMUX();
+    Game g;
+    start_playing(g);
+    g.screen.resize(70, 20);
+    ASSERT_TRUE(g.screen.wait_for_text("press 'q' to quit")) << g.screen.text();
+    g.screen.send_keys({"q"});
+    EXPECT_EQ(g.screen.wait_for_exit(), 1);
+    std::error_code ec;
+    auto saves = std::filesystem::directory_iterator(g.user / "save", ec);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_NE(saves, std::filesystem::directory_iterator()) << "the game was saved, as at a hang-up";
+}
+
 TEST(GameKeys, WalkWithKeysAndCountsAndTravelByClick) {
     SKIP_WITHOUT_TMUX();
     Game g;
@@ -164,6 +208,17 @@ TEST(GameKeys, TheExtendedCommandPromptCompletesAndLists) {
     ASSERT_TRUE(g.screen.wait_until([](const std::string &s) {
         return s.find("unknown extended command") == std::string::npos;
     })) << g.screen.text();
+
+    // A slip of the keys names the command it could mean.
+    g.screen.send_keys({"#"});
+    ASSERT_TRUE(g.screen.wait_for_text("extended command: (? for help)")) << g.screen.text();
+    g.screen.send_text("atributes");
+    g.screen.send_keys({"Enter"});
+    ASSERT_TRUE(g.screen.wait_for_text("atributes could mean attributes.")) << g.screen.text();
+    g.screen.send_keys({"Enter"});
+    ASSERT_TRUE(g.screen.wait_until([](const std::string &s) {
+        return s.find("could mean") == std::string::npos;
+    })) << g.screen.text();
     save_and_quit(g);
 }
 
@@ -205,6 +260,86 @@ TEST(GameKeys, KeyHelpNamesTheCommandOfAKeyAndListsThemAll) {
     ASSERT_TRUE(g.screen.wait_until([](const std::string &s) {
         return s.find("Rebind keys") == std::string::npos && s.find("Help topics") == std::string::npos;
     })) << g.screen.text();
+    save_and_quit(g);
+}
+
+TEST(GameKeys, LongLinesOfTheCharacterAndTheKeyListWrapAt80Columns) {
+    SKIP_WITHOUT_TMUX();
+    Game g;
+    start_playing(g);
+    g.screen.send_keys({"C-x"});
+    ASSERT_TRUE(g.screen.wait_for_text("Your character")) << g.screen.text();
+    EXPECT_TRUE(std::regex_search(words_of(g.screen.text()),
+                                  std::regex("Strength \\d+, dexterity \\d+, constitution \\d+, intelligence "
+                                             "\\d+, wisdom \\d+, charisma \\d+\\.")))
+        << g.screen.text();
+    g.screen.send_keys({"Escape"});
+    ASSERT_TRUE(g.screen.wait_until(
+        [](const std::string &s) { return s.find("Your character") == std::string::npos; }));
+
+    g.screen.send_keys({"?"});
+    ASSERT_TRUE(g.screen.wait_for_text("Help topics:")) << g.screen.text();
+    g.screen.send_keys({"a"});
+    ASSERT_TRUE(g.screen.wait_for_text("UI Command")) << g.screen.text();
+    EXPECT_NE(words_of(g.screen.text())
+                  .find("repeatcount enter a number of turns to perform a command 1 2 3 4 5 6 7 8 9"),
+              std::string::npos)
+        << g.screen.text();
+    // The end of the list: the directions, and no debug commands in a game that cannot use them.
+    g.screen.send_keys({"End"});
+    ASSERT_TRUE(g.screen.wait_for_text("south_east")) << g.screen.text();
+    EXPECT_EQ(g.screen.text().find("Debug Command"), std::string::npos) << g.screen.text();
+    EXPECT_EQ(g.screen.text().find("wizmap"), std::string::npos) << g.screen.text();
+    g.screen.send_keys({"Escape"});
+    ASSERT_TRUE(
+        g.screen.wait_until([](const std::string &s) { return s.find("Rebind keys") == std::string::npos; }));
+    save_and_quit(g);
+}
+
+TEST(GameKeys, SymbolsAreExplainedAsTheTileSetDrawsThem) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        const char *tileset, *symbol, *answer;
+    } cases[] = {
+        {"textunicode", "\u00b7", "The symbol \u00b7 stands for: the floor of a room"},
+        {"textunicode", "<", "The symbol < stands for: staircase up"},
+        {"textunicode", "%", "The symbol % stands for: food"},
+        {"textascii", ".", "The symbol . stands for: the floor of a room"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.tileset) + " " + c.symbol);
+        Game g(c.tileset);
+        start_playing(g);
+        g.screen.send_keys({"/"});
+        ASSERT_TRUE(g.screen.wait_for_text("What symbol do you want explained?")) << g.screen.text();
+        g.screen.send_text(c.symbol);
+        ASSERT_TRUE(g.screen.wait_for_text(c.answer)) << g.screen.text();
+        save_and_quit(g);
+    }
+}
+
+TEST(GameKeys, AfterLoadingTheHistoryHoldsTheEarlierMessages) {
+    SKIP_WITHOUT_TMUX();
+    Game g;
+    start_playing(g);
+    g.screen.send_keys({":"});
+    ASSERT_TRUE(g.screen.wait_for_text("You see no objects here.")) << g.screen.text();
+    g.screen.send_keys({"S"});
+    ASSERT_TRUE(g.screen.wait_for_text("Do you want to stop playing?")) << g.screen.text();
+    g.screen.send_keys({"y"});
+    ASSERT_TRUE(g.screen.wait_for_text("l - load game")) << g.screen.text();
+    g.screen.send_keys({"l"});
+    ASSERT_TRUE(g.screen.wait_for_text("saved games")) << g.screen.text();
+    g.screen.send_keys({"a"});
+    ASSERT_TRUE(g.screen.wait_for_text("welcome back")) << g.screen.text();
+    ASSERT_TRUE(testsupport::past_more(g.screen)) << g.screen.text();
+    g.screen.send_keys({"C-p"});
+    ASSERT_TRUE(g.screen.wait_for_text("Previous messages")) << g.screen.text();
+    EXPECT_TRUE(g.screen.wait_for_text("You see no objects here.")) << "from before the save\n"
+                                                                    << g.screen.text();
+    g.screen.send_keys({"Escape"});
+    ASSERT_TRUE(g.screen.wait_until(
+        [](const std::string &s) { return s.find("Previous messages") == std::string::npos; }));
     save_and_quit(g);
 }
 

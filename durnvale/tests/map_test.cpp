@@ -481,6 +481,30 @@ TEST_F(MapDrawing, Brandings) {
     EXPECT_EQ(branding_tileno(dvcurses_monbranding_ridden), 901);
 }
 
+TEST_F(MapDrawing, ConcealedStairsAndTrapsAreUnderlinedUnderTheirObject) {
+    const int dnstair = index_of(d->bgelements, d->num_bgelements, "dnstair");
+    struct Case {
+        const char *what;
+        short obj, branding;
+        bool option, underlined;
+    } cases[] = {
+        {"stairs under an object", 1, BRANDING_CONCEALED_TERRAIN, true, true},
+        {"the option off", 1, BRANDING_CONCEALED_TERRAIN, false, false},
+        {"no object drawn over them", 0, BRANDING_CONCEALED_TERRAIN, true, false},
+        {"an object on plain stairs", 1, 0, true, false},
+    };
+    for (const Case &c : cases) {
+        settings.bgbranding = c.option;
+        dv_dbuf_entry dbe{};
+        dbe.bg = static_cast<short>(dnstair), dbe.obj = c.obj, dbe.branding = c.branding;
+        EXPECT_EQ(high_priority_branding(dbe, *d, settings).concealed_terrain, c.underlined) << c.what;
+        init_cchar(0);
+        draw_square_layers(nullptr, &dbe, dbe_substitution(&dbe));
+        EXPECT_EQ(CCHAR_UNDERLINE.get(curcchar) != 0, c.underlined) << c.what;
+        init_cchar(0);
+    }
+}
+
 TEST_F(MapDrawing, QueriesOffTheMapAnswerFalse) {
     for (int y = 0; y < ROWNO; y++)
         for (int x = 0; x < COLNO; x++) {
@@ -582,11 +606,11 @@ class MapKeys : public ::testing::Test {
   protected:
     void SetUp() override {
         saved_source_ = map_keys;
-        saved_hooks_ = map_hooks;
+        saved_key_to_dir_ = ui_hooks.key_to_dir;
         saved_settings_ = settings;
         saved_player_ = player;
         map_keys = {scripted_read, scripted_now};
-        map_hooks.key_to_dir = test_key_to_dir;
+        ui_hooks.key_to_dir = test_key_to_dir;
         script.clear();
         timeouts.clear();
         clock_ms = 1000;
@@ -595,14 +619,14 @@ class MapKeys : public ::testing::Test {
     }
     void TearDown() override {
         map_keys = saved_source_;
-        map_hooks = saved_hooks_;
+        ui_hooks.key_to_dir = saved_key_to_dir_;
         settings = saved_settings_;
         player = saved_player_;
     }
 
   private:
     map_key_source saved_source_{};
-    map_input_hooks saved_hooks_{};
+    decltype(screen_hooks::key_to_dir) saved_key_to_dir_ = nullptr;
     interface_settings saved_settings_{};
     dv_player_info saved_player_{};
 };

@@ -2,11 +2,13 @@
 // the menu loop, as tables of cases.
 #include "dvcurses/dialog.h"
 #include "dvcurses/menu.h"
+#include "dvcurses/objmenu.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/windows.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,59 @@ TEST(MenuColumns, TabbedLinesShareTheirColumns) {
     EXPECT_EQ(plain.menu.s.wanted_width, 23) << "a line without tabs may be wider than the grid";
 }
 
+TEST(MenuColumns, LongTextsTakeMoreRowsAndColumnsThatMustStayOneLineDoNot) {
+    struct Case {
+        const char *caption;
+        dv_menuitem_role role;
+        int level;
+        int width;
+        std::vector<std::string> rows;
+    };
+    // Columns at 0, 10 and 20 (set below); the inner width varies.
+    const Case cases[] = {
+        {"short enough", MI_TEXT, 0, 30, {"short enough"}},
+        {"Strength 5, dexterity 14, constitution 8",
+         MI_TEXT,
+         0,
+         30,
+         {"Strength 5, dexterity 14,", "constitution 8"}},
+        // an item's letter and mark, and its level's indent, come off the room
+        {"one two three four five", MI_NORMAL, 1, 24, {"one two three four", "    five"}},
+        {"name\t[on]\tpick up things you walk onto",
+         MI_NORMAL,
+         0,
+         36,
+         {"name\t[on]\tpick up things", "\t\tyou walk onto"}},
+        // too little room beside the value: the description goes beneath the second column
+        {"name\t[on]\tpick up things you walk onto",
+         MI_NORMAL,
+         0,
+         30,
+         {"name\t[on]", "\tpick up things you", "\twalk onto"}},
+        // not even there: one row, cut when drawn
+        {"name\t[on]\tpick up things you walk onto",
+         MI_NORMAL,
+         0,
+         21,
+         {"name\t[on]\tpick up things you walk onto"}},
+        {"a word longer than the room: abcdefghijklmnopqrstuvwxyz",
+         MI_TEXT,
+         0,
+         14,
+         {"a word longer", "than the room:", "abcdefghijklmn", "opqrstuvwxyz"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption);
+        dv_menuitem it = item(c.role == MI_NORMAL ? 1 : 0, c.caption, c.role, c.role == MI_NORMAL ? 'a' : 0);
+        it.level = static_cast<unsigned>(c.level);
+        MenuFixture f({it}, PICK_ANY);
+        f.menu.maxcol = 2;
+        f.menu.colpos[0] = 0, f.menu.colpos[1] = 10, f.menu.colpos[2] = 20, f.menu.colpos[3] = c.width + 1;
+        f.menu.s.innerwidth = c.width;
+        EXPECT_EQ(menu_item_rows(&f.menu, it), c.rows);
+    }
+}
+
 TEST(MenuAccelerators, LettersRunThroughBothCasesAndStartAgain) {
     std::vector<dv_menuitem> list;
     list.push_back(item(100, "preset", MI_NORMAL, '#'));
@@ -317,19 +372,48 @@ TEST_F(MenuSettings, AChangeHookCanVetoEvenInAPickOneMenu) {
     EXPECT_FALSE(f.menu.done);
 }
 
-TEST_F(MenuSettings, SearchScrollsToTheFirstMatchAndACancelledSearchEndsTheMenu) {
-    MenuFixture f(numbered(30), PICK_ANY, 10);
-    menu_search_callback("item 27", &f.menu);
-    EXPECT_EQ(f.menu.s.offset, 20);
-    menu_search_callback("nothing like it", &f.menu);
-    EXPECT_EQ(f.menu.s.offset, 20);
-    menu_search_callback("\033", &f.menu);
-    EXPECT_EQ(f.menu.s.offset, 20);
-    EXPECT_FALSE(f.menu.done);
+// What the search question's answers do to a menu of 30 lines, 10 shown, in the order given.
+template <class Menu>
+void expect_search_steps(Menu &menu, void (*search)(const char *, void *), const char *kind) {
     const char cancel[2] = {SERVERCANCEL_CHAR, 0};
-    menu_search_callback(cancel, &f.menu);
-    EXPECT_TRUE(f.menu.done);
-    EXPECT_EQ(f.menu.ended_count, -2) << "a server's cancel of the search question cancels the menu";
+    struct Step {
+        const char *answer;
+        int offset;
+        bool done;
+    };
+    const Step steps[] = {
+        {"item 27", 20, false},         // scrolled to the first caption holding the text
+        {"nothing like it", 20, false}, // no match: where it was
+        {"\033", 20, false},            // the player's Escape: where it was
+        {cancel, 20, true},             // a server's cancel of the question ends the menu
+    };
+    for (const Step &step : steps) {
+        search(step.answer, &menu);
+        EXPECT_EQ(menu.s.offset, step.offset) << kind << " " << step.answer;
+        EXPECT_EQ(static_cast<bool>(menu.done), step.done) << kind << " " << step.answer;
+    }
+    EXPECT_EQ(menu.ended_count, -2) << kind << ": the server's cancel cancels the menu";
+}
+
+TEST_F(MenuSettings, MenusAndObjectMenusSearchAlike) {
+    MenuFixture f(numbered(30), PICK_ANY, 10);
+    expect_search_steps(f.menu, menu_search_callback, "menu");
+
+    std::vector<dv_objitem> objects(30);
+    std::vector<int> selected(objects.size(), 0);
+    for (size_t i = 0; i < objects.size(); i++) {
+        std::snprintf(objects[i].caption, sizeof objects[i].caption, "item %zu", i + 1);
+        objects[i].id = static_cast<int>(i + 1);
+        objects[i].role = MI_NORMAL;
+    }
+    win_objmenu objmenu{};
+    objmenu.s.linecount = objmenu.s.maxlinecount = static_cast<int>(objects.size());
+    objmenu.s.innerheight = 10;
+    objmenu.items = objects.data();
+    objmenu.selected = selected.data();
+    objmenu.how = PICK_ANY;
+    objmenu.selcount = -1;
+    expect_search_steps(objmenu, objmenu_search_callback, "object menu");
 }
 
 TEST(MenuCallback, StoresTheIdsOrTheCancelMark) {

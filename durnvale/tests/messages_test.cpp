@@ -137,6 +137,25 @@ TEST_F(MessageLayout, UnseenMessagesAreNeverDiscarded) {
     EXPECT_TRUE(message_history().empty());
 }
 
+TEST_F(MessageLayout, TheHistoryLimitHoldsAfterLayingOutAgain) {
+    settings.msghistory = 20;
+    ui_flags.mapwidth = 12;
+    auto read_all = [] {
+        for (const message_chunk &c : message_history())
+            const_cast<message_chunk &>(c).seen = true;
+    };
+    say("a message long enough to take several lines");
+    read_all();
+    reconstruct_message_history_width(false, 12);
+    for (const message_chunk &c : message_history())
+        EXPECT_TRUE(c.seen) << c.message;
+    for (int i = 0; i < 120; i++) {
+        say("line " + std::to_string(i), msgc_info, i);
+        read_all();
+    }
+    EXPECT_LE(message_history().back().y - message_history().front().y, 20u);
+}
+
 TEST_F(MessageLayout, LayingOutAgainKeepsEveryMessageAsItWas) {
     const std::vector<std::string> messages = {"The quick brown fox jumps over the lazy dog.",
                                                "abcdefghijklmnopqrstuvwxyz0123456789", "two\nlines", "ok"};
@@ -160,6 +179,14 @@ TEST_F(MessageLayout, LayingOutAgainKeepsEveryMessageAsItWas) {
     // Newest first for the reversed history.
     reconstruct_message_history_width(true, 200);
     EXPECT_EQ(message_history().front().message, "ok");
+}
+
+TEST_F(MessageLayout, APromptShowsTheNewestLinesNotAScrolledBackView) {
+    say("old news");
+    ui_flags.msghistory_yskip = 4;
+    curses_temp_message("Really attack?");
+    EXPECT_EQ(ui_flags.msghistory_yskip, 0);
+    EXPECT_EQ(pending_message_text(), "Really attack?");
 }
 
 TEST_F(MessageLayout, TheWindowReadsOnlyTheChunksOfItsRows) {

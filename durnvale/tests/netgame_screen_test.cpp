@@ -406,8 +406,7 @@ TEST_F(NetgameScreen, AWatchersScreenFollowsAGameThatAScriptPlays) {
     ASSERT_TRUE(screen->wait_until([&](const std::string &s) { return shown_turn(s) > before; }))
         << before << "\n"
         << screen->text() << testsupport::read_file(player_dir / "trace");
-    ASSERT_NO_FATAL_FAILURE(press_until(*screen, "Do you want to stop playing?", "S"));
-    screen->send_keys({"y"});
+    ASSERT_NO_FATAL_FAILURE(press_until(*screen, "a - account settings", "S")); // a watcher stops watching
     ASSERT_NO_FATAL_FAILURE(disconnect(*screen));
     screen->send_keys({"q"});
     EXPECT_EQ(screen->wait_for_exit(), 0);

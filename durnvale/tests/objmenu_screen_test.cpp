@@ -221,7 +221,29 @@ TEST(ObjectMenuScreen, PagedAndSearchedAsOtherMenus) {
     ASSERT_TRUE(screen.wait_for_text("result: 1 50:2")) << screen.text();
 }
 
-TEST(ObjectMenuScreen, ANarrowSidebarCutsItsLinesToItsColumns) {
+// The wheel as the extended mouse form reports it, over a zero-based cell.
+void wheel(Screen &screen, bool down, int row, int col) {
+    screen.send_bytes(std::string("\x1b[<") + (down ? "65;" : "64;") + std::to_string(col + 1) + ";" +
+                      std::to_string(row + 1) + "M");
+}
+
+TEST(ObjectMenuScreen, TheWheelScrollsOverTextAndBlanks) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({testsupport::test_program("velmoor-popups").string(), "objects", "any", "60"});
+    ASSERT_TRUE(screen.wait_for_text("a - o1")) << screen.text();
+    int row = row_of(screen, "a - o1");
+    int col = column_of(screen.lines()[static_cast<size_t>(row)], "a - o1");
+    wheel(screen, true, row, col + 2);     // over the text
+    wheel(screen, true, row + 3, col + 7); // over the blanks right of a short line
+    ASSERT_TRUE(gone(screen, "b - o2")) << "two lines scrolled away\n" << screen.text();
+    EXPECT_EQ(row_of(screen, "c - o3"), row) << screen.text();
+    wheel(screen, false, row + 1, col + 7);
+    ASSERT_TRUE(screen.wait_for_text("b - o2")) << screen.text();
+    screen.send_keys({"Escape"});
+    ASSERT_TRUE(screen.wait_for_text("result:")) << screen.text();
+}
+
+TEST(ObjectMenuScreen, ANarrowSidebarCutsItsLinesVisiblyAtItsColumns) {
     SKIP_WITHOUT_TMUX();
     testsupport::TempDir user;
     Screen screen(velmoor(user), sized(103, 30)); // no outer frame: the sidebar has 23 columns
@@ -231,9 +253,9 @@ TEST(ObjectMenuScreen, ANarrowSidebarCutsItsLinesToItsColumns) {
     int col = column_of(lines[0], "Inventory: 14/");
     ASSERT_EQ(col, 80) << screen.text();
     std::string heading = lines[0].substr(lines[0].find("Inventory:")); // the capacity is rolled
-    EXPECT_EQ(heading.size(), 23u) << screen.text();
-    EXPECT_EQ(heading.substr(heading.size() - 5), "t (2/") << screen.text();
-    EXPECT_EQ(lines[1].substr(lines[1].find("a - ")), "a - a dagger (weapon in") << screen.text();
+    EXPECT_EQ(heading.substr(heading.size() - 2), "wt") << "the slots give way to the weight\n"
+                                                        << screen.text();
+    EXPECT_EQ(lines[1].substr(lines[1].find("a - ")), "a - a dagger (weapon i\u2026") << screen.text();
     EXPECT_EQ(lines[2].substr(lines[2].find("b - ")), "b - 2 apples {4}") << "nothing wrapped\n"
                                                                           << screen.text();
 }

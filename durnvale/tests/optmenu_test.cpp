@@ -73,8 +73,11 @@ TEST(OptionLine, EachStyleLaysOutNameValueAndHelp) {
     EXPECT_EQ(option_line_text(&o, OPTSTYLE_DESC, 80), "scrolling behaviour of menus\t[by lines]");
     EXPECT_EQ(option_line_text(&o, OPTSTYLE_FULL, 80),
               "menupaging\t[by lines]\tscrolling behaviour of menus");
-    // the help text is cut to the columns left (80 - 42)
-    EXPECT_EQ(option_line_text(&o, OPTSTYLE_FULL, 50), "menupaging\t[by lines]\tscrollin");
+    // the help text, the last column, is whole however narrow the screen: the menu wraps it
+    EXPECT_EQ(option_line_text(&o, OPTSTYLE_FULL, 50),
+              "menupaging\t[by lines]\tscrolling behaviour of menus");
+    // the first column is cut to the columns left (30 - 21), visibly
+    EXPECT_EQ(option_line_text(&o, OPTSTYLE_DESC, 30), "scrollin\u2026\t[by lines]");
     dv_option_desc rules = make_option("autopickup_rules", "Items", "x", OPTTYPE_AUTOPICKUP_RULES);
     // a help text of one character stands for none: the name is shown
     EXPECT_EQ(option_line_text(&rules, OPTSTYLE_DESC, 80), "autopickup_rules\t[submenu]");
@@ -85,7 +88,8 @@ TEST(OptionLine, SmallScreensAndMissingTextsStayBounded) {
     // below 21 (42) columns the width would be negative, which a printf precision reads as "all"
     EXPECT_EQ(option_line_text(&o, OPTSTYLE_DESC, 10), "\t[by lines]");
     EXPECT_EQ(option_line_text(&o, OPTSTYLE_NAME, 0), "\t[by lines]");
-    EXPECT_EQ(option_line_text(&o, OPTSTYLE_FULL, 20), "menupaging\t[by lines]\t");
+    EXPECT_EQ(option_line_text(&o, OPTSTYLE_FULL, 20),
+              "menupaging\t[by lines]\tscrolling behaviour of menus");
 
     dv_option_desc nameless = make_option(nullptr, nullptr, nullptr, OPTTYPE_STRING);
     EXPECT_EQ(option_line_text(&nameless, OPTSTYLE_FULL, 80), "\t[]\t");
@@ -184,6 +188,28 @@ TEST(OptionAnswer, NumbersInAnyBaseWithinTheRangeElseCancel) {
         if (accepted) {
             EXPECT_EQ(v.i, c.value) << c.text;
         }
+    }
+}
+
+TEST(OptionAnswer, ARefusedNumberSaysWhy) {
+    dv_option_desc o = height();
+    struct {
+        const char *text;
+        std::string refusal;
+    } const cases[] = {
+        {"abc", "\"abc\" is not a number for " + std::string(o.name) + " (it takes a number from 1 to 40)."},
+        {"50", "\"50\" is out of range for " + std::string(o.name) + " (it takes a number from 1 to 40)."},
+        {"99999999999999999999", "\"99999999999999999999\" is out of range for " + std::string(o.name) +
+                                     " (it takes a number from 1 to 40)."},
+        {"", ""},
+        {"\033", ""},
+        {"12", ""},
+    };
+    for (const auto &c : cases) {
+        std::string storage, refusal = "stale";
+        dv_optvalue v;
+        option_answer_value(&o, c.text, storage, &v, &refusal);
+        EXPECT_EQ(refusal, c.refusal) << c.text;
     }
 }
 

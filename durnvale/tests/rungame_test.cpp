@@ -17,6 +17,8 @@
 #include "durnvale.h"
 #include "dvcurses/keymap.h"
 #include "dvcurses/main.h"
+#include "dvcurses/messages.h"
+#include "dvcurses/replaysteps.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/windows.h"
 #include "enginetest/new_game.h"
@@ -196,6 +198,9 @@ TEST_F(EngineFixture, TheListHoldsOnlyGamesNewestFirst) {
     ASSERT_EQ(mkdir((d + "folder.dvgame").c_str(), 0700), 0);
     std::vector<std::string> expected = {d + "new.dvgame", d + "old.dvgame", d + "same.dvgame"};
     EXPECT_EQ(list_gamefiles(d), expected);
+    std::vector<std::string> unreadable;
+    EXPECT_EQ(list_gamefiles(d, &unreadable), expected);
+    EXPECT_EQ(unreadable, (std::vector<std::string>{"folder.dvgame", "junk.dvgame", "short.dvgame"}));
 
     // A file that is gone by the time the menu is built is left out.
     std::filesystem::remove(d + "old.dvgame");
@@ -204,6 +209,32 @@ TEST_F(EngineFixture, TheListHoldsOnlyGamesNewestFirst) {
     EXPECT_STREQ(entries[0].info.name, "New");
     EXPECT_STREQ(entries[1].info.name, "Same");
     EXPECT_EQ(entries[0].status, LS_SAVED);
+}
+
+TEST(SavedGames, WhatTheLoadMenuSaysOfFilesItCouldNotRead) {
+    using names = std::vector<std::string>;
+    struct Case {
+        bool any_game;
+        names unreadable;
+        std::string text;
+    } cases[] = {
+        {false, {}, "No saved games found."},
+        {true, {}, ""},
+        {false,
+         {"a.dvgame"},
+         "No saved games found. 1 game file in /s/ could not be read and was left as "
+         "it is: a.dvgame."},
+        {true,
+         {"a.dvgame", "b.dvgame"},
+         "2 game files in /s/ could not be read and were left as they are: "
+         "a.dvgame, b.dvgame."},
+        {true,
+         {"1", "2", "3", "4", "5", "6", "7"},
+         "7 game files in /s/ could not be read and were left as "
+         "they are: 1, 2, 3, 4, 5 and 2 more."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(unreadable_games_text(c.any_game, "/s/", c.unreadable), c.text);
 }
 
 TEST_F(EngineFixture, OnlyJunkMeansNoGames) {
@@ -488,6 +519,113 @@ TEST_F(CommandRequest, ALongActionGoesOnUntilAKeyInterruptsIt) {
         next_wait_key = c.key;
         EXPECT_EQ(ask(false, c.interrupted), c.answer) << c.key;
     }
+}
+
+// ---- replays ----
+
+TEST(ReplaySteps, WhichCommandsMoveAReplay) {
+    struct Case {
+        const char *name;
+        unsigned argtype;
+        dv_direction dir;
+        int step;
+    } cases[] = {
+        {"move", ARG_DIRECTION, DIR_E, 1},  {"move", ARG_DIRECTION, DIR_W, -1},
+        {"run", ARG_DIRECTION, DIR_NW, -1}, {"move", ARG_DIRECTION, DIR_SW, -1},
+        {"move", ARG_DIRECTION, DIR_S, 1},  {"repeat", 0, DIR_W, 1}, // DIR_W is 0: no direction given
+        {"inventory", 0, DIR_NONE, 1},      {"welcome", 0, DIR_NONE, 0},
+        {"redraw", 0, DIR_NONE, 0},         {"interrupt", 0, DIR_NONE, 0},
+        {"servercancel", 0, DIR_NONE, 0},   {"", 0, DIR_NONE, 0},
+    };
+    for (const Case &c : cases) {
+        dv_cmd_arg arg{};
+        arg.argtype = c.argtype;
+        arg.dir = c.dir;
+        EXPECT_EQ(replay_step_of(c.name, arg), c.step) << c.name << " " << c.dir;
+    }
+    forget_replay_steps();
+    dv_cmd_arg back{};
+    back.argtype = ARG_DIRECTION;
+    back.dir = DIR_W;
+    note_replay_command("move", back);
+    EXPECT_EQ(replay_steps.position, 0) << "a step back at the start stays there, as the engine does";
+}
+
+std::string step_answer;
+dv_cmd_arg step_answer_arg;
+int step_repeats;
+
+void record_step(const dv_cmd_and_arg *cmd, void *) {
+    std::string name = cmd->cmd;
+    if (cmd->arg.argtype & ARG_DIRECTION)
+        name += cmd->arg.dir == DIR_W ? " west" : " east";
+    sent.push_back(name);
+}
+void step_get_command(void *arg, dv_cmd_callback callback, dv_bool) {
+    keys_read++;
+    dv_cmd_and_arg cmd{};
+    cmd.cmd = step_answer.c_str();
+    cmd.arg = step_answer_arg;
+    repeats_remaining = step_repeats;
+    callback(&cmd, arg);
+}
+
+struct ReplayRequest : CommandRequest {
+    void SetUp() override {
+        CommandRequest::SetUp();
+        command_sources = {step_get_command, fake_wait};
+        ui_flags.current_followmode = FM_REPLAY;
+        forget_replay_steps();
+        step_answer = "move";
+        step_answer_arg = {};
+        step_answer_arg.argtype = ARG_DIRECTION;
+        step_answer_arg.dir = DIR_E;
+        step_repeats = 0;
+    }
+    void TearDown() override {
+        ui_flags.current_followmode = FM_PLAY;
+        forget_replay_steps();
+        skip_message_waits(false);
+        CommandRequest::TearDown();
+    }
+    std::string step() {
+        sent.clear();
+        curses_request_command(false, true, false, nullptr, record_step);
+        EXPECT_EQ(sent.size(), 1u);
+        return sent.empty() ? "" : sent[0];
+    }
+};
+
+TEST_F(ReplayRequest, ACountRepeatsTheStepItselfBackwardsToo) {
+    replay_steps.position = 5;
+    step_answer_arg.dir = DIR_W;
+    step_repeats = 3;
+    EXPECT_EQ(step(), "move west");
+    step_repeats = 0;
+    EXPECT_EQ(step(), "move west") << "not the engine's repeat, which steps forward";
+    EXPECT_EQ(step(), "move west");
+    EXPECT_EQ(keys_read, 1);
+    EXPECT_EQ(replay_steps.position, 2);
+    step_answer_arg.dir = DIR_E;
+    EXPECT_EQ(step(), "move east");
+    EXPECT_EQ(keys_read, 2);
+    EXPECT_EQ(replay_steps.position, 3);
+}
+
+TEST_F(ReplayRequest, AStepPastTheEndComesBackToTheEndWithoutReadingKeys) {
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(step(), "move east");
+    // The fourth went past the end: the engine begins again, and three steps bring it back.
+    replay_passed_end();
+    replay_restarted();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(step(), "repeat");
+        EXPECT_TRUE(replay_steps.catching_up);
+    }
+    EXPECT_EQ(keys_read, 4);
+    EXPECT_EQ(step(), "move east");
+    EXPECT_FALSE(replay_steps.catching_up);
+    EXPECT_EQ(keys_read, 5);
 }
 
 } // namespace

@@ -103,6 +103,16 @@ bool reply_to(const json &message, std::int64_t id) {
     return (kind == Kind::reply || kind == Kind::error) && message.contains("id") && message["id"] == id;
 }
 
+// Anything else the server did not announce: an error that answers nothing asked (the server
+// closes the connection after it, and says why), or a message out of place.
+[[noreturn]] void unexpected(const json &message) {
+    const Kind kind = dvproto::message_kind(message);
+    if (kind == Kind::error && dvproto::has_field(message, "message"))
+        throw NetError("the server ended the connection: " +
+                       dvproto::get_text(message, "message", dvproto::MAX_TEXT));
+    throw dvproto::BadMessage("an unexpected " + std::string(dvproto::kind_name(kind)) + " message");
+}
+
 json await_reply(std::int64_t id) {
     const auto deadline = Connection::Clock::now() + Connection::REQUEST_TIMEOUT;
     for (;;) {
@@ -119,7 +129,7 @@ json await_reply(std::int64_t id) {
             session.waiting.push_back(std::move(message));
             continue;
         }
-        throw dvproto::BadMessage("an unexpected " + std::string(dvproto::kind_name(kind)) + " message");
+        unexpected(message);
     }
 }
 
@@ -271,20 +281,11 @@ json next_play_message() {
     return session.conn->receive(std::nullopt);
 }
 
-// Display events already seen (a resumed session sends again what may have arrived) are left
-// out; questions are always answered, a resent one included.
-bool drop_seen_events(json &message) {
-    std::uint64_t &seen = session.interrupted.seq;
-    if (dvproto::message_kind(message) == Kind::batch) {
-        json kept = json::array();
-        for (const json &e : dvproto::get_array(message, "events", dvproto::MAX_ARRAY))
-            if (dvproto::event_seq(e) == 0 || dvproto::event_seq(e) > seen)
-                kept.push_back(e);
-        message["events"] = std::move(kept);
-        return message["events"].empty();
-    }
-    return dvproto::is_batched(dvproto::message_kind(message)) && dvproto::event_seq(message) != 0 &&
-           dvproto::event_seq(message) <= seen;
+// The number of the latest event, for a resume. It is not the highest ever seen: a server that
+// could not keep the session starts the game afresh, and its numbering with it.
+void note_seq(const json &message) {
+    if (const std::uint64_t seq = dvproto::event_seq(message))
+        session.interrupted.seq = seq;
 }
 
 // Whether a server_cancel came right behind the question in hand. Whatever arrived with the
@@ -329,14 +330,13 @@ dv_play_status play(int game, dv_followmode mode) {
                 dvproto::get_int(message, "status", GAME_DETACHED, GAME_CREATED));
         }
         if (!dvproto::is_event(kind) && kind != Kind::batch)
-            throw dvproto::BadMessage("an unexpected " + std::string(dvproto::kind_name(kind)) +
-                                      " message in play");
-        if (drop_seen_events(message) || (dvproto::is_question(kind) && withdrawn_already()))
+            unexpected(message);
+        if (dvproto::is_question(kind) && withdrawn_already())
             continue;
         if (dvproto::is_question(kind))
             wake_if_waiting();
         const auto answer = dvproto::dispatch_event(message, *procs);
-        at.seq = std::max(at.seq, dvproto::event_seq(message));
+        note_seq(message);
         if (answer) {
             if (!session.conn)
                 throw NetError(error_text.empty() ? "the connection was lost" : error_text);
@@ -480,7 +480,10 @@ int connect(const char *host, int port, const char *user, const char *password, 
         error_text = "no server, user or password given";
         return NO_CONNECTION;
     }
-    Account account{host, port ? port : dvproto::DEFAULT_PORT, user, password};
+    std::string name = host;
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']') // an IPv6 address as written in URLs
+        name = name.substr(1, name.size() - 2);
+    Account account{name, port ? port : dvproto::DEFAULT_PORT, user, password};
     const int result = guarded([&] { return open_session(account, email, reg != 0); }, int(NO_CONNECTION));
     if (result != AUTH_SUCCESS_NEW) {
         if (result != NO_CONNECTION && error_text.empty())
@@ -524,9 +527,9 @@ void check_socket() {
                 throw dvproto::BadMessage("too many messages at once");
             json message = session.conn->receive(Connection::Clock::now());
             const Kind kind = dvproto::message_kind(message);
-            if (!session.playing && kind != Kind::server_cancel)
-                throw dvproto::BadMessage("an unexpected " + std::string(dvproto::kind_name(kind)) +
-                                          " message");
+            if ((!session.playing && kind != Kind::server_cancel) ||
+                (kind == Kind::error && !reply_to(message, session.play_id)))
+                unexpected(message);
             session.waiting.push_back(std::move(message));
         }
         if (!session.conn->broken().empty())
@@ -539,10 +542,10 @@ void check_socket() {
             if (dvproto::message_kind(message) == Kind::server_cancel) {
                 if (procs->win_server_cancel)
                     procs->win_server_cancel();
-            } else if (!drop_seen_events(message)) {
+            } else {
                 dvproto::dispatch_event(message, *procs);
             }
-            session.interrupted.seq = std::max(session.interrupted.seq, dvproto::event_seq(message));
+            note_seq(message);
         }
     } catch (const NetError &e) {
         drop_connection(e.what());

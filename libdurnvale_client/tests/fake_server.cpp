@@ -86,13 +86,14 @@ template <typename Stream> class Peer : public FakePeer {
 
 } // namespace
 
-FakeServer::FakeServer(const std::string &cert, const std::string &key, std::vector<Script> scripts)
+FakeServer::FakeServer(const std::string &cert, const std::string &key, std::vector<Script> scripts,
+                       const std::string &address)
     : tls_(!cert.empty()), scripts_(std::move(scripts)) {
     if (tls_) {
         ctx_.use_certificate_chain_file(cert);
         ctx_.use_private_key_file(key, asio::ssl::context::pem);
     }
-    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+    const tcp::endpoint endpoint(asio::ip::make_address(address), 0);
     acceptor_.open(endpoint.protocol());
     acceptor_.bind(endpoint);
     acceptor_.listen();

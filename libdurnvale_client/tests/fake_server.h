@@ -32,7 +32,8 @@ class FakeServer {
     using Script = std::function<void(FakePeer &)>;
     // TLS with the certificate and key files, or plain TCP when both are empty. Each of the
     // `connections` accepted in turn plays the script's next step.
-    FakeServer(const std::string &cert, const std::string &key, std::vector<Script> scripts);
+    FakeServer(const std::string &cert, const std::string &key, std::vector<Script> scripts,
+               const std::string &address = "127.0.0.1");
     ~FakeServer();
     int port() const { return port_; }
     // What went wrong on the server's side ("" when every script ran through).

@@ -25,6 +25,10 @@ const dv_window_procs recording = [] {
     dv_window_procs p{};
     p.win_print_message = [](int, msg_channel, const char *text) {
         calls.push_back(std::string("message ") + text);
+        if (watch_socket_in_getdir && std::string(text) == "meanwhile") {
+            int count = 0;
+            dvnet_get_commands(&count); // tells the server it was shown during the prompt
+        }
     };
     p.win_update_status = [](dv_player_info *pi) { calls.push_back("status " + std::to_string(pi->hp)); };
     p.win_getdir = [](const char *query, dv_bool) {
@@ -186,7 +190,7 @@ TEST_F(ServerMode, AGameIsPlayedThroughTheCallbackTableAndItsAnswersGoBack) {
 }
 
 TEST_F(ServerMode, ADroppedConnectionIsANetworkErrorAndTheNextPlayResumesWhereItStood) {
-    json resume;
+    json resume, resume_again;
     FakeServer server(
         server_cert.cert, server_cert.key,
         {[&](FakePeer &peer) {
@@ -201,25 +205,31 @@ TEST_F(ServerMode, ADroppedConnectionIsANetworkErrorAndTheNextPlayResumesWhereIt
          [&](FakePeer &peer) {
              greet(peer, true);
              resume = expect(peer, "resume");
-             // the server resends what may have been lost: seen events are skipped
-             peer.send({{"t", "batch"},
-                        {"seq", 2},
-                        {"events", {message_event(1, "one"), message_event(2, "two")}}});
+             // the session went on: the open question again, then what follows
              peer.send(event("getdir", 3, {{"id", 1}, {"query", "Where again?"}, {"restricted", false}}));
              expect(peer, "answer");
              peer.send({{"t", "batch"}, {"seq", 4}, {"events", {message_event(4, "three")}}});
-             peer.send(reply(resume, {{"status", GAME_DETACHED}}));
+             peer.close();
+         },
+         [&](FakePeer &peer) {
+             greet(peer, true);
+             resume_again = expect(peer, "resume");
+             // a server that could not keep the session starts the game afresh, numbering too
+             peer.send({{"t", "batch"}, {"seq", 1}, {"events", {message_event(1, "afresh")}}});
+             peer.send(reply(resume_again, {{"status", GAME_DETACHED}}));
          }});
     ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
     EXPECT_EQ(dvnet_play_game(7, FM_PLAY), ERR_NETWORK_ERROR);
     EXPECT_NE(std::string(dvnet_last_error()), "");
     EXPECT_TRUE(dvnet_connected()); // the account stays: the retry reconnects
+    EXPECT_EQ(dvnet_play_game(7, FM_PLAY), ERR_NETWORK_ERROR);
     EXPECT_EQ(dvnet_play_game(7, FM_PLAY), GAME_DETACHED) << dvnet_last_error();
     EXPECT_EQ(server.finish(), "");
     EXPECT_EQ(resume.at("game"), 7);
     EXPECT_EQ(resume.at("seq"), 3);
+    EXPECT_EQ(resume_again.at("seq"), 4);
     EXPECT_EQ(calls, (std::vector<std::string>{"message one", "message two", "getdir Where?",
-                                               "getdir Where again?", "message three"}));
+                                               "getdir Where again?", "message three", "message afresh"}));
 }
 
 TEST_F(ServerMode, AMalformedMessageEndsPlayWithANetworkError) {
@@ -344,15 +354,18 @@ TEST_F(ServerMode, LoginOutcomesAndPlainTcpAreReported) {
 }
 
 TEST_F(ServerMode, WhatArrivesDuringAPromptIsShownThroughTheSocket) {
+    dvnet_set_plain_tcp(1); // what is written at once arrives in one read
     FakeServer server(
-        server_cert.cert, server_cert.key, {[&](FakePeer &peer) {
-            greet(peer, true);
+        "", "", {[&](FakePeer &peer) {
+            greet(peer, false);
             const json play = expect(peer, "play_game");
             peer.send(event("getdir", 1, {{"id", 1}, {"query", "Where?"}, {"restricted", false}}));
             const json commands = expect(peer, "get_commands");
             // in one write with the reply: only the library knows they are there
             peer.send_bytes(*dvproto::encode_frame(reply(commands, {{"commands", two_commands}})) +
                             *dvproto::encode_frame(message_event(2, "meanwhile")));
+            const json shown = expect(peer, "get_commands"); // asked when "meanwhile" was shown
+            peer.send(reply(shown, {{"commands", two_commands}}));
             peer.send(event("server_cancel", 3));
             expect(peer, "answer");
             peer.send(reply(play, {{"status", GAME_DETACHED}}));
@@ -395,4 +408,44 @@ TEST_F(ServerMode, AQuestionWithdrawnInTheSameBreathIsNeverShown) {
     EXPECT_EQ(dvnet_play_game(3, FM_PLAY), GAME_DETACHED) << dvnet_last_error();
     EXPECT_EQ(calls, std::vector<std::string>{"server_cancel"});
     EXPECT_EQ(server.finish(), "");
+}
+
+TEST_F(ServerMode, TheServersPartingWordsAreKept) {
+    const json parting = {{"t", "error"}, {"message", "Closed after 300 s without a word."}};
+    for (const bool while_asking : {false, true}) {
+        FakeServer server(server_cert.cert, server_cert.key, {[&](FakePeer &peer) {
+                              greet(peer, true);
+                              if (while_asking)
+                                  expect(peer, "list_games");
+                              peer.send(parting);
+                              peer.close();
+                          }});
+        ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
+        if (while_asking) {
+            int count = 0;
+            EXPECT_EQ(dvnet_list_games(0, 0, &count), nullptr);
+        } else {
+            pollfd fd{dvnet_get_socket_fd(), POLLIN, 0};
+            for (int i = 0; i < 50 && dvnet_get_socket_fd() >= 0; i++)
+                if (poll(&fd, 1, 100) > 0)
+                    dvnet_check_socket_fd();
+        }
+        EXPECT_EQ(dvnet_get_socket_fd(), -1) << while_asking;
+        EXPECT_NE(std::string(dvnet_last_error()).find("Closed after 300 s without a word."),
+                  std::string::npos)
+            << while_asking << ": " << dvnet_last_error();
+        dvnet_disconnect();
+        EXPECT_EQ(server.finish(), "");
+    }
+}
+
+TEST_F(ServerMode, AnIpv6AddressIsReachedWithOrWithoutBrackets) {
+    for (const char *host : {"::1", "[::1]"}) {
+        FakeServer server(server_cert.cert, server_cert.key, {[&](FakePeer &peer) { greet(peer, true); }},
+                          "::1");
+        EXPECT_EQ(dvnet_connect(host, server.port(), "aster", "secret", nullptr, 0), AUTH_SUCCESS_NEW)
+            << host << ": " << dvnet_last_error();
+        dvnet_disconnect();
+        EXPECT_EQ(server.finish(), "") << host;
+    }
 }

@@ -33,7 +33,7 @@ std::vector<unsigned char> pending; // read but not yet decoded
 std::deque<int> pushed;
 std::vector<int> watched;
 KeyDecoder decoder;
-int escape_delay_ms = 100;
+int escape_delay_ms = 25; // a lone Escape closes menus and passes --More--: felt on every key
 
 void wake() {
     if (int fd = wake_write.load(); fd >= 0) {

@@ -372,4 +372,13 @@ int column_of(const std::string &line, const std::string &text) {
     return col;
 }
 
+std::string words_of(const std::string &screen_text) {
+    std::string out;
+    std::istringstream in(screen_text);
+    for (std::string word; in >> word;)
+        if (word != "\xe2\x94\x82" && word != "|")
+            out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
 } // namespace testsupport

@@ -4,8 +4,10 @@
 // played into the bare ncurses painter for comparison.
 //
 // Usage: bench-play-driver COLSxROWS STEPS OUTDIR PROGRAM [ARGS...]
-// STEPS has one step a line: a kind ("setup", "turn", "hover"), a space, the bytes to send with
-// \e, \r, \n and \xHH escapes.
+// STEPS has one step a line: a kind ("setup", "turn", "hover", "open", "escape"), a space, the
+// bytes to send with \e, \r, \n and \xHH escapes. Setup, open and escape steps wait up to two
+// seconds for their first byte (a lone Escape is answered only after the key reader's delay);
+// turns and hovers are expected within the settle time.
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -188,8 +190,8 @@ int main(int argc, char **argv) {
         auto sent = clock_type::now();
         if (write(master, steps[i].keys.data(), steps[i].keys.size()) < 0)
             break;
-        burst b = read_until_quiet(master, sent, settle,
-                                   steps[i].kind == "setup" ? std::chrono::seconds(2) : settle);
+        bool prompt = steps[i].kind == "turn" || steps[i].kind == "hover";
+        burst b = read_until_quiet(master, sent, settle, prompt ? settle : std::chrono::seconds(2));
         char name[32];
         std::snprintf(name, sizeof name, "/%03zu.out", i + 1);
         save(outdir + name, b.bytes);

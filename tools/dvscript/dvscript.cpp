@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -31,6 +32,8 @@ int failures = 0;
 dv_dbuf_entry last_map[ROWNO][COLNO];
 int last_ux = 0, last_uy = 0;
 bool saw_screen = false;
+bool watching = false;         // following a game on a server
+bool server_cancelled = false; // the server withdrew the question in hand
 
 constexpr int STATUS_FAILED = 1, STATUS_USAGE = 2;
 
@@ -190,6 +193,21 @@ void cb_level_changed(int mode) {
 }
 void cb_server_cancel() {
     fprintf(trace, "server_cancel\n");
+    server_cancelled = true;
+}
+
+// A spectator whose script has run out sits at its command prompt as a person would, while the
+// game it follows goes on, until the server ends the watch or the connection ends.
+void follow_until_the_server_ends_it() {
+    server_cancelled = false;
+    while (!server_cancelled) {
+        pollfd fd{dvnet_get_socket_fd(), POLLIN, 0};
+        if (fd.fd < 0)
+            break;
+        if (poll(&fd, 1, 1000) > 0)
+            dvnet_check_socket_fd();
+    }
+    fprintf(trace, "  (watch ended)\n");
 }
 
 void cb_update_status(dv_player_info *pi) {
@@ -293,6 +311,11 @@ void cb_request_command(dv_bool debug, dv_bool completed, dv_bool interrupted, v
             fprintf(trace, "\n  !! unused script line '%s'", kind.c_str());
             failures++;
             script.pop_front();
+        }
+        if (script.empty() && watching) {
+            fprintf(trace, " -> waiting\n");
+            follow_until_the_server_ends_it();
+            return;
         }
         if (script.empty()) {
             fprintf(trace, " -> end of script\n");
@@ -777,6 +800,7 @@ int run(const Args &args) {
         return STATUS_FAILED;
     }
     if (!args.connect.empty()) {
+        setvbuf(trace, nullptr, _IOLBF, 0); // a spectator or player cut off still leaves its trace
         const int status = run_remote(args);
         return script.failed() ? STATUS_FAILED : status;
     }
@@ -793,34 +817,49 @@ int run(const Args &args) {
 
 // ---- against a server ----
 
-void print_games(const std::string &which) {
+// A null list is an empty one, unless the server failed to give it: then the run fails.
+bool list_failed(const char *what) {
+    if (!*dvnet_last_error())
+        return false;
+    fprintf(stderr, "dvscript: no %s from the server: %s\n", what, dvnet_last_error());
+    return true;
+}
+
+int print_games(const std::string &which) {
     int count = 0;
     const bool completed = which.find("completed") != std::string::npos;
     dvnet_game *games = dvnet_list_games(completed, which.rfind("all", 0) == 0, &count);
-    fprintf(trace, "list_games %s -> %d\n", which.c_str(), games ? count : -1);
+    if (!games && list_failed("game list"))
+        return STATUS_FAILED;
+    fprintf(trace, "list_games %s -> %d\n", which.c_str(), games ? count : 0);
     for (int i = 0; games && i < count; i++) {
         const dvnet_game &g = games[i];
         fprintf(trace, "  game %d %s %s %s %s %s %s mode=%d \"%s\"\n", g.gameid, log_status_name(g.status),
                 g.i.name, g.i.plrole, g.i.plrace, g.i.plgend, g.i.plalign, g.i.playmode, g.i.game_state);
     }
     std::free(games);
+    return 0;
 }
 
-void print_topten() {
+int print_topten() {
     int count = 0;
     char msg[BUFSZ] = "";
     dv_topten_entry *entries = dvnet_get_topten(&count, msg, nullptr, 10, 2, 0);
-    fprintf(trace, "topten -> %d%s%s\n", entries ? count : -1, *msg ? " " : "", msg);
+    if (!entries && list_failed("score list"))
+        return STATUS_FAILED;
+    fprintf(trace, "topten -> %d%s%s\n", entries ? count : 0, *msg ? " " : "", msg);
     for (int i = 0; entries && i < count; i++) {
         const dv_topten_entry &e = entries[i];
         fprintf(trace, "  score %d %d %s %s %s %s %s \"%s\"\n", e.rank, e.points, e.name, e.plrole, e.plrace,
                 e.plgend, e.plalign, e.death);
     }
     std::free(entries);
+    return 0;
 }
 
 // As the client does: a lost connection is tried again, three times in a row at most.
 int play_remote(int game, dv_followmode fm) {
+    watching = fm == FM_WATCH;
     dv_play_status status;
     for (int tries = 1;; tries++) {
         while ((status = dvnet_play_game(game, fm)) == RESTART_PLAY)
@@ -846,14 +885,10 @@ int play_remote(int game, dv_followmode fm) {
 }
 
 int run_remote_game(const Args &args) {
-    if (args.mode == "--list") {
-        print_games(args.file);
-        return 0;
-    }
-    if (args.mode == "--topten") {
-        print_topten();
-        return 0;
-    }
+    if (args.mode == "--list")
+        return print_games(args.file);
+    if (args.mode == "--topten")
+        return print_topten();
     if (args.mode != "--new") {
         const int game = std::atoi(args.file.c_str());
         return play_remote(game, args.mode == "--watch"    ? FM_WATCH

@@ -2,6 +2,7 @@
 // its own; both read only the square and the options that switch the markers on.
 #include "dvcurses/brandings.h"
 
+#include "dvcurses/tileset.h"
 #include "tilesequence.h"
 
 namespace {
@@ -45,7 +46,7 @@ int low_priority_branding(const dv_dbuf_entry &dbe, const curses_drawing_info &d
 
 high_priority_brandings high_priority_branding(const dv_dbuf_entry &dbe, const curses_drawing_info &d,
                                                const interface_settings &s) {
-    high_priority_brandings b{dvcurses_no_branding, false};
+    high_priority_brandings b{dvcurses_no_branding, false, false};
     if (s.hilite_pet && (dbe.monflags & MONFLAG_TAME))
         b.monster = dvcurses_monbranding_tame;
     else if (s.hilite_pet && (dbe.monflags & MONFLAG_PEACEFUL))
@@ -54,6 +55,7 @@ high_priority_brandings high_priority_branding(const dv_dbuf_entry &dbe, const c
         b.monster = dvcurses_monbranding_detected;
     bool marked_trap = has_trap(dbe, d) && !(d.traps[dbe.trap - 1].traits & SYMTRAIT_NOT_TRAPPED);
     b.trapped = marked_trap || (dbe.branding & BRANDING_TRAPPED);
+    b.concealed_terrain = s.bgbranding && has_object(dbe, d) && (dbe.branding & BRANDING_CONCEALED_TERRAIN);
     return b;
 }
 
@@ -75,4 +77,8 @@ void print_high_priority_brandings(WINDOW *win, dv_dbuf_entry *dbe) {
         print_tile_number(win, branding_tileno(b.monster), subs);
     if (b.trapped)
         print_tile_number(win, branding_tileno(dvcurses_genbranding_trapped), subs);
+    // The tile sequence has no tile for this mark: a text cell shows it underlined, the object
+    // still in sight.
+    if (b.concealed_terrain && tiletable_is_cchar)
+        curcchar = CCHAR_UNDERLINE.set(curcchar, 1);
 }

@@ -120,6 +120,7 @@ struct pending_text {
 pending_text pending;
 
 bool stopmore;
+bool skip_waits; // no "--More--" or "--Tab!--" waits for a key (a replay running on by itself)
 moreforce in_more_io = mf_nomore;
 
 void layout_pending(bool room_for_more, bool entire_last_line, bool even_if_no_space, int msgwidth);
@@ -281,7 +282,7 @@ void mark_window_seen() {
 
 void more_io(bool block_until_tab) {
     in_more_io = block_until_tab ? mf_tab : mf_more;
-    if (block_until_tab || !stopmore) {
+    if (!skip_waits && (block_until_tab || !stopmore)) {
         for (;;) {
             int key = read_more_key(block_until_tab ? krc_moretab : krc_more);
             if (key == KEY_SIGNAL) {
@@ -429,11 +430,11 @@ void resize_prev_messages(gamewin *gw) {
 }
 
 void show_full_history(bool reverse) {
-    ui_flags.msghistory_yskip = 0;
+    set_msghistory_yskip(0);
     if (COLS < COLNO || LINES < ROWNO || chunks.empty())
         return;
     dv_bool saved_zero_time = ui_flags.in_zero_time_command;
-    ui_flags.in_zero_time_command = true;
+    set_zero_time_command(true);
     int old_cursor = dv_curs_set(0);
     gamewin *gw = alloc_gamewin(sizeof(prevmsg_win), true);
     auto *p = new (gw->extra) prevmsg_win{};
@@ -462,7 +463,7 @@ void show_full_history(bool reverse) {
     }
     if (reverse)
         reconstruct_message_history(false);
-    ui_flags.in_zero_time_command = saved_zero_time;
+    set_zero_time_command(saved_zero_time);
     delete_gamewin(gw);
     redraw_game_windows();
     show_msgwin(mf_nomore);
@@ -599,19 +600,53 @@ void discard_message_history(int lines_to_keep) {
         chunks.pop_front();
 }
 
+namespace {
+
+void lay_out_again(const std::vector<whole_message> &messages, int msgwidth) {
+    chunks.clear();
+    for (const whole_message &m : messages) {
+        std::size_t first = chunks.size();
+        pending = {true, m.text, 0, m.channel, m.turn};
+        layout_pending(false, false, true, msgwidth);
+        // Every piece carries the message's state: trimming stops at the first unseen piece.
+        for (std::size_t i = first; i < chunks.size(); i++)
+            chunks[i].seen = m.seen;
+    }
+    clear_pending();
+}
+
+// A rebuild while "--More--" waits: the message being shown, with what of it was still to come,
+// is laid out again as a new wait lays it out, so the marker finds its room at the new width.
+void reconstruct_during_more(int msgwidth) {
+    pending_text waiting = pending;
+    std::string rest = pending_message_text();
+    bool partial = !chunks.empty() && !chunks.back().end_of_message;
+    std::vector<whole_message> messages = collect_messages(chunks);
+    // A wait forced after a whole message shows that message; else the one still pending.
+    bool last_shown = partial || (!waiting.present && !messages.empty() && !messages.back().seen);
+    whole_message shown{rest, waiting.channel, waiting.turn, false};
+    if (last_shown) {
+        shown = messages.back();
+        shown.text += rest;
+        messages.pop_back();
+    }
+    lay_out_again(messages, msgwidth);
+    if (!last_shown && !waiting.present)
+        return;
+    pending = {true, shown.text, 0, shown.channel, shown.turn};
+    layout_pending(true, true, false, msgwidth);
+    if (pending.present)
+        layout_pending(true, false, false, msgwidth);
+}
+
+} // namespace
+
 void reconstruct_message_history_width(bool reverse, int msgwidth) {
     chunkify_pending_message(false, false, true, msgwidth);
     std::vector<whole_message> messages = collect_messages(chunks);
     if (reverse)
         std::reverse(messages.begin(), messages.end());
-    chunks.clear();
-    for (const whole_message &m : messages) {
-        pending = {true, m.text, 0, m.channel, m.turn};
-        layout_pending(false, false, true, msgwidth);
-        if (!chunks.empty())
-            chunks.back().seen = m.seen;
-    }
-    clear_pending();
+    lay_out_again(messages, msgwidth);
 }
 
 void reconstruct_message_history(bool reverse) {
@@ -637,7 +672,7 @@ void show_msgwin_core(moreforce more, WINDOW *win, int winheight, int winwidth, 
     if (!win)
         return;
     wattrset(win, A_NORMAL);
-    werase(win);
+    erase_keeping_mouse(win); // in the history popup the wheel scrolls
     bool is_msgwin = win == msgwin;
     chunk_range range = visible_chunks(winheight, yskip);
     if (range.first < range.last) {
@@ -742,7 +777,7 @@ void fresh_message_line() {
 }
 
 void force_more(bool require_tab) {
-    ui_flags.msghistory_yskip = 0;
+    set_msghistory_yskip(0);
     if (!msgwin) {
         chunkify_pending_message(false, false, true, message_width());
         return;
@@ -753,7 +788,7 @@ void force_more(bool require_tab) {
 }
 
 void curses_print_message(int turn, msg_channel msgc, const char *msg) {
-    ui_flags.msghistory_yskip = 0;
+    set_msghistory_yskip(0);
     if (!msg || !*msg)
         return;
     draw_messages_prekey(true);
@@ -768,8 +803,20 @@ void curses_print_message(int turn, msg_channel msgc, const char *msg) {
 void curses_temp_message(const char *msg) {
     if (!msg || !*msg)
         return;
+    ui_flags.msghistory_yskip = 0; // a prompt scrolled back into the history would be unseen
     draw_messages_prekey(true);
     queue_message(player.moves, msgc_curprompt, msg);
+}
+
+void curses_temp_message_if_room(const char *msg) {
+    if (!msg || !*msg || !msgwin)
+        return;
+    draw_messages_prekey(true);
+    // Beside the unseen text on its line, or on a line of its own once all has been seen.
+    bool beside = !chunks.empty() && static_cast<long>(chunks.back().padded_xright()) + columns_of(msg) <
+                                         message_width() - MORE_ROOM;
+    if (!unseen_in_window() || beside)
+        queue_message(player.moves, msgc_curprompt, msg);
 }
 
 void curses_clear_temp_messages() {
@@ -782,12 +829,12 @@ void curses_clear_temp_messages() {
 void doprev_message() {
     switch (settings.msg_window) {
     case PREVMSG_SINGLE:
-        ui_flags.msghistory_yskip++;
+        set_msghistory_yskip(ui_flags.msghistory_yskip + 1);
         show_msgwin(mf_nomore);
         return;
     case PREVMSG_COMBINATION:
         if (ui_flags.msghistory_yskip <= 1) {
-            ui_flags.msghistory_yskip++;
+            set_msghistory_yskip(ui_flags.msghistory_yskip + 1);
             show_msgwin(mf_nomore);
             return;
         }
@@ -802,7 +849,22 @@ void doprev_message() {
     }
 }
 
+void skip_message_waits(bool skip) {
+    if (skip_waits && !skip) {
+        // What ran by without a wait counts as read: the next key does not stop at it.
+        chunkify_pending_message(false, false, true, message_width());
+        mark_window_seen();
+    }
+    skip_waits = skip;
+}
+
 void redraw_messages_after_rebuild() {
-    reconstruct_message_history(false);
-    draw_messages_postkey();
+    if (in_more_io == mf_nomore) {
+        reconstruct_message_history(false);
+        draw_messages_postkey();
+        return;
+    }
+    // The wait goes on: nothing is seen yet, and the rest still comes after the key.
+    reconstruct_during_more(message_width());
+    redraw_messages();
 }

@@ -5,6 +5,7 @@
 
 #include "dvcurses/messages.h"
 #include "dvcurses/objmenu.h"
+#include "dvcurses/screentext.h"
 #include "dvcurses/status.h"
 #include "dvcurses/windows.h"
 #include "menulist.h"
@@ -14,8 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-dv_objlist inventory, flooritems;
 
 namespace {
 
@@ -35,13 +34,11 @@ void delete_subwindow(WINDOW **win) {
     *win = nullptr;
 }
 
-// A line of the sidebar's own text, cut to its columns on a character boundary.
+// A line of the sidebar's own text, cut visibly at its edge.
 void draw_sidebar_text(int row, const char *text, attr_t attr) {
-    int width = getmaxx(sidebar);
-    size_t len = utf8_cut_length(text, static_cast<size_t>(width));
     wmove(sidebar, row, 0);
     wattron(sidebar, attr);
-    draw_utf8_cells(sidebar, std::string_view(text, len), width);
+    draw_text_or_ellipsis(sidebar, text, getmaxx(sidebar), ui_flags.asciiborders);
     wattroff(sidebar, attr);
 }
 
@@ -82,6 +79,16 @@ void store_list(dv_objlist *stored, int *normals, const dv_objlist *given) {
 }
 
 } // namespace
+
+std::string inventory_heading(int weight, int capacity, int slots, int width) {
+    char full[96], weight_only[64];
+    std::snprintf(full, sizeof full, "Inventory: %d/%dwt (%d/52 slots)", weight, capacity, slots);
+    if (text_columns(full) <= width)
+        return full;
+    // Narrow, the weight is worth more than the slots.
+    std::snprintf(weight_only, sizeof weight_only, "Inventory: %d/%dwt", weight, capacity);
+    return weight_only;
+}
 
 sidebar_shares share_sidebar(int h, int invcount, int floorcount) {
     if (h <= 0)
@@ -130,10 +137,8 @@ void draw_sidebar() {
     if (shares.divider_row >= 0)
         dv_mvwhline(sidebar, shares.divider_row, 0, getmaxx(sidebar));
     if (shares.inventory_rows > 0) {
-        char heading[96];
-        std::snprintf(heading, sizeof heading, "Inventory: %d/%dwt (%d/52 slots)", player.wt, player.wtcap,
-                      player.invslots);
-        draw_sidebar_part(0, shares.inventory_rows, heading, inventory, inventory_normals, &invwin);
+        std::string heading = inventory_heading(player.wt, player.wtcap, player.invslots, getmaxx(sidebar));
+        draw_sidebar_part(0, shares.inventory_rows, heading.c_str(), inventory, inventory_normals, &invwin);
         if (inventory.icount == 0 && shares.inventory_rows > 1)
             draw_sidebar_text(1, "Not carrying anything", A_NORMAL);
     }

@@ -59,9 +59,8 @@ void add_keylist_command(dv_menulist *ml, const dv_cmd_desc *cmd, int id) {
     if (cmd->flags & CMDPROP_INTERNAL)
         return;
     char caption[BUFSZ];
-    std::snprintf(caption, sizeof caption, "%s%.15s\t%.51s\t%.23s",
-                  (cmd->flags & CMDPROP_EXTENDED) ? "#" : "", cmd->name, cmd->desc,
-                  command_key_text(cmd).c_str());
+    std::snprintf(caption, sizeof caption, "%s%.15s\t%.51s\t%s", (cmd->flags & CMDPROP_EXTENDED) ? "#" : "",
+                  cmd->name, cmd->desc, command_key_text(cmd).c_str());
     add_menu_item(ml, id, caption, 0, false);
 }
 
@@ -94,7 +93,7 @@ int pick_on_screen(dv_menulist *ml, const char *title, int how = PICK_ONE) {
 }
 
 // The choice made in the list of all commands, or CURSES_MENU_CANCELLED.
-int keymap_action_all_submenu(dv_bool readonly) {
+int keymap_action_all_submenu(dv_bool readonly, dv_bool include_debug = true) {
     dv_menulist ml;
     init_menulist(&ml);
     add_menu_txt(&ml, "", MI_HEADING);
@@ -105,9 +104,12 @@ int keymap_action_all_submenu(dv_bool readonly) {
     add_keylist_selection(&ml, SELECT_CMD_GAME, ORDER_CMD_NAME, readonly);
     add_menu_txt(&ml, "", MI_HEADING);
     add_keylist_selection(&ml, SELECT_CMD_DIRECTION, ORDER_CMD_NONE, readonly);
-    add_menu_txt(&ml, "", MI_HEADING);
-    add_menu_txt(&ml, "Debug Command\tDescription\tKey", MI_HEADING);
-    add_keylist_selection(&ml, SELECT_CMD_DEBUG, ORDER_CMD_NAME, readonly);
+    // A game outside debug mode cannot use them: its list leaves them out. The editor binds them all.
+    if (include_debug) {
+        add_menu_txt(&ml, "", MI_HEADING);
+        add_menu_txt(&ml, "Debug Command\tDescription\tKey", MI_HEADING);
+        add_keylist_selection(&ml, SELECT_CMD_DEBUG, ORDER_CMD_NAME, readonly);
+    }
     return pick_on_screen(&ml, "Rebind keys: All commands", readonly ? PICK_NONE : PICK_ONE);
 }
 
@@ -530,10 +532,14 @@ int simple_dialog(const char *title, const char *const *desc) {
     return pick_one(&ml, title, PLHINT_ANYWHERE);
 }
 
+void show_key_list(dv_bool include_debug) {
+    keymap_action_all_submenu(true, include_debug);
+    write_keymap();
+}
+
 void show_keymap_menu(dv_bool readonly) {
     if (readonly) {
-        keymap_action_all_submenu(true);
-        write_keymap();
+        show_key_list(true);
         return;
     }
     for (;;) {

@@ -15,6 +15,7 @@
 #include "commandhelpers.h"
 #include "common_options.h"
 #include "durnvale_client.h"
+#include "dvcurses/commandnames.h"
 #include "dvcurses/commandqueue.h"
 #include "dvcurses/dialog.h"
 #include "dvcurses/extrawin.h"
@@ -26,6 +27,8 @@
 #include "dvcurses/settings.h"
 #include "dvcurses/sidebar.h"
 #include "dvcurses/status.h"
+#include "dvcurses/tileset.h"
+#include "dvcurses/whatis.h"
 #include "menulist.h"
 
 namespace {
@@ -73,9 +76,19 @@ bool request_game_exit(dv_exit_types how) {
 
 // ---- dispatch ----
 
+int count_digit(int key) {
+    if (key >= '0' && key <= '9')
+        return key - '0';
+    // A keypad digit counts only where the player made it a count key; otherwise it is the
+    // command that ends the count (a direction, as a rule).
+    if (key >= KEY_KP(0) && key <= KEY_KP(9) && keymap_binding(key) == repeatcount_command)
+        return key - KEY_KP(0);
+    return -1;
+}
+
 int count_after_key(int count, int key) {
-    if (key >= '0' && key <= '9') {
-        int longer = count * 10 + (key - '0');
+    if (int digit = count_digit(key); digit >= 0) {
+        int longer = count * 10 + digit;
         return longer > MAX_COUNT ? count : longer;
     }
     if (key == KEY_BACKSPACE)
@@ -87,7 +100,7 @@ namespace {
 
 void send_command(const char *name, const dv_cmd_arg &arg, bool no_time, void *callbackarg,
                   dv_cmd_callback callback) {
-    ui_flags.in_zero_time_command = no_time;
+    set_zero_time_command(no_time);
     if (mapwin)
         wmove(mapwin, player.y, player.x);
     dv_cmd_and_arg answer{};
@@ -108,7 +121,7 @@ void deliver_queued_command(void *callbackarg, dv_cmd_callback callback) {
 // Count entry. The key that started it is the first key; the key that ends it is returned.
 int enter_count(int key, int *count) {
     for (bool first = true;; first = false) {
-        bool digit = key >= '0' && key <= '9';
+        bool digit = count_digit(key) >= 0;
         bool shortens = key == KEY_BACKSPACE && (first || *count > 0);
         if (!digit && !shortens && !first)
             return key;
@@ -156,7 +169,7 @@ bool read_movement_direction(dv_cmd_desc **cmd, dv_cmd_arg *arg, int first_key) 
 void get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_debug) {
     int saved_repeats = repeats_remaining;
     repeats_remaining = 0;
-    ui_flags.in_zero_time_command = false;
+    set_zero_time_command(false);
     game_exit_requested = false;
     if (next_command_queued()) {
         deliver_queued_command(callbackarg, callback);
@@ -217,7 +230,13 @@ void get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_de
             if (!cmd)
                 continue;
         }
-        ui_flags.msghistory_yskip = 0;
+        // The engine knows its plain symbols only; a text tile set is explained as it is drawn,
+        // however the command was chosen (its key, #whatis, the help menu).
+        if (is_engine_command(cmd, "whatis") && tiletable && tiletable_is_cchar) {
+            explain_symbol();
+            continue;
+        }
+        set_msghistory_yskip(0);
         if (count && (cmd->flags & ARG_LIMIT)) {
             arg.argtype |= ARG_LIMIT;
             arg.limit = count;
@@ -259,7 +278,7 @@ dv_cmd_desc *direction_command(const dv_cmd_desc *cmd) {
     return const_cast<dv_cmd_desc *>(cmd);
 }
 
-dv_cmd_desc *show_help(dv_cmd_arg *arg);
+dv_cmd_desc *show_help(dv_cmd_arg *arg, dv_bool include_debug);
 
 void dostop() {
     curses_msgwin("Process suspension is disabled on this instance.", krc_notification);
@@ -285,7 +304,7 @@ void dotogglepickup() {
 void handle_internal_cmd(dv_cmd_desc **cmd, dv_cmd_arg *arg, dv_bool include_debug) {
     unsigned int id = (*cmd)->flags & CLIENT_CMD_ID_MASK;
     bool keep_history_scroll = false;
-    ui_flags.in_zero_time_command = true;
+    set_zero_time_command(true);
     if (id <= DIR_DOWN) {
         arg->argtype |= ARG_DIRECTION;
         arg->dir = static_cast<dv_direction>(id);
@@ -302,7 +321,7 @@ void handle_internal_cmd(dv_cmd_desc **cmd, dv_cmd_arg *arg, dv_bool include_deb
             *cmd = doextcmd(include_debug);
             break;
         case UICMD_HELP:
-            *cmd = show_help(arg);
+            *cmd = show_help(arg, include_debug);
             break;
         case UICMD_MAINMENU:
             arg->argtype = 0;
@@ -338,9 +357,9 @@ void handle_internal_cmd(dv_cmd_desc **cmd, dv_cmd_arg *arg, dv_bool include_deb
             break;
         }
     }
-    ui_flags.in_zero_time_command = false;
+    set_zero_time_command(false);
     if (!keep_history_scroll)
-        ui_flags.msghistory_yskip = 0;
+        set_msghistory_yskip(0);
 }
 
 void handle_nested_key(int key) {
@@ -348,14 +367,14 @@ void handle_nested_key(int key) {
     if (!cmd)
         return;
     dv_bool saved = ui_flags.in_zero_time_command;
-    ui_flags.in_zero_time_command = true;
+    set_zero_time_command(true);
     if (cmd == find_command("save"))
         if (command_hooks.save_menu)
             command_hooks.save_menu();
     if (keymap_binding(key) == find_command("mainmenu"))
         if (command_hooks.main_menu)
             command_hooks.main_menu(true, false);
-    ui_flags.in_zero_time_command = saved;
+    set_zero_time_command(saved);
 }
 
 // ---- the extended-command prompt ----
@@ -365,6 +384,7 @@ namespace {
 struct extcmd_answer {
     bool list_wanted; // the "?" entry: show the list and ask again
     dv_cmd_desc *cmd;
+    const std::vector<const char *> *offered; // for what a mistyped name could mean
 };
 
 void doextcmd_callback(const char *text, void *arg) {
@@ -384,7 +404,7 @@ void doextcmd_callback(const char *text, void *arg) {
     }
     dv_cmd_desc *cmd = find_command(text);
     if (!cmd || is_client_command(cmd)) {
-        notice(format("%s: unknown extended command.", text));
+        notice(unknown_command_text(text, commands_it_could_mean(text, *answer->offered)));
         return;
     }
     answer->cmd = cmd;
@@ -413,7 +433,7 @@ dv_cmd_desc *doextcmd(dv_bool include_debug) {
     names.push_back("?");
     descs.push_back("get this list of extended commands");
     for (;;) {
-        extcmd_answer answer{true, nullptr};
+        extcmd_answer answer{true, nullptr, &names};
         curses_get_ext_cmd(names.data(), descs.data(), static_cast<int>(names.size()), &answer,
                            doextcmd_callback);
         if (!answer.list_wanted)
@@ -435,7 +455,7 @@ void show_whatdoes() {
 
 namespace {
 
-dv_cmd_desc *show_help(dv_cmd_arg *arg) {
+dv_cmd_desc *show_help(dv_cmd_arg *arg, dv_bool include_debug) {
     arg->argtype = 0;
     dv_menulist ml;
     init_menulist(&ml);
@@ -448,7 +468,7 @@ dv_cmd_desc *show_help(dv_cmd_arg *arg) {
     int choice = pick_one(&ml, "Help topics:", PLHINT_ANYWHERE);
     switch (choice) {
     case 1:
-        show_keymap_menu(true);
+        show_key_list(include_debug);
         return nullptr;
     case 2:
         show_whatdoes();

@@ -18,6 +18,7 @@
 #include "dvcurses/getline.h"
 #include "dvcurses/keymap.h"
 #include "dvcurses/menu.h"
+#include "dvcurses/screentext.h"
 #include "dvcurses/tileset.h"
 #include "dvcurses/userdirs.h"
 #include "dvcurses/windows.h"
@@ -33,10 +34,17 @@ const char *text_or_empty(const char *text) {
     return text ? text : "";
 }
 
-// Appends at most `bytes` of text, cut on a character boundary.
-void append_cut(std::string &out, const char *text, int bytes) {
-    text = text_or_empty(text);
-    out.append(text, utf8_cut_length(text, static_cast<size_t>(std::max(bytes, 0))));
+// Appends text in at most `cells` cells; a cut shows as an ellipsis.
+void append_with_ellipsis(std::string &out, const char *text, int cells) {
+    std::string_view t = text_or_empty(text);
+    if (cells <= 0)
+        return;
+    if (text_columns(t) <= cells) {
+        out += t;
+        return;
+    }
+    out += t.substr(0, fit_columns(t, std::max(cells - 1, 0)));
+    out += ui_flags.asciiborders ? "~" : "\u2026";
 }
 
 std::string cut_line(std::string line) {
@@ -74,6 +82,7 @@ struct option_query {
     std::string text; // a string answer lives here while it is applied
     dv_optvalue value;
     bool have_value = false;
+    std::string refusal; // why a typed answer was refused, shown once the question is gone
 };
 
 void set_bool_or_enum(option_query &q, int value) {
@@ -138,6 +147,8 @@ void ask_text(option_query &q) {
     else
         std::snprintf(query, sizeof query, "New value for %.100s (text)", q.option->name);
     curses_getline(query, &q, getlin_option_callback);
+    if (!q.refusal.empty())
+        curses_msgwin(q.refusal.c_str(), krc_notification);
 }
 
 // Asks for the new value of a working copy; false when the option has no value to ask for here
@@ -395,7 +406,7 @@ const char *const autopickup_help_lines[] = {
     "A newt corpse will not match rule 1, but rule 2 applies, so",
     "it won't be picked up and rule 3 won't be considered.",
     "(Strictly speaking, the \"type is food\" part of these rules is not",
-    "necessary; it's purpose here is to make the example more interesting.)",
+    "necessary; its purpose here is to make the example more interesting.)",
     "",
     "A dagger will not match any of these rules and so it won't",
     "be picked up either.",
@@ -431,12 +442,13 @@ std::string option_line_text(const dv_option_desc *option, int optstyle, int col
     switch (optstyle) {
     case OPTSTYLE_DESC:
     case OPTSTYLE_NAME:
-        append_cut(line, optstyle == OPTSTYLE_DESC ? help : name, cols - 21);
+        // The first column stays one line, so that the values line up beside it.
+        append_with_ellipsis(line, optstyle == OPTSTYLE_DESC ? help : name, cols - 21);
         line += "\t[" + value + "]";
         break;
     default:
-        line = std::string(name) + "\t[" + value + "]\t";
-        append_cut(line, text_or_empty(option->helptxt), cols - 42);
+        // The description is the last column: the menu wraps it to the room it has.
+        line = std::string(name) + "\t[" + value + "]\t" + text_or_empty(option->helptxt);
         break;
     }
     return cut_line(line);
@@ -508,7 +520,9 @@ int menu_add_options(dv_menulist *menu, int listid, dv_option_desc *options, int
 }
 
 bool option_answer_value(const dv_option_desc *option, const char *text, std::string &storage,
-                         dv_optvalue *value) {
+                         dv_optvalue *value, std::string *refusal) {
+    if (refusal)
+        refusal->clear();
     if (!option || !text || ((text[0] == '\033' || text[0] == SERVERCANCEL_CHAR) && text[1] == '\0'))
         return false;
     std::memset(value, 0, sizeof *value);
@@ -522,19 +536,31 @@ bool option_answer_value(const dv_option_desc *option, const char *text, std::st
     char *end = nullptr;
     errno = 0;
     long number = std::strtol(text, &end, 0);
-    if (end == text || errno == ERANGE || number < option->i.min || number > option->i.max)
-        return false;
-    value->i = static_cast<int>(number);
-    return true;
+    bool is_number = end != text;
+    if (is_number && errno != ERANGE && number >= option->i.min && number <= option->i.max) {
+        value->i = static_cast<int>(number);
+        return true;
+    }
+    if (refusal) {
+        char range[64];
+        std::snprintf(range, sizeof range, " (it takes a number from %d to %d).", option->i.min,
+                      option->i.max);
+        std::string shown = text;
+        if (shown.size() > 40)
+            shown = shown.substr(0, 40) + "...";
+        *refusal = "\"" + shown + "\" " + (is_number ? "is out of range" : "is not a number") + " for " +
+                   option->name + range;
+    }
+    return false;
 }
 
 void getlin_option_callback(const char *text, void *arg) {
     auto *q = static_cast<option_query *>(arg);
-    q->have_value = option_answer_value(q->option, text, q->text, &q->value);
+    q->have_value = option_answer_value(q->option, text, q->text, &q->value, &q->refusal);
 }
 
 dv_bool query_new_value(win_menu *mdat, int idx) {
-    dv_menuitem *item = mdat->visitems[idx];
+    dv_menuitem *item = menu_item_of_row(mdat, idx);
     int listid, position;
     const std::string *name = name_of_menu_line(item->id);
     if (!name || !decode_option_menu_id(item->id, &listid, &position))
@@ -549,7 +575,7 @@ dv_bool query_new_value(win_menu *mdat, int idx) {
     }
     // the questions work on a copy: a fresh engine list may be released while they run
     dv_option_desc *copy = dvlib_clone_optlist(source.list);
-    option_query q{&copy[live - source.list], {}, {}, false};
+    option_query q{&copy[live - source.list], {}, {}, false, {}};
     ask_new_value(q, live);
     bool changed = false;
     int old_style = settings.optstyle;

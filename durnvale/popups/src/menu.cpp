@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -154,7 +156,21 @@ void draw_scrollable_frame(gamewin *gw) {
         draw_utf8_cells(gw->win, std::string_view(s->title, len), room);
         wattroff(gw->win, A_UNDERLINE);
     }
-    werase(gw->win2);
+    bind_scroll_wheel(gw->win2);
+    erase_keeping_mouse(gw->win2);
+}
+
+void bind_scroll_wheel(WINDOW *win) {
+    wset_mouse_event(win, MOUSE_WHEEL_UP, KEY_UP, KEY_CODE_YES);
+    wset_mouse_event(win, MOUSE_WHEEL_DOWN, KEY_DOWN, KEY_CODE_YES);
+}
+
+void erase_keeping_mouse(WINDOW *win) {
+    for (int row = 0; row < getmaxy(win); row++) {
+        wmove(win, row, 0);
+        wclrtoeol(win);
+    }
+    wmove(win, 0, 0);
 }
 
 void resize_scrollable_inner(gamewin *gw) {
@@ -353,9 +369,131 @@ void assign_menu_accelerators(dv_objitem *items, int count) {
     assign_letters(items, count);
 }
 
+struct menu_rows {
+    std::vector<dv_menuitem *> items;
+    std::vector<dv_bool *> selected;
+    std::deque<dv_menuitem> shown; // the rows that are not an item as it is
+    std::vector<dv_menuitem *> row_items;
+    std::vector<dv_bool *> row_selected;
+    std::vector<std::size_t> row_item; // the item each row shows
+    std::vector<dv_bool> drawn;
+    dv_bool continued = false; // the mark of a continuation row, which is never chosen
+};
+
+namespace {
+
+constexpr int min_wrap_room = 12;
+
+int item_indent(const dv_menuitem &item) {
+    return 2 * static_cast<int>(std::min(item.level, 60u));
+}
+
+bool shows_prefix(const win_menu *mdat, const dv_menuitem &item) {
+    return mdat->how != PICK_NONE && item.role == MI_NORMAL && item.accel;
+}
+
+void one_row_per_item(win_menu *mdat) {
+    menu_rows *r = mdat->rows;
+    mdat->visitems = r->items.data();
+    mdat->visselected = r->selected.data();
+    mdat->s.linecount = mdat->s.maxlinecount = static_cast<int>(r->items.size());
+}
+
+dv_menuitem row_copy(const dv_menuitem &item, const std::string &caption, bool continuation) {
+    dv_menuitem row = item;
+    std::snprintf(row.caption, sizeof row.caption, "%s", caption.c_str());
+    if (continuation) {
+        row.role = item.role == MI_HEADING ? MI_HEADING : MI_TEXT;
+        row.id = 0;
+        row.accel = row.group_accel = 0;
+    }
+    return row;
+}
+
+void wrap_rows(win_menu *mdat) {
+    menu_rows *r = mdat->rows;
+    r->shown.clear();
+    r->row_items.clear();
+    r->row_selected.clear();
+    r->row_item.clear();
+    for (std::size_t i = 0; i < r->items.size(); i++) {
+        std::vector<std::string> rows = menu_item_rows(mdat, *r->items[i]);
+        r->row_item.insert(r->row_item.end(), rows.size(), i);
+        if (rows.size() == 1) {
+            r->row_items.push_back(r->items[i]);
+            r->row_selected.push_back(r->selected[i]);
+            continue;
+        }
+        for (std::size_t k = 0; k < rows.size(); k++) {
+            r->shown.push_back(row_copy(*r->items[i], rows[k], k > 0));
+            r->row_items.push_back(&r->shown.back());
+            r->row_selected.push_back(k == 0 ? r->selected[i] : &r->continued);
+        }
+    }
+    r->drawn.assign(r->row_items.size(), 0);
+    mdat->visitems = r->row_items.data();
+    mdat->visselected = r->row_selected.data();
+    mdat->drawn_selected = r->drawn.data();
+    mdat->s.linecount = mdat->s.maxlinecount = static_cast<int>(r->row_items.size());
+}
+
+} // namespace
+
+std::vector<std::string> menu_item_rows(const win_menu *mdat, const dv_menuitem &item) {
+    std::string caption(item.caption);
+    int width = mdat->s.innerwidth;
+    if (caption.find('\t') == std::string::npos) {
+        int prefix = shows_prefix(mdat, item) ? 4 : 0;
+        int room = width - item_indent(item) - prefix;
+        if (text_columns(caption) <= room || room < min_wrap_room)
+            return {caption};
+        std::vector<std::string> rows = wrap_to_columns(caption, room);
+        for (std::size_t k = 1; k < rows.size(); k++)
+            rows[k].insert(0, static_cast<std::size_t>(prefix), ' ');
+        return rows;
+    }
+    std::string_view columns[MENU_COLUMNS];
+    int last = split_menu_columns(caption, columns) - 1;
+    int start = mdat->colpos[std::min(last, mdat->maxcol)];
+    if (text_columns(columns[last]) <= width - start)
+        return {caption};
+    // Beneath itself when it has room there, else beneath the second column.
+    int under = width - start >= min_wrap_room ? last : 1;
+    int room = width - mdat->colpos[std::min(under, mdat->maxcol)];
+    if (room < min_wrap_room)
+        return {caption};
+    std::vector<std::string> pieces = wrap_to_columns(columns[last], room);
+    std::string head(caption.substr(0, static_cast<std::size_t>(columns[last].data() - caption.data())));
+    std::vector<std::string> rows;
+    if (under == last) {
+        rows.push_back(head + pieces[0]);
+        pieces.erase(pieces.begin());
+    } else {
+        head.pop_back(); // the tab before the last column
+        rows.push_back(head);
+    }
+    for (const std::string &piece : pieces)
+        rows.push_back(std::string(static_cast<std::size_t>(under), '\t') + piece);
+    return rows;
+}
+
+dv_menuitem *menu_item_of_row(win_menu *mdat, int idx) {
+    menu_rows *r = mdat->rows;
+    if (!r)
+        return mdat->visitems[idx];
+    return r->items[r->row_item[static_cast<std::size_t>(idx)]];
+}
+
 void layout_menu(gamewin *gw) {
     win_menu *mdat = menu_of(gw);
+    if (mdat->rows)
+        one_row_per_item(mdat);
     measure_menu_columns(mdat);
+    layout_scrollable(gw);
+    mdat->colpos[mdat->maxcol + 1] = mdat->s.innerwidth + 1;
+    if (!mdat->rows)
+        return;
+    wrap_rows(mdat);
     layout_scrollable(gw);
     mdat->colpos[mdat->maxcol + 1] = mdat->s.innerwidth + 1;
 }
@@ -364,15 +502,11 @@ void layout_menu(gamewin *gw) {
 
 namespace {
 
-void bind_wheel(WINDOW *win2) {
-    wset_mouse_event(win2, MOUSE_WHEEL_UP, KEY_UP, KEY_CODE_YES);
-    wset_mouse_event(win2, MOUSE_WHEEL_DOWN, KEY_DOWN, KEY_CODE_YES);
-}
-
-// Writes at most the cells left before limit (and before the inner edge); nothing wraps.
+// Writes at most the cells left before limit (and before the inner edge); a text cut there
+// ends in an ellipsis.
 void draw_column(WINDOW *win2, std::string_view text, int limit_cells) {
     int room = getmaxx(win2) - getcurx(win2);
-    draw_utf8_cells(win2, text, std::min(limit_cells, room));
+    draw_text_or_ellipsis(win2, text, std::min(limit_cells, room), ui_flags.asciiborders);
 }
 
 void draw_menu_row(win_menu *mdat, WINDOW *win2, int row) {
@@ -383,9 +517,9 @@ void draw_menu_row(win_menu *mdat, WINDOW *win2, int row) {
 
     if (item->role == MI_HEADING)
         wattron(win2, static_cast<attr_t>(settings.menu_headings));
-    // Blanks across the row first, so the wheel works over all of it and a shorter text than
-    // before leaves nothing behind.
-    bind_wheel(win2);
+    // Blanks across the row first, so the wheel works over all of it (another popup's frame may
+    // have dropped the binding since) and a shorter text than before leaves nothing behind.
+    bind_scroll_wheel(win2);
     wmove(win2, row, 0);
     for (int x = 0; x < width; x++)
         waddch(win2, ' ');
@@ -403,10 +537,14 @@ void draw_menu_row(win_menu *mdat, WINDOW *win2, int row) {
     } else {
         std::string_view columns[MENU_COLUMNS];
         int count = split_menu_columns(caption, columns);
-        draw_column(win2, columns[0], mdat->colpos[1] - mdat->colpos[0] - 1 - indent);
+        // The last column of a row may use the rest of it.
+        auto limit = [&](int c) {
+            return c == count - 1 ? width - mdat->colpos[c] : mdat->colpos[c + 1] - mdat->colpos[c] - 1;
+        };
+        draw_column(win2, columns[0], limit(0) - indent);
         for (int c = 1; c < count && mdat->colpos[c] < width; c++) {
             wmove(win2, row, mdat->colpos[c]);
-            draw_column(win2, columns[c], mdat->colpos[c + 1] - mdat->colpos[c] - 1);
+            draw_column(win2, columns[c], limit(c));
         }
     }
     if (item->role == MI_HEADING)
@@ -602,12 +740,11 @@ void curses_display_menu_core(dv_menulist *ml, const char *title, int how, void 
     std::vector<dv_menuitem> items(ml->items, ml->items + count);
     for (dv_menuitem &item : items)
         item.caption[BUFSZ - 1] = '\0';
-    std::vector<dv_bool> selected(static_cast<size_t>(count), 0), drawn(static_cast<size_t>(count), 0);
-    std::vector<dv_menuitem *> itemptrs(static_cast<size_t>(count));
-    std::vector<dv_bool *> selptrs(static_cast<size_t>(count));
+    std::vector<dv_bool> selected(static_cast<size_t>(count), 0);
+    menu_rows rows;
     for (int i = 0; i < count; i++) {
-        itemptrs[i] = &items[i];
-        selptrs[i] = &selected[i];
+        rows.items.push_back(&items[i]);
+        rows.selected.push_back(&selected[i]);
     }
     int old_cursor = dv_curs_set(0);
 
@@ -618,9 +755,7 @@ void curses_display_menu_core(dv_menulist *ml, const char *title, int how, void 
     mdat->s = {title, count, count, 0,  0,
                0,     0,     0,     x1, y1,
                x2,    y2,    0,     0,  dismissable ? (how == PICK_ONE ? 1 : 2) : 0};
-    mdat->visitems = itemptrs.data();
-    mdat->visselected = selptrs.data();
-    mdat->drawn_selected = drawn.data();
+    mdat->rows = &rows;
     mdat->how = how;
     mdat->changefn = changefn;
     mdat->drawn_offset = -1;
@@ -677,7 +812,7 @@ void curses_display_menu(dv_menulist *ml, const char *title, int how, int placem
         cover_message_window();
     redraw_popup_windows();
     if (placement_hint == PLHINT_URGENT)
-        ui_flags.in_zero_time_command = true;
+        set_zero_time_command(true);
     menu_placement_state state{COLS, ui_flags.sidebarwidth && sidebar ? getmaxx(sidebar) : 0,
                                msgwin ? getmaxy(msgwin) : 0, game_is_running != 0};
     menu_rect r = menu_placement(placement_hint, state);

@@ -66,17 +66,10 @@ std::string weight_suffix(const dv_objitem &item, bool invweight) {
     return " {" + std::to_string(item.weight) + "}";
 }
 
-// Writes the first width bytes of text that end on a character boundary. Text that is not UTF-8
-// is drawn byte by byte with '?' for anything outside ASCII, so a damaged caption still shows.
+// A row stays one line (a click or a letter finds its item by its row): a text too wide ends in
+// an ellipsis. What is not UTF-8 shows as '?', so a damaged caption still shows.
 void draw_cut_text(WINDOW *win, const std::string &text, int width) {
-    size_t len = objlist_row_cut(text, width);
-    if (draw_utf8_cells(win, std::string_view(text.data(), len), width))
-        return;
-    std::string plain = text.substr(0, static_cast<size_t>(std::max(width, 0)));
-    for (char &c : plain)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
-            c = '?';
-    waddnstr(win, plain.c_str(), width);
+    draw_text_or_ellipsis(win, text, width, ui_flags.asciiborders);
 }
 
 attr_t item_attribute(const dv_objitem &item) {
@@ -324,7 +317,8 @@ void objmenu_search_callback(const char *text, void *arg) {
 // ---- drawing ----
 
 void draw_objlist(WINDOW *win, const dv_objlist *objlist, const int *selected, int how) {
-    werase(win);
+    wattrset(win, A_NORMAL);
+    erase_keeping_mouse(win);
     int rows = std::min(getmaxy(win), std::max(objlist->icount, 0));
     for (int row = 0; row < rows; row++)
         draw_objlist_row(win, row, objlist->items[row], selected ? &selected[row] : nullptr, how);

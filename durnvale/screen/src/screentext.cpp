@@ -100,3 +100,42 @@ void draw_text_columns(WINDOW *win, std::string_view text, int maxcols) {
     wide.push_back(L'\0');
     waddnwstr(win, wide.data(), n);
 }
+
+std::vector<std::string> wrap_to_columns(std::string_view text, int width) {
+    width = std::max(width, 1);
+    std::vector<std::string> lines;
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty()) {
+        std::size_t fits = fit_columns(text, width);
+        if (fits >= text.size()) {
+            lines.emplace_back(text);
+            break;
+        }
+        // Break at the last blank that fits; a word longer than the line is cut (never inside a
+        // character, and always at least one).
+        std::size_t blank = text.substr(0, fits + 1).find_last_of(' ');
+        std::size_t end = blank != std::string_view::npos && blank > 0
+                              ? blank
+                              : std::max<std::size_t>(fits, char_at(text, 0).end);
+        std::string_view line = text.substr(0, end);
+        while (!line.empty() && line.back() == ' ')
+            line.remove_suffix(1);
+        lines.emplace_back(line);
+        text.remove_prefix(end);
+        while (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+    }
+    return lines;
+}
+
+void draw_text_or_ellipsis(WINDOW *win, std::string_view text, int maxcols, bool ascii) {
+    if (maxcols <= 0)
+        return;
+    if (text_columns(text) <= maxcols) {
+        draw_text_columns(win, text, maxcols);
+        return;
+    }
+    draw_text_columns(win, text.substr(0, fit_columns(text, maxcols - 1)), maxcols - 1);
+    waddnwstr(win, ascii ? L"~" : L"\u2026", 1);
+}

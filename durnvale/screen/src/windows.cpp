@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "durnvale.h"
 #include "durnvale_client.h"
@@ -18,11 +19,8 @@
 
 interface_flags ui_flags;
 screen_hooks ui_hooks;
-gamewin *firstgw, *lastgw;
 const char ascii_borders[] = "-|----||--+";
-WINDOW *basewin, *msgwin, *mapwin, *statuswin, *extrawin, *sidebar, *loadwin;
-int orig_cursor;
-std::string tileprefix;
+screen_windows open_windows;
 const char quit_chars[] = " \r\n\033";
 
 static_assert(sizeof(gamewin) % alignof(std::max_align_t) == 0, "the kind state follows the record");
@@ -38,15 +36,32 @@ void show_too_small_notice() {
     refresh();
 }
 
+bool screen_too_small() {
+    return LINES < 24 || COLS < 80;
+}
+
 // Until the screen is 80 x 24 or more; 'q', a hang-up or the end of input end the client.
 void wait_for_usable_size() {
-    while (LINES < 24 || COLS < 80) {
+    while (screen_too_small()) {
         show_too_small_notice();
         int key = wgetch(stdscr);
         if (key == 'q' || key == KEY_HANGUP || key == ERR) {
             endwin();
             std::exit(1);
         }
+    }
+}
+
+// The same notice stands in for a running game shrunk below the least it can be played in; no
+// key reaches a command until it has room again. Leaving from here is a hang-up: the game is saved.
+void wait_for_game_size() {
+    while (screen_too_small()) {
+        show_too_small_notice();
+        int key = wgetch(stdscr);
+        if (key == 'q' || key == KEY_HANGUP || key == ERR)
+            hang_up();
+        else if (key == KEY_SIGNAL)
+            ui_flags.queued_server_cancels = 1;
     }
 }
 
@@ -112,7 +127,8 @@ bool prompt_key(int key) {
                                        KEY_DC,     KEY_END,    KEY_PPAGE,   KEY_NPAGE,   KEY_BACKSPACE,
                                        KEY_ESCAPE, KEY_UP,     KEY_DOWN,    KEY_RIGHT,   KEY_LEFT,
                                        KEY_ENTER,  KEY_SIGNAL, KEY_OTHERFD, KEY_UNHOVER, KEY_RESIZE};
-    if ((key >= 0x20 && key <= 0x7e) || key > KEY_MOUSE_BINDINGS)
+    // Printable characters, the Latin-1 ones too ("·" is how a tile set may draw the floor).
+    if ((key >= 0x20 && key <= 0x7e) || (key >= 0xa0 && key <= 0xff) || key > KEY_MOUSE_BINDINGS)
         return true;
     if (ui_hooks.classify_key && ui_hooks.classify_key(key) == 1)
         return true;
@@ -168,6 +184,13 @@ void init_curses_ui(const char *dataprefix) {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C"); // numbers in files read and written the same everywhere
     termweave_set_title("Velmoor");
+    // Without a terminal the screen would be painted into a file or a pipe. (Input that ends is
+    // a hang-up, met once the screen is open.)
+    if (!isatty(STDOUT_FILENO)) {
+        std::fputs("Could not initialise the UI.\n", stderr);
+        std::fputs("velmoor needs a terminal: its standard output is not one.\n", stderr);
+        std::exit(1);
+    }
     if (!initscr()) {
         const char *term = std::getenv("TERM");
         std::fputs("Could not initialise the UI.\n", stderr);
@@ -192,7 +215,6 @@ void init_curses_ui(const char *dataprefix) {
     // The terminal can take a palette only once colours are started.
     setup_palette();
     ui_flags.initialized = true;
-    ui_flags.playmode = MODE_NORMAL;
     basewin = stdscr;
 }
 
@@ -384,8 +406,12 @@ void redraw_popup_windows() {
     }
 }
 
+void keep_loading_window(WINDOW *win) {
+    open_windows.loading = win;
+}
+
 void redraw_game_windows() {
-    delete_window(loadwin);
+    delete_window(open_windows.loading);
     if (!basewin)
         return;
     if (ui_flags.ingame)
@@ -580,6 +606,42 @@ void curses_impossible(const char *msg) {
     ui_hooks.show_notice("You may wish to save and restart the client.");
 }
 
+void note_unreadable_terminal() {
+    ui_flags.done_hup++;
+}
+
+void set_map_hover(int x, int y) {
+    ui_flags.maphoverx = x;
+    ui_flags.maphovery = y;
+}
+
+void note_extrawin_populated(dv_bool populated) {
+    ui_flags.extrawin_populated = populated;
+}
+
+void set_zero_time_command(dv_bool zero_time) {
+    ui_flags.in_zero_time_command = zero_time;
+}
+
+void set_msghistory_yskip(int lines) {
+    ui_flags.msghistory_yskip = lines;
+}
+
+void set_followmodes(dv_followmode current, dv_followmode available) {
+    ui_flags.current_followmode = current;
+    ui_flags.available_followmode = available;
+}
+
+void set_gameload_message(const char *message) {
+    ui_flags.gameload_message = message;
+}
+
+void set_server_account(dv_bool connected, const char *username) {
+    ui_flags.connected_to_server = connected;
+    if (username != ui_flags.username) // the name it has already stays
+        std::snprintf(ui_flags.username, sizeof ui_flags.username, "%s", username ? username : "");
+}
+
 void hang_up() {
     dvnet_exit_game(EXIT_SAVE);
     ui_flags.done_hup++;
@@ -633,6 +695,8 @@ int dv_wgetch(WINDOW *win, keyreq_context context) {
             hang_up();
             return finish_key(KEY_ESCAPE);
         case KEY_RESIZE:
+            if (ui_flags.ingame)
+                wait_for_game_size();
             handle_resize();
             draw_extrawin_hook(context);
             continue;

@@ -3,12 +3,14 @@
 // is ever drawn over the stone or lost below the screen. Texts from the engine or a server are
 // read only within their buffers: they need not be terminated.
 #include "dvcurses/gameover.h"
+#include "dvcurses/replaysteps.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "dvcurses/dialog.h"
+#include "dvcurses/messages.h"
 #include "dvcurses/windows.h"
 #include "menulist.h"
 #include "utf8conv.h"
@@ -211,6 +213,10 @@ std::vector<outrip_page> outrip_pages(int lines, bool stone, int text_lines, int
 
 void curses_outrip(dv_menulist *ml, dv_bool tombstone, const char *plname, int gold, const char *killbuf,
                    int /*end_how*/, int year) {
+    if (replay_steps.catching_up) { // the end of a replay seen again on the way back to it
+        dealloc_menulist(ml);
+        return;
+    }
     outrip_screen s;
     if (tombstone)
         s.rip = tombstone_picture(plname, gold, killbuf, year);
@@ -221,5 +227,8 @@ void curses_outrip(dv_menulist *ml, dv_bool tombstone, const char *plname, int g
         }
         dealloc_menulist(ml);
     }
+    // the last messages of a game (where its record went among them) are read before the end
+    // screen covers the message window
+    draw_messages_precover();
     show_outrip(s);
 }

@@ -14,7 +14,7 @@
 namespace {
 
 void instant_replay() {
-    ui_flags.current_followmode = FM_REPLAY;
+    set_followmodes(FM_REPLAY, ui_flags.available_followmode);
     ui_flags.gameload_message =
         ui_flags.available_followmode == FM_WATCH
             ? "You are now in replay mode.  To return to watching the game live, use the 'save' command."
@@ -67,8 +67,11 @@ dv_cmd_desc *show_mainmenu(dv_bool inside_another_command, dv_bool include_debug
 }
 
 void save_menu() {
-    if (ui_flags.current_followmode != FM_PLAY)
+    // Watching or replaying, there is nothing to save or abandon: the game is only left.
+    if (ui_flags.current_followmode != FM_PLAY) {
         request_game_exit(EXIT_SAVE);
+        return;
+    }
     dv_menulist ml;
     init_menulist(&ml);
     add_menu_item(&ml, 1, "Close the game.", 'y', false);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "durnvale_client.h"
+#include "dvcurses/commandline.h"
 #include "dvcurses/dialog.h"
 #include "dvcurses/getline.h"
 #include "dvcurses/keymap.h"
@@ -154,7 +155,7 @@ bool confirm_password(std::string &password) {
 }
 
 void save_password(const server_info &server) {
-    if (ui_flags.connection_only)
+    if (command_line.connection_only)
         return; // the account of this machine may be shared by everyone who plays here
     if (!keyring_store(server.hostname, server.port, server.username, server.password))
         tell_once_keyring_unavailable();
@@ -283,7 +284,7 @@ bool log_in(server_info &server) {
 // Everything of the server in force: its options, display characters and key bindings. False,
 // disconnected, when the connection went meanwhile.
 bool take_up_server(const server_info &server) {
-    std::snprintf(ui_flags.username, sizeof ui_flags.username, "%s", server.username.c_str());
+    set_server_account(false, server.username.c_str());
     if (!read_dv_config()) {
         dvnet_disconnect();
         notice("The connection to the server was lost.");
@@ -295,7 +296,7 @@ bool take_up_server(const server_info &server) {
         dvnet_disconnect();
         return false;
     }
-    ui_flags.connected_to_server = true;
+    set_server_account(true, server.username.c_str());
     termweave_watch_fd(fd);
     free_displaychars();
     init_displaychars();
@@ -303,7 +304,7 @@ bool take_up_server(const server_info &server) {
     std::snprintf(client_version, sizeof client_version, "Client version: %d.%d.%d", 4, 3, 0);
     std::snprintf(server_version, sizeof server_version, "Server version: %d.%d.%d", dvnet_server_ver.major,
                   dvnet_server_ver.minor, dvnet_server_ver.patchlevel);
-    if (ui_flags.connection_only) {
+    if (command_line.connection_only) {
         read_ui_config();
         read_dv_config();
     }
@@ -386,8 +387,8 @@ void draw_server_start_screen() {
 }
 
 void server_menu_loop(server_info &server) {
-    std::string title = ui_flags.connection_only ? "Logged in as " + server.username + ":"
-                                                 : server.username + " on " + server.hostname + ":";
+    std::string title = command_line.connection_only ? "Logged in as " + server.username + ":"
+                                                     : server.username + " on " + server.hostname + ":";
     while (connection_lives()) {
         draw_server_start_screen();
         ui_hooks.redraw_start_screen = draw_server_start_screen;
@@ -428,10 +429,10 @@ void server_menu_loop(server_info &server) {
 }
 
 void end_connection(const std::vector<server_info> &servers) {
-    if (!ui_flags.connection_only)
+    if (!command_line.connection_only)
         write_server_list(servers);
     termweave_unwatch_fd(dvnet_get_socket_fd());
-    ui_flags.connected_to_server = false;
+    set_server_account(false, ui_flags.username);
     dvnet_disconnect();
     free_keymap();
 }
@@ -442,13 +443,13 @@ void release_server() {
     free_displaychars();
     init_displaychars();
     read_dv_config();
-    if (!ui_flags.connection_only)
-        ui_flags.username[0] = '\0';
+    if (!command_line.connection_only)
+        set_server_account(false, "");
 }
 
 // The server to play on, with its account; false when the user left.
 bool choose_account(std::vector<server_info> &servers, server_info &server) {
-    if (ui_flags.connection_only) {
+    if (command_line.connection_only) {
         server = {"::1", "", "", 0};
         choose_local_transport(server);
         return get_username_password(server);

@@ -27,6 +27,7 @@
 #include "dvcurses/netplay.h"
 #include "dvcurses/options.h"
 #include "dvcurses/playerselect.h"
+#include "dvcurses/replaysteps.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/status.h"
 #include "dvcurses/topten.h"
@@ -35,10 +36,6 @@
 #include "menulist.h"
 
 int welcomed;
-
-std::string cmdline_name;
-int cmdline_role = -1, cmdline_race = -1, cmdline_gend = -1, cmdline_align = -1;
-dv_bool random_player;
 
 namespace {
 
@@ -250,7 +247,7 @@ std::string name_prompt(int role, int race, int gend, int align) {
 bool ask_player_name(const std::string &prompt, std::string &name) {
     for (;;) {
         name_answer answer;
-        curses_getline(prompt.c_str(), &answer, plname_handler);
+        curses_getline_max(prompt.c_str(), PLAYER_NAME_MAX, &answer, plname_handler);
         if (answer.cancelled || ui_flags.done_hup)
             return false;
         if (!answer.name.empty()) {
@@ -308,7 +305,7 @@ void run_new_game(dv_bool net, dv_option_desc *options) {
         value.s = const_cast<char *>(cmdline_name.c_str());
         dvlib_copy_option_value(o.name, value);
     }
-    int mode = ui_flags.playmode != MODE_NORMAL ? ui_flags.playmode : o.mode->value.e;
+    int mode = command_line.playmode != MODE_NORMAL ? command_line.playmode : o.mode->value.e;
     std::string savedir;
     if (!net && !get_gamedir(SAVE_DIR, savedir)) {
         raw_print("Could not find where to put the logfile for a new game.");
@@ -383,6 +380,64 @@ int wait_for_interrupting_key() {
 void send_fixed_command(const char *name, void *callbackarg, dv_cmd_callback callback) {
     dv_cmd_and_arg cmd{};
     cmd.cmd = name;
+    callback(&cmd, callbackarg);
+}
+
+// ---- replays ----
+
+struct replay_answer {
+    void *callbackarg;
+    dv_cmd_callback callback;
+};
+
+void note_replay_answer(const dv_cmd_and_arg *cmd, void *arg) {
+    auto *answer = static_cast<replay_answer *>(arg);
+    if (replay_step_of(cmd->cmd, cmd->arg) != 0) {
+        replay_steps.step = cmd->cmd;
+        replay_steps.step_arg = cmd->arg;
+        replay_steps.step_arg.str = nullptr; // a step carries no text
+    }
+    note_replay_command(cmd->cmd, cmd->arg);
+    answer->callback(cmd, answer->callbackarg);
+}
+
+// The first key of a command in the key table, or "?" when it has none.
+std::string first_key_of(const char *command) {
+    std::string keys = command_key_text(find_command(command));
+    keys = keys.substr(0, keys.find(' '));
+    return keys.empty() ? "?" : keys;
+}
+
+// Without the hint window, the message line tells how to step.
+void show_replay_keys() {
+    if (extrawin || !msgwin || ui_flags.gameload_message) // a notice comes first
+        return;
+    // Short, so that it fits beside most messages.
+    std::string text = "Replay: " + first_key_of("west") + " back, " + first_key_of("east") + " on, " +
+                       first_key_of("save") + " leaves";
+    curses_temp_message_if_room(text.c_str());
+}
+
+void get_replay_command(void *callbackarg, dv_cmd_callback callback, dv_bool debug) {
+    replay_answer answer{callbackarg, callback};
+    show_replay_keys();
+    command_sources.get_command(&answer, note_replay_answer, debug);
+    curses_clear_temp_messages();
+    // The steps of a count run on without waiting at every message.
+    skip_message_waits(repeats_remaining > 0);
+}
+
+// A count in a replay repeats the step itself (a step back too), not the engine's "repeat".
+void send_replay_step(void *callbackarg, dv_cmd_callback callback) {
+    if (replay_steps.step.empty()) {
+        note_replay_command("repeat", {});
+        send_fixed_command("repeat", callbackarg, callback);
+        return;
+    }
+    dv_cmd_and_arg cmd{};
+    cmd.cmd = replay_steps.step.c_str();
+    cmd.arg = replay_steps.step_arg;
+    note_replay_command(cmd.cmd, cmd.arg);
     callback(&cmd, callbackarg);
 }
 
@@ -465,8 +520,12 @@ bool compare_filetime(const gamefile &a, const gamefile &b) {
     return a.path < b.path;
 }
 
-std::vector<std::string> list_gamefiles(const std::string &dir) {
+std::vector<std::string> list_gamefiles(const std::string &dir, std::vector<std::string> *unreadable) {
     std::vector<gamefile> found;
+    auto refuse = [&](const std::string &name) {
+        if (unreadable)
+            unreadable->push_back(name);
+    };
     if (DIR *d = opendir(dir.c_str())) {
         while (const dirent *entry = readdir(d)) {
             std::string name = entry->d_name;
@@ -475,23 +534,47 @@ std::vector<std::string> list_gamefiles(const std::string &dir) {
             std::string path = dir + name;
             struct stat st;
             // only plain files: a pipe or a device would block or lie
-            if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < MIN_GAME_FILE)
+            if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < MIN_GAME_FILE) {
+                refuse(name);
                 continue;
-            int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-            if (fd < 0)
+            }
+            int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (fd < 0) {
+                refuse(name);
                 continue;
+            }
             dv_log_status status = dv_get_savegame_status(fd, nullptr);
             close(fd);
             if (status != LS_INVALID)
                 found.push_back({path, st.st_mtim});
+            else
+                refuse(name);
         }
         closedir(d);
     }
     std::sort(found.begin(), found.end(), compare_filetime);
+    if (unreadable)
+        std::sort(unreadable->begin(), unreadable->end());
     std::vector<std::string> paths;
     for (gamefile &f : found)
         paths.push_back(std::move(f.path));
     return paths;
+}
+
+std::string unreadable_games_text(bool any_game, const std::string &dir,
+                                  const std::vector<std::string> &names) {
+    constexpr std::size_t named_at_most = 5;
+    std::string text = any_game ? "" : "No saved games found. ";
+    if (names.empty())
+        return any_game ? "" : "No saved games found.";
+    text += names.size() == 1 ? "1 game file" : std::to_string(names.size()) + " game files";
+    text += " in " + dir + " could not be read and " +
+            (names.size() == 1 ? "was left as it is: " : "were left as they are: ");
+    for (std::size_t i = 0; i < names.size() && i < named_at_most; i++)
+        text += (i ? ", " : "") + names[i];
+    if (names.size() > named_at_most)
+        text += " and " + std::to_string(names.size() - named_at_most) + " more";
+    return text + ".";
 }
 
 void describe_game(char buf[DESCRIBE_GAME_SIZE], dv_log_status status, const dv_game_info *gi) {
@@ -555,11 +638,13 @@ dv_bool loadgame() {
         raw_print("Could not find or create the save directory.");
         return false;
     }
-    std::vector<save_entry> entries = read_save_entries(list_gamefiles(savedir));
-    if (entries.empty()) {
-        curses_msgwin("No saved games found.", krc_notification);
+    std::vector<std::string> unreadable;
+    std::vector<save_entry> entries = read_save_entries(list_gamefiles(savedir, &unreadable));
+    std::string problem = unreadable_games_text(!entries.empty(), savedir, unreadable);
+    if (!problem.empty())
+        curses_msgwin(problem.c_str(), krc_notification);
+    if (entries.empty())
         return false;
-    }
     int chosen = pick_saved_game(entries);
     if (chosen < 0)
         return false;
@@ -581,19 +666,21 @@ void play_one_game(const std::function<int()> &start, dv_followmode followmode, 
     if (fd >= 0)
         close(fd);
     destroy_game_windows();
-    if (option_hooks.discard_message_history)
-        option_hooks.discard_message_history(0);
+    discard_message_history(0);
     game_ended(status, path, net);
 }
 
 dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
     welcomed = 0;
-    ui_flags.gameload_message = nullptr;
-    ui_flags.available_followmode = ui_flags.current_followmode = followmode;
+    forget_replay_steps();
+    set_gameload_message(nullptr);
+    set_followmodes(followmode, followmode);
     int retries = NETWORK_RETRIES, reconnects = 0;
     dv_play_status status;
     for (;;) {
-        ui_flags.in_zero_time_command = false;
+        set_zero_time_command(false);
+        if (ui_flags.current_followmode == FM_REPLAY)
+            replay_restarted();
         status = dvnet_play_game(fd_or_gameno, ui_flags.current_followmode);
         delete_all_gamewins();
         if (status == ERR_NETWORK_ERROR) {
@@ -614,23 +701,28 @@ dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
                 break;
             }
             if (ui_flags.available_followmode == FM_REPLAY) {
-                ui_flags.gameload_message = "That was the end of the replay.";
+                // The engine can only begin again: the client steps back to the end by itself.
+                set_gameload_message("That was the end of the replay.");
+                forget_repeats();
+                replay_passed_end();
                 continue;
             }
-            ui_flags.current_followmode = ui_flags.available_followmode;
-            ui_flags.gameload_message = ui_flags.current_followmode == FM_PLAY
-                                            ? "The replay has caught up to the current situation of the "
-                                              "game.  You are now playing live."
-                                            : "The replay has caught up to the current situation of the "
-                                              "game.  You are now watching live.";
+            set_followmodes(ui_flags.available_followmode, ui_flags.available_followmode);
+            set_gameload_message(ui_flags.current_followmode == FM_PLAY
+                                     ? "The replay has caught up to the current situation of the "
+                                       "game.  You are now playing live."
+                                     : "The replay has caught up to the current situation of the "
+                                       "game.  You are now watching live.");
             continue;
         }
         if (status == GAME_DETACHED && ui_flags.current_followmode != ui_flags.available_followmode) {
-            ui_flags.current_followmode = ui_flags.available_followmode;
+            set_followmodes(ui_flags.available_followmode, ui_flags.available_followmode);
             continue;
         }
         break;
     }
+    forget_replay_steps();
+    skip_message_waits(false);
     return status;
 }
 
@@ -699,16 +791,34 @@ void curses_request_command(dv_bool debug, dv_bool completed, dv_bool interrupte
         send_fixed_command("welcome", callbackarg, callback);
         return;
     }
-    bool continue_action;
+    bool replaying = ui_flags.current_followmode == FM_REPLAY;
+    if (replaying && replay_steps.catch_up > 0) {
+        replay_steps.catch_up--;
+        replay_steps.catching_up = true;
+        skip_message_waits(true);
+        note_replay_command("repeat", {});
+        send_fixed_command("repeat", callbackarg, callback);
+        return;
+    }
+    replay_steps.catching_up = false;
+    bool continue_action, counted = false;
     if (interrupted) {
         continue_action = false;
     } else if (repeats_remaining) {
-        continue_action = --repeats_remaining != 0;
+        continue_action = counted = take_one_repeat();
     } else {
         continue_action = !completed;
     }
     if (!continue_action) {
-        command_sources.get_command(callbackarg, callback, debug);
+        skip_message_waits(false);
+        if (replaying)
+            get_replay_command(callbackarg, callback, debug);
+        else
+            command_sources.get_command(callbackarg, callback, debug);
+        return;
+    }
+    if (counted && replaying) {
+        send_replay_step(callbackarg, callback);
         return;
     }
     if (settings.animation == ANIM_INSTANT) {

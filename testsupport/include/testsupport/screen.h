@@ -133,5 +133,8 @@ int row_of(const Screen &screen, const std::string &text);
 // Where text starts in a line of the screen, counted in characters (frames are drawn with
 // three-byte line characters), or -1.
 int column_of(const std::string &line, const std::string &text);
+// The words of a screen's text in reading order, one blank between them, with the frames' upright
+// lines ("│" and "|") left out: a text wrapped over several rows of a box reads whole.
+std::string words_of(const std::string &screen_text);
 
 } // namespace testsupport

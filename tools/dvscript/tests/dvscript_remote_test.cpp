@@ -176,6 +176,15 @@ TEST_F(DvscriptRemote, ListsGamesAndScores) {
     EXPECT_EQ(scores.result.status, 0) << scores.result.err;
     EXPECT_TRUE(contains(scores.result.out, "score 1 420 Aster Sco Hum Mal Neu \"killed by a newt\""))
         << scores.result.out;
+
+    const Outcome refused =
+        dvscript({"--user", "aster", "--ca", cert.cert, "--list", "mine"}, [](FakePeer &peer) {
+            greet(peer, true);
+            const json list = expect(peer, "list_games");
+            peer.send({{"t", "error"}, {"id", list.at("id")}, {"message", "Too many requests; slow down."}});
+        });
+    EXPECT_EQ(refused.result.status, 1);
+    EXPECT_TRUE(contains(refused.result.err, "Too many requests; slow down.")) << refused.result.err;
 }
 
 TEST_F(DvscriptRemote, RefusalsEndWithAClearMessageAndStatusOne) {
@@ -211,4 +220,37 @@ TEST_F(DvscriptRemote, RefusalsEndWithAClearMessageAndStatusOne) {
             EXPECT_TRUE(silent) << c.name << ": nothing may be sent to an untrusted server";
         }
     }
+}
+
+TEST_F(DvscriptRemote, ASpectatorFollowsTheGameUntilTheServerEndsTheWatch) {
+    json play;
+    const Outcome run = dvscript({"--user", "bob", "--ca", cert.cert, "--watch", "7"}, [&](FakePeer &peer) {
+        greet(peer, true);
+        play = expect(peer, "play_game");
+        peer.send(ask_command(1));
+        expect(peer, "answer"); // the welcome
+        peer.send(ask_command(2));
+        // the player plays on while the spectator sits at its prompt
+        peer.send({{"t", "batch"},
+                   {"seq", 3},
+                   {"events",
+                    {{{"t", "print_message"},
+                      {"seq", 3},
+                      {"turn", 5},
+                      {"channel", 0},
+                      {"text", "The player moves."}}}}});
+        peer.send({{"t", "server_cancel"}, {"seq", 4}});
+        if (!expect(peer, "answer").at("command").is_null())
+            throw std::runtime_error("a spectator's prompt ended by the server gives no command");
+        peer.send(reply(play, {{"status", 0}}));
+    });
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(run.server_failure, "");
+    EXPECT_EQ(play.at("game"), 7);
+    EXPECT_EQ(play.at("mode"), 1);
+    const std::string &trace = run.result.out;
+    const auto waiting = trace.find("-> waiting"), moved = trace.find("The player moves."),
+               ended = trace.find("(watch ended)"), detached = trace.find("play_game -> GAME_DETACHED");
+    EXPECT_TRUE(waiting < moved && moved < ended && ended < detached && detached != std::string::npos)
+        << trace;
 }

@@ -41,6 +41,8 @@ int low_priority_branding(const dv_dbuf_entry &dbe, const curses_drawing_info &d
 struct high_priority_brandings {
     int monster; // a monster branding or dvcurses_no_branding
     bool trapped;
+    // A staircase or known trap under the object drawn (draw_terrain): a text cell is underlined.
+    bool concealed_terrain;
 };
 high_priority_brandings high_priority_branding(const dv_dbuf_entry &dbe, const curses_drawing_info &d,
                                                const interface_settings &s);

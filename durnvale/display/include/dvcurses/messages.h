@@ -75,3 +75,9 @@ void reconstruct_message_history_width(bool reverse, int msgwidth);
 void doprev_message();
 // Screen windows were rebuilt: the history at the new width, everything visible seen.
 void redraw_messages_after_rebuild();
+// While set, "--More--" and "--Tab!--" pass without a key: the messages go on into the window and
+// the history as they come, and count as seen once it is cleared.
+void skip_message_waits(bool skip);
+// A prompt for the next key, as curses_temp_message, but only where it makes no message wait: it
+// is left out when it does not fit beside text not yet seen.
+void curses_temp_message_if_room(const char *msg);

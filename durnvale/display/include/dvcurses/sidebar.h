@@ -4,9 +4,13 @@
 #pragma once
 
 #include "durnvale_types.h"
+#include "dvcurses/status.h"
+
+#include <string>
 
 // The client's copies of the last lists (empty at first), whether or not a sidebar is shown.
-extern dv_objlist inventory, flooritems;
+inline dv_objlist &inventory = shown_game.inventory;
+inline dv_objlist &flooritems = shown_game.flooritems;
 
 // How the sidebar's usable height is shared: rows for the inventory (from row 0) and for the floor
 // (the last floor_rows rows); divider_row is -1 when no line is drawn.
@@ -14,6 +18,9 @@ struct sidebar_shares {
     int inventory_rows, floor_rows, divider_row;
 };
 sidebar_shares share_sidebar(int height, int inventory_count, int floor_count);
+// The inventory's heading for a sidebar `width` cells wide: weight and slots, or the weight alone
+// where both do not fit (a heading still too wide is cut with an ellipsis when drawn).
+std::string inventory_heading(int weight, int capacity, int slots, int width);
 
 // How many of a list's entries fit in entry_rows rows, and the note for the rest: the number of
 // selectable (MI_NORMAL) entries among the hidden ones, -1 when everything fits. normal_count is

@@ -9,7 +9,9 @@
 #include "tw.h"
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct gamewin;
 
@@ -33,6 +35,7 @@ struct win_scrollable {
 };
 
 struct win_menu;
+struct menu_rows;
 using menu_changefn = dv_bool (*)(win_menu *menu, int idx);
 
 struct win_menu {
@@ -50,6 +53,9 @@ struct win_menu {
     dv_bool done;
     int ended_count; // set when a key ends the menu without a list of selections (-1, -2, a letter)
     int letter_result;
+    // The items and the screen rows laid out for them (a long text takes several rows); null when
+    // visitems are the items themselves, one row each.
+    menu_rows *rows;
 };
 
 // The rectangle a scrollable window is laid out in, and the settings that shape it.
@@ -66,7 +72,13 @@ void layout_scrollable_in(win_scrollable *s, const scroll_bounds &bounds);
 void layout_scrollable(gamewin *gw);
 void initialize_scrollable_windows(gamewin *gw, int starty, int startx);
 void setup_scrollable_win2(WINDOW *win, WINDOW **win2, int innerheight, int innerwidth);
+// Erases both windows and draws the frame; every cell of the inner window then carries the
+// mouse wheel, which content drawn over it keeps.
 void draw_scrollable_frame(gamewin *gw);
+// The wheel scrolls whatever is written into win from now on (as the Up and Down keys).
+void bind_scroll_wheel(WINDOW *win);
+// Blanks every cell of win with the window's current mouse bindings (werase drops them).
+void erase_keeping_mouse(WINDOW *win);
 void resize_scrollable_inner(gamewin *gw);
 void draw_scrollbar(WINDOW *win, const win_scrollable *s);
 void scroll_onscreen(win_scrollable *s, int idx);
@@ -88,6 +100,9 @@ void curses_display_menu_core(dv_menulist *ml, const char *title, int how, void 
                               dv_menu_callback callback, int x1, int y1, int x2, int y2, dv_bool bottom,
                               menu_changefn changefn, dv_bool dismissable);
 void layout_menu(gamewin *gw);
+// The item a row of the menu shows (or carries on); a change to its caption shows after the next
+// layout.
+dv_menuitem *menu_item_of_row(win_menu *mdat, int idx);
 void draw_menu(gamewin *gw);
 void resize_menu(gamewin *gw);
 void menu_search_callback(const char *text, void *mdat);
@@ -106,6 +121,11 @@ void curses_menu_callback(const int *results, int nresults, void *arg);
 
 // Column widths and wanted_width of a menu from its items (before the window layout).
 void measure_menu_columns(win_menu *mdat);
+// The captions of the rows that show one item at the menu's columns and inner width: the item's
+// own row, then rows that carry on a plain text wrapped, or the last column of a tabbed line
+// wrapped beneath itself (beneath the second column when the last has too little room). A column
+// that must stay on one line is cut with an ellipsis when drawn.
+std::vector<std::string> menu_item_rows(const win_menu *mdat, const dv_menuitem &item);
 // Splits a line at its tabs into at most MENU_COLUMNS pieces; the last piece keeps any further
 // tabs. Answers the number of pieces.
 int split_menu_columns(std::string_view line, std::string_view columns[MENU_COLUMNS]);

@@ -30,6 +30,12 @@ std::size_t fit_columns(std::string_view text, int maxcols);
 std::string clean_screen_text(std::string_view text);
 // Writes at most maxcols cells of text at the window's cursor.
 void draw_text_columns(WINDOW *win, std::string_view text, int maxcols);
+// Text broken into lines of at most width cells at its blanks (a longer word is cut); no line
+// starts or ends with a blank.
+std::vector<std::string> wrap_to_columns(std::string_view text, int width);
+// Writes text in at most maxcols cells; a text too long shows its cut as an ellipsis in the last
+// cell ("~" when the screen is drawn in ASCII).
+void draw_text_or_ellipsis(WINDOW *win, std::string_view text, int maxcols, bool ascii);
 
 // Wraps input to lines of at most width cells, breaking at whitespace where a line keeps at
 // least 20 cells; a newline always ends a line. *output receives a new null-terminated array of

@@ -14,8 +14,6 @@ enum menuitems : int {
     EXITGAME = 7
 };
 
-extern const char *override_playdir; // -H, points into the argument vector
-
 void process_args(int argc, char **argv);
 // The start screen: the banner, the engine's lines at the bottom, and above them the lines given
 // (null for none) right-aligned, upper on the fifth row from the bottom and lower on the fourth.
