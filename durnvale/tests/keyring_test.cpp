@@ -97,6 +97,19 @@ TEST_F(RealKeyring, AnOldPasswordMovesIntoTheKeyringAndOutOfTheFile) {
     EXPECT_FALSE(some_file_holds(session->path(), password)) << "the keyring's own file is encrypted";
 }
 
+TEST(NoKeyring, ALockedKeyringSavesNothingAndSaysWhyAtOnce) {
+    KeyringSession locked(false);
+    ASSERT_FALSE(locked.address().empty());
+    setenv("DBUS_SESSION_BUS_ADDRESS", locked.address().c_str(), 1);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(keyring_store("example.org", 0, "alice", "pw"));
+    EXPECT_FALSE(keyring_error().empty());
+    std::string found;
+    EXPECT_FALSE(keyring_lookup("example.org", 0, "alice", found));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "no prompt waited for";
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
 TEST(NoKeyring, WithoutASessionBusNothingIsSavedOrStarted) {
     testsupport::TempDir run;
     unsetenv("DBUS_SESSION_BUS_ADDRESS");

@@ -16,7 +16,9 @@
 // The keyring's own data, the bus address and the daemon's output live here.
 class KeyringSession {
   public:
-    KeyringSession() {
+    // unlocked false: the daemon runs without a login keyring, as a locked or new one is to a
+    // program that cannot prompt.
+    explicit KeyringSession(bool unlocked = true) {
         std::filesystem::create_directories(dir_ / "data");
         std::filesystem::create_directories(dir_ / "run");
         std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all,
@@ -28,10 +30,15 @@ class KeyringSession {
             setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
             setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
             unsetenv("DBUS_SESSION_BUS_ADDRESS");
-            const char *script = "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" >\"$1/address.new\" && "
-                                 "mv \"$1/address.new\" \"$1/address\"; "
-                                 "printf %s keyring-test | gnome-keyring-daemon --foreground --unlock "
-                                 "--components=secrets >\"$1/daemon.log\" 2>&1";
+            const char *script = unlocked
+                                     ? "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" >\"$1/address.new\" && "
+                                       "mv \"$1/address.new\" \"$1/address\"; "
+                                       "printf %s keyring-test | gnome-keyring-daemon --foreground --unlock "
+                                       "--components=secrets >\"$1/daemon.log\" 2>&1"
+                                     : "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" >\"$1/address.new\" && "
+                                       "mv \"$1/address.new\" \"$1/address\"; "
+                                       "gnome-keyring-daemon --foreground --components=secrets "
+                                       ">\"$1/daemon.log\" 2>&1 </dev/null";
             execlp("dbus-run-session", "dbus-run-session", "--", "sh", "-c", script, "sh",
                    dir_.path().c_str(), static_cast<char *>(nullptr));
             _exit(127);

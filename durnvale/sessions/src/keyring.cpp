@@ -33,6 +33,19 @@ const SecretSchema password_schema = {
 std::string last_error;
 bool told = false;
 
+// The keyring library's messages (a prompt it could not show, say) would land on the screen.
+GLogWriterOutput drop_log(GLogLevelFlags, const GLogField *, gsize, gpointer) {
+    return G_LOG_WRITER_HANDLED;
+}
+
+void quiet_glib() {
+    static bool done = false;
+    if (!done) {
+        done = true;
+        g_log_set_writer_func(drop_log, nullptr, nullptr);
+    }
+}
+
 // Takes the reason out of a GError; true when there was none.
 bool succeeded(GError *error) {
     if (!error)
@@ -50,6 +63,7 @@ bool socket_exists(const std::string &path) {
 } // namespace
 
 bool keyring_reachable() {
+    quiet_glib();
     const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (address && *address)
         return true;
