@@ -161,7 +161,7 @@ void press_until(Screen &screen, const std::string &wanted, const std::string &k
     ASSERT_TRUE(screen.wait_for_text(wanted)) << screen.text();
 }
 
-TEST_F(NetgameScreen, AddsAServerMakesTheAccountAndLogsInAgainWithTheKeyringsPassword) {
+TEST_F(NetgameScreen, AddsAServerMakesTheAccountLogsInAgainWithTheKeyringsPasswordAndDeletesIt) {
     SKIP_WITHOUT_TMUX();
     KeyringSession keyring;
     ASSERT_FALSE(keyring.address().empty());
@@ -202,6 +202,20 @@ TEST_F(NetgameScreen, AddsAServerMakesTheAccountAndLogsInAgainWithTheKeyringsPas
     screen->send_keys({"a"});
     ASSERT_NO_FATAL_FAILURE(server_menu_shown(*screen)); // no password asked: the keyring had it
     ASSERT_NO_FATAL_FAILURE(disconnect(*screen));
+
+    screen->send_keys({"c"});
+    ASSERT_TRUE(screen->wait_for_text("Connect to which server?")) << screen->text();
+    screen->send_keys({"#"});
+    ASSERT_TRUE(screen->wait_for_text("Delete which server?")) << screen->text();
+    screen->send_keys({"a"});
+    ASSERT_TRUE(screen->wait_until([](const std::string &s) {
+        return s.find("Connect to which server?") != std::string::npos &&
+               s.find("alice on") == std::string::npos;
+    })) << screen->text();
+    screen->send_keys({"Escape"});
+    ASSERT_TRUE(screen->wait_for_text("c - connect to server")) << screen->text();
+    EXPECT_EQ(testsupport::read_file(user.path() / "servers.conf"), "");
+    EXPECT_FALSE(keyring_lookup("127.0.0.1", server->port(), "alice", saved)) << "nothing left behind";
     screen->send_keys({"q"});
     EXPECT_EQ(screen->wait_for_exit(), 0);
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
