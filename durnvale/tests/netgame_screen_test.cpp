@@ -241,6 +241,14 @@ TEST_F(NetgameScreen, WithoutAKeyringTheWrongPasswordIsAskedAgainAndAChangedOneW
     ASSERT_NO_FATAL_FAILURE(answer(*screen, "New password:", "new-secret"));
     ASSERT_NO_FATAL_FAILURE(answer(*screen, "Confirm password:", "new-secret"));
     ASSERT_TRUE(screen->wait_for_text("Account settings:")) << screen->text();
+    screen->send_keys({"e"});
+    ASSERT_NO_FATAL_FAILURE(answer(*screen, "What email address do you want to use?", "bob@example.org"));
+    ASSERT_TRUE(screen->wait_for_text("Account settings:")) << screen->text();
+    screen->send_keys({"e"});
+    ASSERT_NO_FATAL_FAILURE(answer(*screen, "What email address do you want to use?", ""));
+    ASSERT_TRUE(screen->wait_for_text("Remove current email address?")) << screen->text();
+    screen->send_keys({"y"});
+    ASSERT_TRUE(screen->wait_for_text("Account settings:")) << screen->text();
     screen->send_keys({"x"});
     ASSERT_NO_FATAL_FAILURE(disconnect(*screen));
     EXPECT_EQ(testsupport::read_file(user.path() / "servers.conf"), server_line("bob"));
