@@ -11,6 +11,7 @@
 #include "dvcurses/map.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/rungame.h"
+#include "dvcurses/status.h"
 #include "dvcurses/windows.h"
 #include "menulist.h"
 #include "tw.h"
@@ -120,5 +121,11 @@ bool wait_to_reconnect(int attempt) {
     wrefresh(win);
     napms(attempt == 1 ? 0 : RECONNECT_PAUSE_MS);
     delwin(win);
+    // the game as it stood, so a resumed game that sends only what is new leaves no box behind
+    touchwin(basewin);
+    wnoutrefresh(basewin);
+    mark_mapwin_for_full_refresh();
+    redraw_game_contents();
+    doupdate();
     return true;
 }
