@@ -26,7 +26,7 @@ namespace {
 constexpr std::size_t picture_messages = 40;
 // Besides its count, the resume buffer holds at most this many bytes, so a game's memory on the
 // server stays small whatever its screens weigh.
-constexpr std::size_t recent_bytes_limit = 2 * 1024 * 1024;
+constexpr std::size_t recent_bytes_limit = 256 * 1024;
 
 Frame frame_of(const json &message) {
     std::optional<std::string> frame = dvproto::encode_frame(message);
@@ -42,12 +42,11 @@ json play_status(std::int64_t id, int status) {
 } // namespace
 
 GameHub::GameHub(Server &server, Start start)
-    : server_(server), start_(std::move(start)), socket_(server.io()), grace_(server.io()),
-      lease_(server.io()) {}
+    : server_(server), start_(std::move(start)), socket_(server.io()), grace_(server.io()) {}
 
 GameHub::~GameHub() {
-    if (pid_ > 0)
-        kill(pid_, SIGKILL); // only reached when the server itself is going away
+    if (pid_ > 0 && !ended_)
+        kill(pid_, SIGKILL); // only when the server itself is going away; an ended worker exits alone
 }
 
 bool GameHub::launch(Finished finished) {
@@ -89,8 +88,6 @@ bool GameHub::launch(Finished finished) {
     }
     to_worker(request);
     read_worker();
-    if (live())
-        renew_lease();
     return true;
 }
 
@@ -236,15 +233,18 @@ void GameHub::attach_player(const std::shared_ptr<Session> &session, std::int64_
     grace_.cancel();
     if (last_seq_ == 0)
         return; // nothing happened yet: the stream starts now
-    bool in_buffer = seq > 0 && !recent_.empty() && recent_.front().first <= seq + 1;
-    if (in_buffer) {
-        for (const auto &[s, frame] : recent_)
-            if (s > seq)
-                session->send_frame(frame);
+    bool in_buffer = seq > 0 && seq <= last_seq_ && !recent_.empty() && recent_.front().first <= seq + 1;
+    if (!in_buffer) {
+        send_picture(*session);
+        if (open_question_)
+            session->send(*open_question_);
         return;
     }
-    send_picture(*session);
-    if (open_question_)
+    for (const auto &[s, frame] : recent_)
+        if (s > seq)
+            session->send_frame(frame);
+    // a question the client saw but whose answer was lost with the connection is asked again
+    if (open_question_ && dvproto::event_seq(*open_question_) <= seq)
         session->send(*open_question_);
 }
 
@@ -347,28 +347,12 @@ void GameHub::start_grace() {
     });
 }
 
-void GameHub::renew_lease() {
-    int seconds = server_.config().game_lease_seconds;
-    lease_.expires_after(std::chrono::seconds(std::max(1, seconds / 3)));
-    std::weak_ptr<GameHub> weak = shared_from_this();
-    lease_.async_wait([weak, seconds](const boost::system::error_code &ec) {
-        auto self = weak.lock();
-        if (ec || !self || self->ended_)
-            return;
-        if (!self->server_.storage().renew_lease(self->start_.game, self->server_.holder(), now_seconds(),
-                                                 seconds))
-            return self->stop(); // another server holds it now: this one must not write on
-        self->renew_lease();
-    });
-}
-
 void GameHub::stop() {
     if (stopping_ || ended_)
         return;
     stopping_ = true;
     to_worker(dvproto::make_message(Kind::server_cancel));
     // a worker that does not end on its own in time is ended
-    lease_.cancel();
     grace_.expires_after(std::chrono::seconds(15));
     std::weak_ptr<GameHub> weak = shared_from_this();
     grace_.async_wait([weak](const boost::system::error_code &ec) {
@@ -410,7 +394,6 @@ void GameHub::end(const std::optional<json> &reply) {
         return;
     ended_ = true;
     grace_.cancel();
-    lease_.cancel();
     boost::system::error_code ignored;
     socket_.close(ignored);
     if (!start_.creating && reply && reply->contains("record")) {

@@ -56,6 +56,7 @@ const Named statements[] = {
     {"list_games", sql::list_games},
     {"acquire_lease", sql::acquire_lease},
     {"renew_lease", sql::renew_lease},
+    {"renew_leases", sql::renew_leases},
     {"release_lease", sql::release_lease},
     {"take_over_lease", sql::take_over_lease},
     {"lease_holder", sql::lease_holder},
@@ -162,6 +163,10 @@ class PostgresStorage final : public Storage {
     }
     bool renew_lease(int64_t game, const std::string &holder, int64_t now, int seconds) override {
         return changed_one(run("renew_lease", {game, holder, now, now + seconds}));
+    }
+    int renew_leases(const std::string &holder, int64_t now, int seconds) override {
+        Result r = run("renew_leases", {holder, now, now + seconds});
+        return command_ok(r) ? std::atoi(PQcmdTuples(r.get())) : 0;
     }
     void release_lease(int64_t game, const std::string &holder) override {
         run("release_lease", {game, holder});

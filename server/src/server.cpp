@@ -45,9 +45,10 @@ std::string endpoint_text(const tcp::endpoint &e) {
 
 Server::Server(ServeOptions options)
     : options_(std::move(options)), dir_{options_.dir}, tls_(asio::ssl::context::tls_server),
-      signals_(io_, SIGTERM, SIGINT, SIGHUP), children_(io_, SIGCHLD), ticker_(io_), stop_deadline_(io_),
-      hashing_(std::clamp(std::thread::hardware_concurrency() / 2, 2u, 8u)), account_throttle_(10, 300, 900),
-      address_throttle_(10, 300, 900), holder_(host_name() + ":" + std::to_string(getpid())) {}
+      signals_(io_, SIGTERM, SIGINT, SIGHUP), children_(io_, SIGCHLD), ticker_(io_), lease_timer_(io_),
+      stop_deadline_(io_), hashing_(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u)),
+      account_throttle_(10, 300, 900), address_throttle_(10, 300, 900),
+      holder_(host_name() + ":" + std::to_string(getpid())) {}
 
 Server::~Server() {
     games_.clear();
@@ -81,6 +82,8 @@ int Server::run() {
     if (config_.tls) {
         boost::system::error_code ec;
         SSL_CTX_set_min_proto_version(tls_.native_handle(), TLS1_2_VERSION);
+        // an idle connection gives its record buffers back: a thousand of them cost little
+        SSL_CTX_set_mode(tls_.native_handle(), SSL_MODE_RELEASE_BUFFERS);
         tls_.use_certificate_chain_file((dir_.root / config_.tls_certificate).string(), ec);
         if (!ec)
             tls_.use_private_key_file((dir_.root / config_.tls_key).string(), asio::ssl::context::pem, ec);
@@ -94,6 +97,7 @@ int Server::run() {
     watch_signals();
     watch_children();
     tick();
+    renew_leases();
     io_.run();
     return 0;
 }
@@ -292,6 +296,7 @@ void Server::begin_stop() {
         acceptor->close(ignored);
     signals_.cancel();
     ticker_.cancel();
+    lease_timer_.cancel();
     std::vector<Session *> open(sessions_.begin(), sessions_.end());
     for (Session *s : open)
         s->server_stopping();
@@ -322,6 +327,28 @@ void Server::finish_stop() {
     stop_deadline_.async_wait([this](const boost::system::error_code &ec) {
         if (!ec)
             io_.stop();
+    });
+}
+
+// Every lease of this server in one statement; a game whose lease went to another server (this
+// one was stalled past the expiry) must not write on.
+void Server::renew_leases() {
+    int seconds = config_.game_lease_seconds;
+    lease_timer_.expires_after(std::chrono::seconds(std::max(1, seconds / 3)));
+    lease_timer_.async_wait([this, seconds](const boost::system::error_code &ec) {
+        if (ec)
+            return;
+        int64_t now = now_seconds();
+        int renewed = storage_->renew_leases(holder_, now, seconds);
+        if (renewed < static_cast<int>(games_.size())) {
+            std::vector<std::shared_ptr<GameHub>> lost;
+            for (auto &[id, hub] : games_)
+                if (storage_->lease_holder(id, now) != holder_)
+                    lost.push_back(hub);
+            for (auto &hub : lost)
+                hub->stop();
+        }
+        renew_leases();
     });
 }
 

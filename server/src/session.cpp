@@ -347,7 +347,7 @@ void Session::join_game(const std::shared_ptr<GameHub> &hub, bool spectator) {
 void Session::leave_game() {
     game_.reset();
     spectator_ = false;
-    if (!closed_ && state_ == State::ready)
+    if (!closed_ && !closing_ && state_ == State::ready)
         arm_timer(server_.config().idle_timeout_seconds, "idle");
 }
 

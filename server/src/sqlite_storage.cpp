@@ -101,15 +101,15 @@ class SqliteStorage final : public Storage {
           update_game_(db, sql::update_game), delete_game_(db, sql::delete_game),
           find_game_(db, sql::find_game), list_games_(db, sql::list_games),
           acquire_lease_(db, sql::acquire_lease), renew_lease_(db, sql::renew_lease),
-          release_lease_(db, sql::release_lease), take_over_lease_(db, sql::take_over_lease),
-          lease_holder_(db, sql::lease_holder) {}
+          renew_leases_(db, sql::renew_leases), release_lease_(db, sql::release_lease),
+          take_over_lease_(db, sql::take_over_lease), lease_holder_(db, sql::lease_holder) {}
     ~SqliteStorage() override { sqlite3_close_v2(db_); }
 
     bool prepared() const {
         for (const Statement *s :
              {&create_account_, &find_account_, &set_password_hash_, &set_email_, &options_, &set_option_,
               &create_game_, &update_game_, &delete_game_, &find_game_, &list_games_, &acquire_lease_,
-              &renew_lease_, &release_lease_, &take_over_lease_, &lease_holder_})
+              &renew_lease_, &renew_leases_, &release_lease_, &take_over_lease_, &lease_holder_})
             if (!s->ok())
                 return false;
         return true;
@@ -177,6 +177,9 @@ class SqliteStorage final : public Storage {
     bool renew_lease(int64_t game, const std::string &holder, int64_t now, int seconds) override {
         return renew_lease_.run({game, holder, now, now + seconds}) && sqlite3_changes(db_) == 1;
     }
+    int renew_leases(const std::string &holder, int64_t now, int seconds) override {
+        return renew_leases_.run({holder, now, now + seconds}) ? sqlite3_changes(db_) : 0;
+    }
     void release_lease(int64_t game, const std::string &holder) override {
         release_lease_.run({game, holder});
     }
@@ -194,7 +197,7 @@ class SqliteStorage final : public Storage {
     sqlite3 *db_;
     Statement create_account_, find_account_, set_password_hash_, set_email_, options_, set_option_,
         create_game_, update_game_, delete_game_, find_game_, list_games_, acquire_lease_, renew_lease_,
-        release_lease_, take_over_lease_, lease_holder_;
+        renew_leases_, release_lease_, take_over_lease_, lease_holder_;
 };
 
 } // namespace

@@ -48,6 +48,8 @@ inline constexpr const char *acquire_lease =
     "WHERE id = $1 AND (lease_holder = '' OR lease_holder = $2 OR lease_expiry < $3)";
 inline constexpr const char *renew_lease =
     "UPDATE games SET lease_expiry = $4 WHERE id = $1 AND lease_holder = $2 AND lease_expiry >= $3";
+inline constexpr const char *renew_leases =
+    "UPDATE games SET lease_expiry = $3 WHERE lease_holder = $1 AND lease_expiry >= $2";
 inline constexpr const char *release_lease =
     "UPDATE games SET lease_holder = '', lease_expiry = 0 WHERE id = $1 AND lease_holder = $2";
 inline constexpr const char *take_over_lease =

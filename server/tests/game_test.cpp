@@ -1,6 +1,7 @@
 // Games on a real server: created, played, saved, listed, loaded, finished and scored; watched
 // live; resumed after a cut connection; surviving a killed server; shared by two servers on one
 // PostgreSQL database.
+#include "events.h"
 #include "player.h"
 #include "postgres_fixture.h"
 #include "server_process.h"
@@ -266,9 +267,17 @@ TEST_F(GamesWithAShortGrace, ACutConnectionResumesWithinTheGraceAndLoadsAfterIt)
     ASSERT_TRUE(resumed.start({{"t", "resume"}, {"game", game}, {"seq", seen - 1}}));
     ASSERT_TRUE(resumed.play({}, 10)) << "the open command request comes again";
     ASSERT_TRUE(resumed.open_question);
-    ASSERT_TRUE(resumed.play({"search"}));
-    EXPECT_GT(resumed.picture.turn, turn) << "the same game went on";
-    int resumed_turn = resumed.picture.turn;
+    back->close();
+    // a client that saw the question (its answer lost with the connection) is asked it again
+    back = login("Ivo");
+    Player again(*back);
+    ASSERT_TRUE(again.start({{"t", "resume"}, {"game", game}, {"seq", seen}}));
+    ASSERT_TRUE(again.play({}, 10)) << server->output();
+    ASSERT_TRUE(again.open_question);
+    EXPECT_EQ(dvproto::event_seq(*again.open_question), seen);
+    ASSERT_TRUE(again.play({"search"}));
+    EXPECT_GT(again.picture.turn, turn) << "the same game went on";
+    int resumed_turn = again.picture.turn;
     back->close();
 
     std::this_thread::sleep_for(std::chrono::seconds(5)); // past the grace: the game was closed
@@ -395,6 +404,7 @@ TEST(TwoServers, OnePostgresDatabaseAndOneDataFolder) {
     testsupport::TempDir tmp;
     auto settings = servertest::quick_settings();
     settings["database"] = "\"" + conninfo + "\"";
+    settings["game_lease"] = "5";
     servertest::make_data_dir(tmp / "srv", settings);
     ServerProcess one(tmp / "srv"), two(tmp / "srv");
     ASSERT_TRUE(one.running() && two.running()) << one.output() << two.output();
@@ -412,7 +422,8 @@ TEST(TwoServers, OnePostgresDatabaseAndOneDataFolder) {
     ASSERT_TRUE(first.start({{"t", "play_game"}, {"game", game}, {"mode", 0}}));
     ASSERT_TRUE(first.play(a_few_turns));
     int turn = first.picture.turn;
-    // while it runs on one, the other refuses it
+    // while it runs on one, the other refuses it, also after the lease's first term: it is renewed
+    std::this_thread::sleep_for(std::chrono::seconds(6));
     auto refused = on_two.request({{"t", "play_game"}, {"game", game}, {"mode", 0}});
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->value("message", ""), "That game is being played on another server.");

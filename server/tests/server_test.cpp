@@ -148,6 +148,15 @@ TEST_F(ServerRunning, TenFailuresRefuseTheAccountEvenWithTheRightPassword) {
         << refused->dump();
 }
 
+TEST_F(ServerRunning, TenFailuresFromOneAddressRefuseItsLogins) {
+    ASSERT_EQ(client()->open("Ragna", "right", true)->value("auth", 0), 3);
+    for (int i = 0; i < 10; i++) // guessing names: no account to count them on, but the address
+        EXPECT_EQ(client()->open("Guess" + std::to_string(i), "pw")->value("auth", 0), 1) << i;
+    auto refused = client()->open("Ragna", "right");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->value("t", ""), "error") << refused->dump();
+}
+
 TEST_F(ServerRunning, BrokenFramesAreRefusedAndTheServerServesTheOthers) {
     auto c0 = client();
     ASSERT_TRUE(c0->open("Dov", "pw", true));
@@ -178,6 +187,24 @@ TEST_F(ServerRunning, BrokenFramesAreRefusedAndTheServerServesTheOthers) {
         EXPECT_TRUE(bad->closed_within(5)) << c.what;
     }
     expect_served();
+}
+
+// What the fuzzer once found, sent to a real server as a client's stream (its first byte only
+// chose the harness's mode): the server answers what it can and goes on serving.
+TEST_F(ServerRunning, FuzzFindingsLeaveTheServerServing) {
+    int files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(SERVER_FUZZ_REGRESSIONS)) {
+        std::string bytes = testsupport::read_file(entry.path());
+        if (bytes.empty() || (bytes[0] & 0x80))
+            continue; // a settings file: the config tests read those
+        auto c = client();
+        ASSERT_TRUE(c->send_raw(bytes.substr(1))) << entry.path().filename();
+        while (c->receive(2)) {
+        }
+        files++;
+        expect_served("Finder" + std::to_string(files));
+    }
+    EXPECT_GT(files, 0);
 }
 
 TEST_F(ServerRunning, OutOfOrderAndUnknownMessages) {

@@ -153,6 +153,17 @@ TEST_P(StorageTest, ALeaseHasOneHolderUntilReleasedOrExpired) {
     EXPECT_EQ(db->lease_holder(game, 1054), "server-c");
 }
 
+TEST_P(StorageTest, AllOfAHoldersLeasesRenewInOneGo) {
+    int64_t owner = account("Hedda");
+    int64_t a = db->create_game(owner), b = db->create_game(owner), c = db->create_game(owner);
+    ASSERT_TRUE(db->acquire_lease(a, "me", 100, 30) && db->acquire_lease(b, "me", 100, 30));
+    ASSERT_TRUE(db->acquire_lease(c, "other", 100, 30));
+    EXPECT_EQ(db->renew_leases("me", 120, 30), 2);
+    EXPECT_FALSE(db->acquire_lease(a, "other", 140, 30)) << "renewed until 150";
+    EXPECT_EQ(db->renew_leases("me", 151, 30), 0) << "expired leases are not revived";
+    EXPECT_TRUE(db->acquire_lease(b, "other", 151, 30));
+}
+
 // Two servers racing for one game: exactly one wins each round.
 TEST_P(StorageTest, RacingHoldersNeverBothWin) {
     int64_t owner = account("Fen");

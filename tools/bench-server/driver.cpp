@@ -16,6 +16,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -205,15 +206,21 @@ void play(const Args &a, int port, int index, Totals &t, std::atomic<bool> &go) 
     t.round_trips.insert(t.round_trips.end(), mine.begin(), mine.end());
 }
 
-void watch(const Args &a, int port, int index, int64_t game, Totals &t, Clock::time_point end) {
+// A spectator: logged in and shown the picture before the measured run begins (its argon2id
+// login would otherwise weigh on the first commands), then following the stream to the end.
+void watch(const Args &a, int port, int index, int64_t game, Totals &t, std::atomic<int> &ready,
+           const std::atomic<bool> &done) {
     WireClient c(port, a.ca);
     auto r = c.open("watcher" + std::to_string(index), "bench-password", true);
     Player w(c);
-    if (!r || r->value("auth", 0) != 3 || !w.start({{"t", "play_game"}, {"game", game}, {"mode", 1}})) {
+    bool ok = r && r->value("auth", 0) == 3 && w.start({{"t", "play_game"}, {"game", game}, {"mode", 1}}) &&
+              w.play({}, 30);
+    ready++;
+    if (!ok) {
         t.errors++;
         return;
     }
-    while (Clock::now() < end)
+    while (!done && !w.final)
         w.drain(0.5);
 }
 
@@ -252,11 +259,14 @@ std::vector<double> local_round_trips(int count) {
         std::free(ml->items);
     };
     procs.win_yn_function = [](const char *, const char *, char def) { return def ? def : 'n'; };
-    char scratch[] = "/tmp/bench-server-local-XXXXXX";
-    if (!mkdtemp(scratch))
+    std::string pattern = (std::filesystem::temp_directory_path() / "bench-server-local-XXXXXX").string();
+    std::vector<char> scratch(pattern.begin(), pattern.end());
+    scratch.push_back('\0');
+    if (!mkdtemp(scratch.data()))
         return {};
-    std::string dir = scratch;
-    const char *paths[PREFIX_COUNT] = {scratch, nullptr, scratch, scratch, scratch, scratch};
+    std::string dir = scratch.data();
+    const char *paths[PREFIX_COUNT] = {dir.c_str(), nullptr,     dir.c_str(),
+                                       dir.c_str(), dir.c_str(), dir.c_str()};
     dv_lib_init(&procs, paths);
     std::string file = dir + "/game";
     int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -269,9 +279,8 @@ std::vector<double> local_round_trips(int count) {
     close(fd);
     dv_lib_exit();
     unlink(file.c_str());
-    std::string rm = "rm -rf '" + dir + "'";
-    if (std::system(rm.c_str()) != 0)
-        std::cerr << "could not remove " << dir << "\n";
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
     return times;
 }
 
@@ -315,18 +324,21 @@ int main(int argc, char **argv) {
             break;
     }
     double logins_s = ms_since(logins_start) / 1000.0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Clock::time_point end = Clock::now() + std::chrono::seconds(a.seconds);
     std::vector<std::thread> watchers;
     std::vector<int64_t> first_games;
     {
         std::lock_guard<std::mutex> l(t.lock);
         first_games = t.games;
     }
+    std::atomic<int> watchers_ready = 0;
+    std::atomic<bool> done = false;
     for (int i = 0; i < a.spectators && !first_games.empty(); i++) {
         int64_t game = first_games[static_cast<size_t>(i) % first_games.size()];
-        watchers.emplace_back([&, i, game] { watch(a, port, i, game, t, end); });
+        watchers.emplace_back([&, i, game] { watch(a, port, i, game, t, watchers_ready, done); });
     }
+    for (int i = 0; i < 1200 && watchers_ready < static_cast<int>(watchers.size()); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     Usage during = usage_of(server);
     long worker_pss = 0;
     double worker_cpu_start = 0;
@@ -345,6 +357,7 @@ int main(int argc, char **argv) {
     Usage after = usage_of(server);
     for (auto &th : threads)
         th.join();
+    done = true;
     for (auto &th : watchers)
         th.join();
 

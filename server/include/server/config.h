@@ -22,7 +22,7 @@ struct Config {
     int login_timeout_seconds = 30;
     int idle_timeout_seconds = 900;
     int resume_grace_seconds = 40;
-    int resume_buffer_events = 4096;
+    int resume_buffer_events = 256;
     int spectator_queue_frames = 512;
     int login_failures = 10;
     int login_failure_window_seconds = 300;

@@ -69,7 +69,6 @@ class GameHub : public std::enable_shared_from_this<GameHub> {
     void ask_spectator(Session &session);
     void end(const std::optional<dvproto::json> &reply);
     void start_grace();
-    void renew_lease();
 
     struct Spectator {
         std::weak_ptr<Session> session;
@@ -110,7 +109,6 @@ class GameHub : public std::enable_shared_from_this<GameHub> {
     std::deque<dvproto::json> messages_;
 
     boost::asio::steady_timer grace_;
-    boost::asio::steady_timer lease_;
 };
 
 // The id the hub gives its own play_game or create_game request to the worker.

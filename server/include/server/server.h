@@ -79,6 +79,7 @@ class Server {
     void reload();
     void begin_stop();
     void tick();
+    void renew_leases();
 
     ServeOptions options_;
     DataDir dir_;
@@ -91,7 +92,10 @@ class Server {
     boost::asio::signal_set signals_;
     boost::asio::signal_set children_;
     boost::asio::steady_timer ticker_;
+    boost::asio::steady_timer lease_timer_;
     boost::asio::steady_timer stop_deadline_;
+    // argon2id hashes run here: a quarter of the cores at most, so a wave of logins (each one
+    // memory-hard on purpose) never starves the games being played
     boost::asio::thread_pool hashing_;
     LoginThrottle account_throttle_;
     LoginThrottle address_throttle_;

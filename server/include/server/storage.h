@@ -55,6 +55,8 @@ class Storage {
     // holder, released at the end. Times are seconds since the epoch, given by the caller.
     virtual bool acquire_lease(int64_t game, const std::string &holder, int64_t now, int seconds) = 0;
     virtual bool renew_lease(int64_t game, const std::string &holder, int64_t now, int seconds) = 0;
+    // Renews every lease `holder` still has, in one statement; how many those were.
+    virtual int renew_leases(const std::string &holder, int64_t now, int seconds) = 0;
     virtual void release_lease(int64_t game, const std::string &holder) = 0;
     // Hands the lease from `old_holder` (known to be gone) to `holder`; false when it moved on.
     virtual bool take_over_lease(int64_t game, const std::string &old_holder, const std::string &holder,
