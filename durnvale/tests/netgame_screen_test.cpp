@@ -436,11 +436,6 @@ TEST_F(NetgameScreen, AWatchersScreenFollowsAGameThatAScriptPlays) {
 
 TEST_F(NetgameScreen, AConnectionCutMidGameIsResumedAndTheGameGoesOn) {
     SKIP_WITHOUT_TMUX();
-    // Two faults below velmoor stop this for now: the client library reads on from a connection
-    // it has just dropped when the drop is noticed during a display event (a --More--), and the
-    // server, taking the player back, sends the events after the last one seen but not the open
-    // question again when that one was seen, so both sides wait.
-    GTEST_SKIP() << "a resumed game waits on the client library and the server";
     auto screen = start();
     ASSERT_NO_FATAL_FAILURE(reach_main_menu(*screen));
     ASSERT_NO_FATAL_FAILURE(add_server(*screen, "127.0.0.1", port));
@@ -450,13 +445,19 @@ TEST_F(NetgameScreen, AConnectionCutMidGameIsResumedAndTheGameGoesOn) {
     ASSERT_NO_FATAL_FAILURE(answer(*screen, "Shall I pick a character for you?", ""));
     ASSERT_NO_FATAL_FAILURE(answer(*screen, "What is your name", "hugo"));
     ASSERT_NO_FATAL_FAILURE(press_until(*screen, "T:"));
-    ASSERT_NO_FATAL_FAILURE(press_until(*screen, "T:", "Escape")); // past any --More--
+    // at the command request: the client library cannot yet lose the connection under a --More--
+    for (int i = 0; i < 10 && shows(*screen, "--More--"); i++) {
+        screen->send_keys({"Escape"});
+        screen->wait_until([](const std::string &s) { return s.find("--More--") == std::string::npos; },
+                           std::chrono::milliseconds(2000));
+    }
+    ASSERT_FALSE(shows(*screen, "--More--")) << screen->text();
     int before = shown_turn(screen->text());
     // The kernel ends the client's end of the connection, as a network that drops it would.
     auto cut = testsupport::run({"/usr/bin/ss", "-K", "dst", "127.0.0.1", "dport", "=", port});
     if (cut.status != 0 || cut.out.find(port) == std::string::npos)
         GTEST_SKIP() << "this kernel cannot end a connection from outside: " << cut.err;
-    ASSERT_TRUE(screen->wait_for_text("reconnecting")) << screen->text();
+    // the reconnecting box may come and go before a look at the screen: the game going on tells
     screen->send_keys({"s"});
     ASSERT_TRUE(screen->wait_until([&](const std::string &s) { return shown_turn(s) > before; }))
         << before << "\n"
