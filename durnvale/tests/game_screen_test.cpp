@@ -78,8 +78,8 @@ bool main_menu_shown(const std::string &s) {
 void return_to_main_menu(Screen &screen) {
     for (int i = 0; i < 5; i++) {
         ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-            return main_menu_shown(s) || s.find("not built yet") != std::string::npos ||
-                   s.find("--More--") != std::string::npos || s.find("Top scores:") != std::string::npos;
+            return main_menu_shown(s) || s.find("--More--") != std::string::npos ||
+                   s.find("Top scores:") != std::string::npos;
         })) << screen.text();
         std::string shown = screen.text();
         if (main_menu_shown(shown))

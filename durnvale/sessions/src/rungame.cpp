@@ -24,6 +24,7 @@
 #include "dvcurses/map.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/messages.h"
+#include "dvcurses/netplay.h"
 #include "dvcurses/options.h"
 #include "dvcurses/playerselect.h"
 #include "dvcurses/replaysteps.h"
@@ -674,7 +675,7 @@ dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
     forget_replay_steps();
     set_gameload_message(nullptr);
     set_followmodes(followmode, followmode);
-    int retries = NETWORK_RETRIES;
+    int retries = NETWORK_RETRIES, reconnects = 0;
     dv_play_status status;
     for (;;) {
         set_zero_time_command(false);
@@ -683,11 +684,14 @@ dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
         status = dvnet_play_game(fd_or_gameno, ui_flags.current_followmode);
         delete_all_gamewins();
         if (status == ERR_NETWORK_ERROR) {
-            if (--retries <= 0)
+            // A server keeps the game a while for its player: tried again for as long.
+            bool again = ui_flags.connected_to_server ? wait_to_reconnect(++reconnects) : --retries > 0;
+            if (!again)
                 break;
             continue;
         }
         retries = NETWORK_RETRIES;
+        reconnects = 0;
         if (status == RESTART_PLAY || status == CLIENT_RESTART)
             continue;
         if (status == REPLAY_FINISHED) {
