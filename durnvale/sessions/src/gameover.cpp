@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dvcurses/dialog.h"
+#include "dvcurses/messages.h"
 #include "dvcurses/windows.h"
 #include "menulist.h"
 #include "utf8conv.h"
@@ -226,5 +227,9 @@ void curses_outrip(dv_menulist *ml, dv_bool tombstone, const char *plname, int g
         }
         dealloc_menulist(ml);
     }
+    // The end screen covers the whole screen, message line too: the game's last words (where its
+    // record went) are read first.
+    if (msgwin)
+        draw_messages_precover();
     show_outrip(s);
 }
