@@ -193,6 +193,9 @@ TEST(AutopickupRules, AddedMovedAndDeletedThroughTheEditor) {
     ASSERT_TRUE(screen.wait_for_text("Autopickup rules help:")) << screen.text();
     EXPECT_TRUE(has(screen.text(), "The autopickup rules are only active if autopickup is on."))
         << screen.text();
+    screen.send_keys({">"});
+    ASSERT_TRUE(screen.wait_for_text("purpose here is to make the example")) << screen.text();
+    EXPECT_TRUE(has(screen.text(), "necessary; its purpose here")) << screen.text();
     escape_from(screen, "Autopickup rules help:");
 
     // a rule for corpses, left lying

@@ -403,7 +403,7 @@ const char *const autopickup_help_lines[] = {
     "A newt corpse will not match rule 1, but rule 2 applies, so",
     "it won't be picked up and rule 3 won't be considered.",
     "(Strictly speaking, the \"type is food\" part of these rules is not",
-    "necessary; it's purpose here is to make the example more interesting.)",
+    "necessary; its purpose here is to make the example more interesting.)",
     "",
     "A dagger will not match any of these rules and so it won't",
     "be picked up either.",
