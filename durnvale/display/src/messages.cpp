@@ -539,7 +539,10 @@ void layout_pending(bool room_for_more, bool entire_last_line, bool even_if_no_s
         chunks.back().end_of_message && !measure(text, std::max(limit_for_marker, 0)).whole)
         chunks.pop_back();
 
-    int spare = even_if_no_space ? INT_MAX : spare_lines(message_height());
+    // Text already seen (the history handed over after loading) waits for nobody, as long as it
+    // pushes no unseen text out of the window.
+    bool seen_already = pending.channel == msgc_reminder && !unseen_in_window();
+    int spare = even_if_no_space || seen_already ? INT_MAX : spare_lines(message_height());
     while (pending.present) {
         text = std::string_view(pending.text).substr(pending.pos);
         bool forced_line = !text.empty() && text[0] == '\n';
