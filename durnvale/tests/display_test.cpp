@@ -30,7 +30,9 @@ TEST(Format, ClientWordingFillsTheFirstPlaceholders) {
         {true, false, "%s:%d", 1, 3, "AC:3"},
         {false, false, "a %sbow", 0, 0, "a bow"},
         {false, true, "a %sbow", 0, 0, "a uncursed bow"},
-        {false, true, "%s and %s, %d%% %d", 0, 5, "uncursed  and %s, 5%% %d"},
+        {false, true, "%s and %s, %d%% %d", 0, 5, "uncursed  and %s, 5% %d"},
+        {false, false, "100%%s done, %s", 2, 'a', "100%s done, a"}, // a doubled percent is one
+        {false, false, "%%%d%%", 1, 4, "%6%"},
         {false, false, "%n%x%", 0, 1, "%n%x%"}, // never read as a format
         {false, false, "press %s", 2, 'a', "press a"},
     };

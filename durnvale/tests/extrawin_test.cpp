@@ -80,6 +80,7 @@ class HintPicture : public ::testing::Test {
     void SetUp() override {
         saved_settings_ = settings;
         saved_hooks_ = hint_hooks;
+        saved_key_to_dir_ = ui_hooks.key_to_dir;
         settings.alt_is_esc = false;
         FakeWorld::bound.clear();
         FakeWorld::directions.clear();
@@ -93,15 +94,16 @@ class HintPicture : public ::testing::Test {
         FakeWorld::have_status = true;
         FakeWorld::description = {};
         FakeWorld::binding_calls = FakeWorld::describe_calls = 0;
-        hint_hooks = {FakeWorld::binding,        FakeWorld::key_to_dir,    FakeWorld::player,
-                      FakeWorld::branding_is_at, FakeWorld::monflag_is_at, FakeWorld::apikey_is_at,
-                      FakeWorld::describe};
+        hint_hooks = {FakeWorld::binding,       FakeWorld::player,       FakeWorld::branding_is_at,
+                      FakeWorld::monflag_is_at, FakeWorld::apikey_is_at, FakeWorld::describe};
+        ui_hooks.key_to_dir = FakeWorld::key_to_dir;
         note_keytable_changed();
         note_map_changed();
     }
     void TearDown() override {
         settings = saved_settings_;
         hint_hooks = saved_hooks_;
+        ui_hooks.key_to_dir = saved_key_to_dir_;
         note_keytable_changed();
         note_map_changed();
     }
@@ -126,6 +128,7 @@ class HintPicture : public ::testing::Test {
 
     interface_settings saved_settings_;
     hint_sources saved_hooks_;
+    decltype(screen_hooks::key_to_dir) saved_key_to_dir_ = nullptr;
 };
 
 TEST(HintKeys, ClassesOfKeys) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
@@ -154,13 +156,14 @@ TEST(LocalGames, MadeThroughTheMenusSavedLoadedAndQuit) {
     screen.send_keys({"l"});
     ASSERT_TRUE(screen.wait_for_text("You are a lawful female human Sellsword. What is your name [max 31"))
         << screen.text();
-    screen.send_text(std::string(32, 'x'));
-    screen.send_keys({"Enter"});
-    ASSERT_TRUE(screen.wait_for_text("That name is too long.")) << screen.text();
-    screen.send_keys({"Enter"});
-    ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-        return s.find("What is your name") != std::string::npos && s.find("too long") == std::string::npos;
-    })) << screen.text();
+    // the name stops taking characters at its limit
+    screen.send_text(std::string(32, 'x') + "yz");
+    ASSERT_TRUE(screen.wait_for_text(std::string(31, 'x'))) << screen.text();
+    EXPECT_EQ(screen.text().find(std::string(32, 'x')), std::string::npos) << screen.text();
+    EXPECT_EQ(screen.text().find("xy"), std::string::npos) << screen.text();
+    screen.send_keys(std::vector<std::string>(31, "BSpace"));
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) { return s.find("xx") == std::string::npos; }))
+        << screen.text();
     EXPECT_TRUE(files_in(save_folder(screen)).empty());
     screen.send_text("Ann/.");
     screen.send_keys({"Enter"});
@@ -193,6 +196,18 @@ TEST(LocalGames, MadeThroughTheMenusSavedLoadedAndQuit) {
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_for_text("Really quit?")) << screen.text();
     screen.send_keys({"y"});
+    // where the game's record went is read to its end before the end screen covers the messages
+    bool read_to_the_end = false;
+    for (int i = 0; i < 4 && !read_to_the_end; i++) {
+        ASSERT_TRUE(screen.wait_for_text("--More--")) << screen.text();
+        std::string shown = screen.text();
+        read_to_the_end = shown.find(".txt.") != std::string::npos;
+        if (read_to_the_end || shown.find("Dlvl:") == std::string::npos) // the end screen is up
+            break;
+        screen.send_keys({"Enter"});
+        ASSERT_TRUE(screen.wait_until([&](const std::string &s) { return s != shown; })) << screen.text();
+    }
+    EXPECT_TRUE(read_to_the_end) << screen.text();
     return_to_main_menu(screen);
     // the finished game went to the log folder under its own name
     EXPECT_TRUE(files_in(save_folder(screen)).empty());
@@ -340,6 +355,27 @@ TEST(LocalGames, TheLoadMenuListsNewestFirstAndAGoneFileIsReported) {
     ASSERT_TRUE(screen.wait_for_text("Error: Could not find the save file.")) << screen.text();
     screen.send_keys({"Enter"});
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+TEST(LocalGames, TheLoadMenuNamesTheFilesItCouldNotReadAndLeavesThem) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen({velmoor(), "-X", "-@"});
+    reach_main_menu(screen);
+    fs::create_directories(save_folder(screen));
+    const std::string junk(300, 'j');
+    testsupport::write_file(save_folder(screen) / "junk.dvgame", junk);
+    ASSERT_EQ(mkfifo((save_folder(screen) / "pipe.dvgame").c_str(), 0600), 0);
+    screen.send_keys({"l"});
+    ASSERT_TRUE(screen.wait_for_text("could not be read")) << screen.text();
+    std::string said = screen.text();
+    EXPECT_NE(said.find("No saved games found. 2 game files in"), std::string::npos) << said;
+    EXPECT_NE(said.find("junk.dvgame, pipe.dvgame."), std::string::npos) << said;
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    EXPECT_EQ(testsupport::read_file(save_folder(screen) / "junk.dvgame"), junk);
+    EXPECT_TRUE(fs::is_fifo(save_folder(screen) / "pipe.dvgame"));
     screen.send_keys({"q"});
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }

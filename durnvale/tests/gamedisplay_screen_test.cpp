@@ -39,6 +39,38 @@ bool history_closed_by_escape(Screen &screen) {
         [](const std::string &s) { return s.find("Previous messages") == std::string::npos; });
 }
 
+// A popup of the game waits at a --More-- for the message line before it opens; a resize there
+// places the popup once, at the new size (the sanitizer build reports a window made twice as a
+// leak when the driver ends).
+TEST(MessageScreen, AResizeAtTheMoreBeforeAPopupPlacesItOnce) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        std::string step, typed, answer;
+    } cases[] = {
+        {"notice:A notice in a game.", "", " notice 13"},
+        {"getline:What do you want to name it?", "ok", " line [ok]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        Screen screen(
+            driver({"msgheight=1", healthy, "msg:64:You hear the footsteps of a guard on patrol.", c.step}));
+        ASSERT_TRUE(screen.wait_for_text("--More--")) << screen.text();
+        screen.resize(100, 30);
+        // Placing the popup at the new size asks for the --More-- again, inside the first one; the
+        // letters typed at a --More-- go nowhere.
+        for (int i = 0; i < 4 && !shown(screen, "result: done"); i++) {
+            if (!c.typed.empty())
+                screen.send_text(c.typed);
+            screen.send_keys({"Enter"});
+            screen.wait_for_text("result: done", std::chrono::milliseconds(1500));
+        }
+        ASSERT_TRUE(screen.wait_for_text("result: done " + c.answer)) << screen.text();
+        EXPECT_EQ(screen.lines().size(), 30u) << screen.text();
+        screen.send_keys({"Enter"});
+        EXPECT_EQ(screen.wait_for_exit(), 0);
+    }
+}
+
 TEST(MessageScreen, ShortMessagesShareALineLongOnesWaitAtMore) {
     SKIP_WITHOUT_TMUX();
     const std::string long_text =

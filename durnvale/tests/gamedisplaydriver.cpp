@@ -10,8 +10,12 @@
 //                       items=Word/Word, plname, ...)
 //   key                 a command read: the screen waits for a key; ^P is the history command
 //                       (read again), anything else goes on
+//   notice:TEXT         a notice box, as the game's own popups open; the answer is remembered
+//   getline:TEXT        a line-input question; the answer is remembered
 // After the last step the screen shows "result: done" (and the keys read) until a key.
 #include "datadir.h"
+#include "dvcurses/dialog.h"
+#include "dvcurses/getline.h"
 #include "dvcurses/hooks.h"
 #include "dvcurses/main.h"
 #include "dvcurses/messages.h"
@@ -137,6 +141,14 @@ void run_step(const std::string &step) {
         status_step(step.substr(7));
     } else if (step == "key") {
         key_step();
+    } else if (step.rfind("notice:", 0) == 0) {
+        std::string text = unescape(step.substr(7));
+        keys_read += " notice " + std::to_string(curses_msgwin(text.c_str(), krc_notification));
+    } else if (step.rfind("getline:", 0) == 0) {
+        std::string text = unescape(step.substr(8));
+        curses_getline(text.c_str(), &keys_read, [](const char *answer, void *arg) {
+            *static_cast<std::string *>(arg) += std::string(" line [") + answer + "]";
+        });
     }
 }
 

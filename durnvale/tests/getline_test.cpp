@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -91,6 +92,48 @@ TEST(LineInput, GrowsTo254CharactersAndRefusesMore) {
     EXPECT_GT(line.gl.buf_alloclen, 254u);
     EXPECT_EQ(line.type({KEY_DC, 'c'}), GETLINE_CONTINUE);
     EXPECT_EQ(line.text(), "c" + std::string(253, 'a'));
+}
+
+// "Jürgen was hére" typed in a UTF-8 locale: whole characters, stored as UTF-8.
+TEST(LineInput, EveryPrintableCharacterOfAUtf8LocaleWhole) {
+    const std::string u = "\xc3\xbc", e = "\xc3\xa9"; // ü and é
+    std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    struct Case {
+        const char *what;
+        std::vector<int> keys;
+        std::string text;
+        int pos;
+    };
+    const Case cases[] = {
+        {"a name with accents",
+         keys_of("J") + std::vector<int>{0xfc} + keys_of("rgen was h") + std::vector<int>{0xe9} +
+             keys_of("re"),
+         "J" + u + "rgen was h" + e + "re", 17},
+        {"left steps over a whole character", std::vector<int>{'a', 0xe9, KEY_LEFT, 'x'}, "ax" + e, 2},
+        {"right too", std::vector<int>{0xe9, 'a', KEY_HOME, KEY_RIGHT, 'x'}, e + "xa", 3},
+        {"backspace takes the whole character", std::vector<int>{'a', 0xfc, KEY_BACKSPACE}, "a", 1},
+        {"delete too", std::vector<int>{0xfc, 'b', KEY_HOME, KEY_DC}, "b", 0},
+        {"no control characters of the upper half", std::vector<int>{0x85, 0x9b, 0xa0, 'z'}, "\xc2\xa0z", 3},
+    };
+    for (const Case &c : cases) {
+        Line line;
+        line.type(c.keys);
+        EXPECT_EQ(line.text(), c.text) << c.what;
+        EXPECT_EQ(line.gl.pos, c.pos) << c.what;
+    }
+    // The limit counts bytes, and a character that would not fit whole is refused.
+    Line limited;
+    limited.gl.max_len = 3;
+    EXPECT_EQ(limited.type({0xe9, 0xe9}), GETLINE_REFUSED);
+    EXPECT_EQ(limited.type({'a'}), GETLINE_CONTINUE);
+    EXPECT_EQ(limited.text(), e + "a");
+    // The field scrolls by characters: 80 of two bytes each, 75 cells wide.
+    Line wide;
+    for (int i = 0; i < 80; i++)
+        wide.type({0xe9});
+    EXPECT_EQ(getline_scroll(&wide.gl, 75), 10) << "five characters, ten bytes";
+    std::setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(LineInput, BufferGrowth) {

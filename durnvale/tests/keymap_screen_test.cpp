@@ -97,8 +97,9 @@ TEST(KeymapScreen, ADamagedFileIsReportedAndRepairedOnSave) {
     SKIP_WITHOUT_TMUX();
     testsupport::TempDir user;
     write_user_files(user);
-    // A key past the last bindable code is damage, not a line to skip.
-    testsupport::write_file(user / "keymap.conf", "78 elsewhere_cmd\nEXT elsewhere_cmd\n3e00 north\n");
+    // A key field that is no number is damage; a code past the last bindable one is only skipped.
+    const std::string damaged = "78 elsewhere_cmd\nEXT elsewhere_cmd\n4000 north\nzz north\n";
+    testsupport::write_file(user / "keymap.conf", damaged);
     {
         Screen screen = game(user);
         ASSERT_TRUE(screen.wait_for_text("Bad/damaged keymap.conf. Reverting to defaults.")) << screen.text();
@@ -112,10 +113,14 @@ TEST(KeymapScreen, ADamagedFileIsReportedAndRepairedOnSave) {
         ASSERT_TRUE(screen.wait_for_text("Bad/damaged keymap.conf")) << screen.text();
         screen.send_keys({"Space"});
         ASSERT_TRUE(screen.wait_for_text("Keymap")) << screen.text();
+        screen.send_keys({"Escape"});
+        ASSERT_TRUE(screen.wait_for_text("it is kept as")) << screen.text();
         close_editor(screen);
     }
+    EXPECT_EQ(testsupport::read_file(user / "keymap.conf.bad"), damaged) << "the user's file is kept aside";
     std::string repaired = testsupport::read_file(user / "keymap.conf");
-    EXPECT_EQ(repaired.find("3e00"), std::string::npos) << repaired;
+    EXPECT_EQ(repaired.find("zz"), std::string::npos) << repaired;
+    EXPECT_EQ(repaired.find("4000"), std::string::npos) << repaired;
     EXPECT_NE(repaired.find("\n6b north\n"), std::string::npos) << repaired;
     EXPECT_NE(repaired.find("\n78 elsewhere_cmd\n"), std::string::npos)
         << "a binding this engine lacks stays";

@@ -1,5 +1,6 @@
 // The key table and the dispatcher without a screen: the default bindings over the engine's real
 // command list, directions and variants, and get_command driven by a script of keys.
+#include "dvcurses/commandnames.h"
 #include "dvcurses/keymap.h"
 #include "dvcurses/main.h"
 #include "dvcurses/map.h"
@@ -23,6 +24,32 @@ constexpr int ctrl(char c) {
 
 int square_code(int first, int x, int y) {
     return first + y * COLNO + x;
+}
+
+TEST(ExtendedCommandNames, AMistypedNameNamesWhatItCouldMean) {
+    const std::vector<const char *> offered = {"pray", "pickup", "pay", "kick", "travel", "wizmap", "?"};
+    using names = std::vector<std::string>;
+    struct Case {
+        const char *typed;
+        names candidates;
+        std::string notice;
+    } cases[] = {
+        {"p", {"pray", "pickup", "pay"}, "p could mean pray, pickup or pay."},
+        {"PI", {"pickup"}, "PI could mean pickup."},
+        {"ick", {"pickup", "kick"}, "ick could mean pickup or kick."}, // held within the names
+        {"pary", {"pray", "pay"}, "pary could mean pray or pay."},     // swapped, or one too many
+        {"travle", {"travel"}, "travle could mean travel."},
+        {"xyzzy", {}, "xyzzy: unknown extended command."},
+        {"?x", {}, "?x: unknown extended command."},
+        {"", {}, ": unknown extended command."},
+    };
+    for (const Case &c : cases) {
+        names found = commands_it_could_mean(c.typed, offered);
+        EXPECT_EQ(found, c.candidates) << c.typed;
+        EXPECT_EQ(unknown_command_text(c.typed, found), c.notice) << c.typed;
+    }
+    std::vector<const char *> many(20, "same");
+    EXPECT_EQ(commands_it_could_mean("s", many).size(), 6u);
 }
 
 const char *bound_name(int key) {
@@ -277,7 +304,7 @@ class Dispatch : public KeyTable {
     }
     void TearDown() override {
         keymap_io = screen_dispatch_io;
-        ui_flags.playmode = MODE_NORMAL;
+        command_line.playmode = MODE_NORMAL;
         KeyTable::TearDown();
     }
     Answer dispatch(std::vector<int> keys, dv_bool include_debug = false) {
@@ -372,9 +399,9 @@ TEST_F(Dispatch, RepeatKeepsTheCountOfTheRepeatedCommand) {
 
 TEST_F(Dispatch, DebugCommandsFollowTheGamesDebugFlag) {
     // The mode wished for new games says nothing about the game that runs.
-    ui_flags.playmode = MODE_WIZARD;
+    command_line.playmode = MODE_WIZARD;
     EXPECT_EQ(dispatch({ctrl('F')}, false).name, "find");
-    ui_flags.playmode = MODE_NORMAL;
+    command_line.playmode = MODE_NORMAL;
     EXPECT_EQ(dispatch({ctrl('F')}, true).name, "wizport");
 }
 

@@ -1,5 +1,6 @@
 // The keymap file without a screen: which lines are read and which make the file damaged, that
 // bindings of commands this engine lacks survive a save, and the file on disc.
+#include "dvcurses/clientfile.h"
 #include "dvcurses/keymapfile.h"
 #include "dvcurses/main.h"
 #include "testsupport/process.h"
@@ -7,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -28,8 +32,12 @@ size_t occurrences(const std::string &text, const std::string &part) {
 class KeymapFile : public ::testing::Test {
   protected:
     void SetUp() override { load_keymap(); }
-    void TearDown() override { free_keymap(); }
+    void TearDown() override {
+        forget_unreadable_files();
+        free_keymap();
+    }
     ScratchUserFolder user_;
+    std::string userdir_ = user_.path().string() + "/";
 };
 
 TEST_F(KeymapFile, KeyFieldsAreWholeHexadecimalCodesInRange) {
@@ -42,15 +50,17 @@ TEST_F(KeymapFile, KeyFieldsAreWholeHexadecimalCodesInRange) {
         {"006B north_west", false},
         {"3dff north_west", false},
         {"0 north_west", true},
-        {"3e00 north_west", true},
-        {"ffffffff6b north_west", true},
+        {"3e00 north_west", false}, // beyond the keys: skipped without a word
+        {"ffffffff6b north_west", false},
+        {"4000 north", false},
         {"6bz north_west", true},
         {"0x6b north_west", true},
         {"-1 north_west", true},
         {"zz north_west", true},
         {"6b", true},
         {" north_west", true},
-        {"1000000006b north_west", true},
+        {"1000000006b north_west", false},
+        {"1000000006g north_west", true},
     };
     for (const Case &c : cases) {
         init_keymap();
@@ -140,6 +150,52 @@ TEST_F(KeymapFile, OnlyRegularFilesWithinTheCapAreRead) {
     testsupport::write_file(path, "6b north_east\n");
     EXPECT_TRUE(read_keymap());
     EXPECT_STREQ(bound_name('k'), "north_east");
+}
+
+TEST_F(KeymapFile, ARefusedFileIsKeptAsideBeforeANewOneIsWritten) {
+    const std::string path = userdir_ + "keymap.conf";
+    for (const std::string &text : {std::string("6b north_west\nzz north\n"), std::string("6b -north\n"),
+                                    std::string(KEYMAP_FILE_MAX + 1, '\n')}) {
+        SCOPED_TRACE(text.substr(0, 20));
+        testsupport::write_file(path, text);
+        std::remove((path + ".bad").c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(read_keymap());
+        write_keymap();
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testsupport::read_file(path + ".bad"), text);
+        EXPECT_NE(said.find("it is kept as " + path + ".bad"), std::string::npos) << said;
+        EXPECT_NE(testsupport::read_file(path).find("\n6b north\n"), std::string::npos);
+        testing::internal::CaptureStderr();
+        write_keymap(); // the new file was read by nobody: it is simply replaced
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(testsupport::read_file(path + ".bad"), text);
+    }
+}
+
+TEST_F(KeymapFile, AFailedWriteIsReported) {
+    const std::string path = userdir_ + "keymap.conf";
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    testing::internal::CaptureStderr();
+    write_keymap();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), path + " is not a regular file\n");
+    ASSERT_EQ(rmdir(path.c_str()), 0);
+
+    // as root permissions stop nothing, so let the file size limit stop the write
+    struct rlimit old_limit;
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 1024; // the captured error stream is a file too
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStderr();
+    write_keymap();
+    std::string said = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(said, "could not write " + path + ": " + std::strerror(EFBIG) + "\n");
+    struct stat st;
+    EXPECT_NE(stat(path.c_str(), &st), 0) << "no partial file";
 }
 
 } // namespace

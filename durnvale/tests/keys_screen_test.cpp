@@ -208,6 +208,17 @@ TEST(GameKeys, TheExtendedCommandPromptCompletesAndLists) {
     ASSERT_TRUE(g.screen.wait_until([](const std::string &s) {
         return s.find("unknown extended command") == std::string::npos;
     })) << g.screen.text();
+
+    // A slip of the keys names the command it could mean.
+    g.screen.send_keys({"#"});
+    ASSERT_TRUE(g.screen.wait_for_text("extended command: (? for help)")) << g.screen.text();
+    g.screen.send_text("atributes");
+    g.screen.send_keys({"Enter"});
+    ASSERT_TRUE(g.screen.wait_for_text("atributes could mean attributes.")) << g.screen.text();
+    g.screen.send_keys({"Enter"});
+    ASSERT_TRUE(g.screen.wait_until([](const std::string &s) {
+        return s.find("could mean") == std::string::npos;
+    })) << g.screen.text();
     save_and_quit(g);
 }
 

@@ -87,8 +87,26 @@ TEST(MapScreen, ANarrowMapWindowDrawsOnlyWhatFits) {
     EXPECT_EQ(lines[static_cast<size_t>(o.row + 20)], "") << "nor is the last square\n" << screen.text();
 }
 
-// A graphical tile set on a character terminal: no image can be shown, so every square keeps its
-// resting text cell and the two rows under the images tell what to do.
+// The level as the catalogue's own text cells draw it, when no tile set can be used.
+const std::vector<std::string> symbol_rows = {
+    "     ----------------",           "     |.:.......{....|", "     |..<.......]...|",
+    "     |....@...d......##########", "     |.......^......|", "     |............>.|",
+    "     ----------------",
+};
+
+// Says once why, on the error stream and in a box, then the map is drawn with text.
+void expect_text_map_after(Screen &screen, const std::string &warning) {
+    ASSERT_TRUE(screen.wait_for_text(warning)) << screen.text();
+    screen.send_keys({"Space"});
+    origin o = wait_for_map(screen, "@");
+    ASSERT_GE(o.row, 0) << screen.text();
+    EXPECT_EQ(level_rows(screen, o), symbol_rows) << screen.text();
+    EXPECT_EQ(screen.text().find("??"), std::string::npos) << screen.text();
+    EXPECT_EQ(screen.text().find(warning), std::string::npos) << "said once\n" << screen.text();
+}
+
+// A graphical tile set on a character terminal: no image can be shown, so the squares are drawn
+// from the catalogue's text cells after one warning.
 TEST(MapScreen, AGraphicalTileSetOnACharacterTerminal) {
     SKIP_WITHOUT_TMUX();
     testsupport::TempDir data;
@@ -103,16 +121,13 @@ TEST(MapScreen, AGraphicalTileSetOnACharacterTerminal) {
     testsupport::ScreenOptions options;
     options.env = {{"XDG_DATA_HOME", data.path().string()}};
     Screen screen(map_args({"--tileset", "pictures"}), options);
-    origin o = wait_for_map(screen, "Select a different tileset");
-    ASSERT_GE(o.row, 0) << screen.text();
-    std::vector<std::string> lines = screen.lines();
-    const std::string text9 = "Your selected interface cannot render this tileset.";
-    const std::string text11 = "Select a different tileset with the 'tileset' option.";
-    EXPECT_EQ(lines[static_cast<size_t>(o.row + 9)],
-              std::string(13, '?') + " " + text9 + " " + std::string(13, '?'));
-    EXPECT_EQ(lines[static_cast<size_t>(o.row + 11)],
-              std::string(12, '?') + " " + text11 + " " + std::string(12, '?'));
-    EXPECT_EQ(lines[static_cast<size_t>(o.row + 10)], std::string(79, '?'));
+    expect_text_map_after(screen, "cannot show the images of tile set 'pictures'");
+}
+
+TEST(MapScreen, AMissingTileSetDrawsTheCataloguesSymbols) {
+    SKIP_WITHOUT_TMUX();
+    Screen screen(map_args({"--tileset", "nosuch"}));
+    expect_text_map_after(screen, "could not open tileset file");
 }
 
 TEST(MapScreen, TheLevelThroughTheAsciiTileSet) {

@@ -606,11 +606,11 @@ class MapKeys : public ::testing::Test {
   protected:
     void SetUp() override {
         saved_source_ = map_keys;
-        saved_hooks_ = map_hooks;
+        saved_key_to_dir_ = ui_hooks.key_to_dir;
         saved_settings_ = settings;
         saved_player_ = player;
         map_keys = {scripted_read, scripted_now};
-        map_hooks.key_to_dir = test_key_to_dir;
+        ui_hooks.key_to_dir = test_key_to_dir;
         script.clear();
         timeouts.clear();
         clock_ms = 1000;
@@ -619,14 +619,14 @@ class MapKeys : public ::testing::Test {
     }
     void TearDown() override {
         map_keys = saved_source_;
-        map_hooks = saved_hooks_;
+        ui_hooks.key_to_dir = saved_key_to_dir_;
         settings = saved_settings_;
         player = saved_player_;
     }
 
   private:
     map_key_source saved_source_{};
-    map_input_hooks saved_hooks_{};
+    decltype(screen_hooks::key_to_dir) saved_key_to_dir_ = nullptr;
     interface_settings saved_settings_{};
     dv_player_info saved_player_{};
 };

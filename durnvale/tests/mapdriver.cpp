@@ -132,7 +132,7 @@ int main(int argc, char **argv) {
     settings.mouse = true;
     options_screen_opened();
     init_displaychars();
-    map_hooks.key_to_dir = driver_key_to_dir;
+    ui_hooks.key_to_dir = driver_key_to_dir;
     create_game_windows();
     if (narrow)
         wresize(mapwin, getmaxy(mapwin), 60);

@@ -2,11 +2,13 @@
 // the menu loop, as tables of cases.
 #include "dvcurses/dialog.h"
 #include "dvcurses/menu.h"
+#include "dvcurses/objmenu.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/windows.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -370,19 +372,48 @@ TEST_F(MenuSettings, AChangeHookCanVetoEvenInAPickOneMenu) {
     EXPECT_FALSE(f.menu.done);
 }
 
-TEST_F(MenuSettings, SearchScrollsToTheFirstMatchAndACancelledSearchEndsTheMenu) {
-    MenuFixture f(numbered(30), PICK_ANY, 10);
-    menu_search_callback("item 27", &f.menu);
-    EXPECT_EQ(f.menu.s.offset, 20);
-    menu_search_callback("nothing like it", &f.menu);
-    EXPECT_EQ(f.menu.s.offset, 20);
-    menu_search_callback("\033", &f.menu);
-    EXPECT_EQ(f.menu.s.offset, 20);
-    EXPECT_FALSE(f.menu.done);
+// What the search question's answers do to a menu of 30 lines, 10 shown, in the order given.
+template <class Menu>
+void expect_search_steps(Menu &menu, void (*search)(const char *, void *), const char *kind) {
     const char cancel[2] = {SERVERCANCEL_CHAR, 0};
-    menu_search_callback(cancel, &f.menu);
-    EXPECT_TRUE(f.menu.done);
-    EXPECT_EQ(f.menu.ended_count, -2) << "a server's cancel of the search question cancels the menu";
+    struct Step {
+        const char *answer;
+        int offset;
+        bool done;
+    };
+    const Step steps[] = {
+        {"item 27", 20, false},         // scrolled to the first caption holding the text
+        {"nothing like it", 20, false}, // no match: where it was
+        {"\033", 20, false},            // the player's Escape: where it was
+        {cancel, 20, true},             // a server's cancel of the question ends the menu
+    };
+    for (const Step &step : steps) {
+        search(step.answer, &menu);
+        EXPECT_EQ(menu.s.offset, step.offset) << kind << " " << step.answer;
+        EXPECT_EQ(static_cast<bool>(menu.done), step.done) << kind << " " << step.answer;
+    }
+    EXPECT_EQ(menu.ended_count, -2) << kind << ": the server's cancel cancels the menu";
+}
+
+TEST_F(MenuSettings, MenusAndObjectMenusSearchAlike) {
+    MenuFixture f(numbered(30), PICK_ANY, 10);
+    expect_search_steps(f.menu, menu_search_callback, "menu");
+
+    std::vector<dv_objitem> objects(30);
+    std::vector<int> selected(objects.size(), 0);
+    for (size_t i = 0; i < objects.size(); i++) {
+        std::snprintf(objects[i].caption, sizeof objects[i].caption, "item %zu", i + 1);
+        objects[i].id = static_cast<int>(i + 1);
+        objects[i].role = MI_NORMAL;
+    }
+    win_objmenu objmenu{};
+    objmenu.s.linecount = objmenu.s.maxlinecount = static_cast<int>(objects.size());
+    objmenu.s.innerheight = 10;
+    objmenu.items = objects.data();
+    objmenu.selected = selected.data();
+    objmenu.how = PICK_ANY;
+    objmenu.selcount = -1;
+    expect_search_steps(objmenu, objmenu_search_callback, "object menu");
 }
 
 TEST(MenuCallback, StoresTheIdsOrTheCancelMark) {

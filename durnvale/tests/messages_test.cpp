@@ -197,6 +197,14 @@ TEST_F(MessageLayout, LayingOutAgainKeepsEveryMessageAsItWas) {
     EXPECT_EQ(message_history().front().message, "ok");
 }
 
+TEST_F(MessageLayout, APromptShowsTheNewestLinesNotAScrolledBackView) {
+    say("old news");
+    ui_flags.msghistory_yskip = 4;
+    curses_temp_message("Really attack?");
+    EXPECT_EQ(ui_flags.msghistory_yskip, 0);
+    EXPECT_EQ(pending_message_text(), "Really attack?");
+}
+
 TEST_F(MessageLayout, TheWindowReadsOnlyTheChunksOfItsRows) {
     ui_flags.mapwidth = 79;
     settings.msghistory = 20000;

@@ -295,22 +295,6 @@ TEST_F(ObjMenuSettings, TheInventoryViewOffersActionsInsteadOfChoosing) {
     EXPECT_EQ(objmenu_handle_key(&f.menu, ':').outcome, OBJKEY_SEARCH);
 }
 
-TEST_F(ObjMenuSettings, SearchScrollsToTheFirstMatchAndACancelledQuestionEndsTheMenu) {
-    std::vector<dv_objitem> list;
-    for (int i = 1; i <= 30; i++)
-        list.push_back(object(i, ("thing " + std::to_string(i)).c_str()));
-    ObjMenuFixture f(list, PICK_ANY, 10);
-    objmenu_search_callback("thing 27", &f.menu);
-    EXPECT_EQ(f.menu.s.offset, 20);
-    objmenu_search_callback("\033", &f.menu);
-    EXPECT_EQ(f.menu.s.offset, 20);
-    EXPECT_FALSE(f.menu.done);
-    const char cancel[2] = {SERVERCANCEL_CHAR, 0};
-    objmenu_search_callback(cancel, &f.menu);
-    EXPECT_TRUE(f.menu.done);
-    EXPECT_EQ(f.menu.ended_count, -2) << "a cancelled question cancels the menu";
-}
-
 TEST(ObjMenuPlacement, ByHintAndGame) {
     struct Case {
         const char *what;

@@ -102,9 +102,12 @@ TEST(VelmoorOptionFiles, AFileThatCannotBeWrittenIsReported) {
     Screen screen({velmoor(), "-U", user.path().string()});
     ASSERT_TRUE(screen.wait_for_text(motd_question)) << screen.text();
     screen.send_keys({"n"});
-    ASSERT_TRUE(screen.wait_for_text("Is a directory")) << screen.text();
-    EXPECT_NE(screen.text().find("could not open"), std::string::npos) << screen.text();
+    const std::string said = (user / "curses.conf").string() + " is not a regular file";
+    ASSERT_TRUE(screen.wait_for_text(said)) << screen.text();
     screen.send_keys({"Enter"});
+    screen.wait_until([&](const std::string &s) { return s.find(said) == std::string::npos; });
+    if (screen.text().find(said) != std::string::npos)
+        screen.send_keys({"Enter"}); // read at start-up and written after the answer: said twice
     main_menu_text(screen);
     EXPECT_TRUE(fs::is_directory(user / "curses.conf"));
 }

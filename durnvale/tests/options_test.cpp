@@ -1,5 +1,6 @@
 // The option model and the option files, driven through their entry points with a scratch user
 // folder (-U) and a small engine list standing in for the engine's.
+#include "dvcurses/clientfile.h"
 #include "dvcurses/options.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 
 #include "dvcurses/keymapfile.h"
 #include "dvcurses/main.h"
+#include "dvcurses/map.h"
+#include "dvcurses/messages.h"
 #include "dvcurses/windows.h"
 #include "testsupport/process.h"
 #include "userfolder.h"
@@ -101,13 +104,13 @@ class ClientOptions : public ::testing::Test {
   protected:
     void SetUp() override {
         ui_flags = interface_flags{};
-        option_hooks = {};
         init_options();
         dv_options = make_engine_list();
     }
     void TearDown() override {
+        forget_unreadable_files();
         free_options();
-        option_hooks = {};
+        discard_message_history(0);
     }
     fs::path ui_file() const { return home_ / "curses.conf"; }
     fs::path game_file() const { return home_ / "Velmoor.conf"; }
@@ -209,25 +212,36 @@ TEST_F(ClientOptions, EngineOptionsOutsideAGameAreOnlyStored) {
 }
 
 namespace {
-std::vector<std::string> hook_calls;
+// Thirty one-line messages, all read, as the message window keeps them.
+void thirty_read_messages() {
+    discard_message_history(0);
+    for (int i = 0; i < 30; i++) {
+        queue_pending_message(i, msgc_info, ("line " + std::to_string(i)).c_str());
+        chunkify_pending_message(false, false, true, 10);
+    }
+    for (const message_chunk &c : message_history())
+        const_cast<message_chunk &>(c).seen = true;
 }
+} // namespace
 
 TEST_F(ClientOptions, ScreenEffectsWaitForTheScreen) {
-    hook_calls.clear();
-    option_hooks.mark_mapwin_for_full_refresh = [] { hook_calls.push_back("mark"); };
-    option_hooks.draw_map = [] { hook_calls.push_back("draw_map"); };
-    option_hooks.discard_message_history = [](int lines) {
-        hook_calls.push_back("discard " + std::to_string(lines));
-    };
     ASSERT_FALSE(ui_flags.initialized);
+    // with the screen closed the map is only marked for a full redraw, the history cut at once
+    fully_refresh_display_buffer = false;
     EXPECT_TRUE(set_text("darkgray", "false"));
-    EXPECT_TRUE(set_text("msghistory", "20"));
-    EXPECT_EQ(hook_calls, (std::vector<std::string>{"mark", "mark", "discard 20"}));
+    EXPECT_TRUE(fully_refresh_display_buffer);
     EXPECT_FALSE(settings.darkgray);
-    // the same value again stores nothing new, but its effects still run
-    hook_calls.clear();
+    thirty_read_messages();
+    fully_refresh_display_buffer = false;
     EXPECT_TRUE(set_text("msghistory", "20"));
-    EXPECT_EQ(hook_calls, (std::vector<std::string>{"mark", "discard 20"}));
+    EXPECT_TRUE(fully_refresh_display_buffer);
+    EXPECT_EQ(message_history().front().message, "line 10");
+    // the same value again stores nothing new, but its effects still run
+    thirty_read_messages();
+    fully_refresh_display_buffer = false;
+    EXPECT_TRUE(set_text("msghistory", "20"));
+    EXPECT_TRUE(fully_refresh_display_buffer);
+    EXPECT_EQ(message_history().front().message, "line 10");
 }
 
 TEST_F(ClientOptions, FileLinesReadAsTheFormatSays) {
@@ -393,6 +407,28 @@ TEST_F(ClientOptions, FilesThatAreNoOptionFiles) {
     EXPECT_EQ(settings.msgheight, 8); // nothing of it applied
 }
 
+TEST_F(ClientOptions, ARefusedFileIsKeptAsideBeforeTheNextSave) {
+    const std::string too_large = "msgheight=12\n" + std::string(CONFIG_MAX_FILE, '\n');
+    const std::string too_long_line = "msgheight=12\ntileset=" + std::string(CONFIG_MAX_FILE, 'x') + "\n";
+    for (const std::string &text : {too_large, too_long_line}) {
+        testing::internal::CaptureStderr();
+        restart_with(text);
+        write_ui_config();
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("it is kept as " + ui_file().string() + ".bad."), std::string::npos) << said;
+        EXPECT_EQ(read_file(ui_file().string() + ".bad"), text);
+        EXPECT_NE(read_file(ui_file()).find("msgheight=8\n"), std::string::npos);
+        fs::remove(ui_file().string() + ".bad");
+    }
+    // the game file the same way
+    write_file(game_file(), std::string(CONFIG_MAX_FILE + 1, '#'));
+    testing::internal::CaptureStderr();
+    read_dv_config();
+    write_dv_config();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fs::file_size(game_file().string() + ".bad"), static_cast<uintmax_t>(CONFIG_MAX_FILE + 1));
+}
+
 TEST_F(ClientOptions, AFailedWriteKeepsTheOldFileAndSaysSo) {
     ASSERT_TRUE(set_text("msgheight", "12"));
     write_ui_config();
@@ -419,7 +455,7 @@ TEST_F(ClientOptions, AFailedWriteKeepsTheOldFileAndSaysSo) {
     fs::create_directory(ui_file());
     testing::internal::CaptureStderr();
     EXPECT_FALSE(write_config_file(ui_file().string(), curses_options));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("could not "), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ui_file().string() + " is not a regular file\n");
     EXPECT_TRUE(fs::is_directory(ui_file()));
     fs::remove(ui_file());
 
@@ -460,7 +496,7 @@ TEST_F(ClientOptions, ConfigNamesInConnectionOnlyMode) {
     ASSERT_TRUE(get_config_name(path, false));
     EXPECT_EQ(path, (home_ / "Velmoor.conf").string());
 
-    ui_flags.connection_only = 1;
+    command_line.connection_only = 1;
     path = "unchanged";
     EXPECT_FALSE(get_config_name(path, true)); // no account yet: no file
     EXPECT_EQ(path, "unchanged");

@@ -128,13 +128,20 @@ TEST(OptionsMenu, ValuesOfEveryKindAreChangedAndWrittenWhenItCloses) {
     screen.send_keys({"f"});
     EXPECT_TRUE(menu.shows("invweight", "false")) << screen.text();
 
-    // an integer: typed in hex, then out of range (ignored without a word), then in decimal
+    // an integer: typed in hex, then out of range and no number (refused, saying why), then in
+    // decimal
     menu.choose("msgheight", "New value for msgheight (number from 1 to 40)");
     answer(screen, "New value for msgheight", "0x10");
     EXPECT_TRUE(menu.shows("msgheight", "16")) << screen.text();
-    menu.choose("msgheight", "New value for msgheight");
-    answer(screen, "New value for msgheight", "50");
-    EXPECT_TRUE(menu.shows("msgheight", "16")) << screen.text();
+    for (std::string typed : {"50", "abc"}) {
+        menu.choose("msgheight", "New value for msgheight");
+        answer(screen, "New value for msgheight", typed);
+        std::string why = "\"" + typed + "\" " + (typed == "50" ? "is out of range" : "is not a number") +
+                          " for msgheight (it takes a number from 1 to 40).";
+        ASSERT_TRUE(screen.wait_for_text(why)) << screen.text();
+        screen.send_keys({"Enter"});
+        EXPECT_TRUE(menu.shows("msgheight", "16")) << screen.text();
+    }
     EXPECT_FALSE(has(screen.text(), "rejected")) << screen.text();
     menu.choose("scores_top", "New value for scores_top (number from 0 to 10000)");
     answer(screen, "New value for scores_top", "12");
@@ -193,9 +200,7 @@ TEST(AutopickupRules, AddedMovedAndDeletedThroughTheEditor) {
     ASSERT_TRUE(screen.wait_for_text("Autopickup rules help:")) << screen.text();
     EXPECT_TRUE(has(screen.text(), "The autopickup rules are only active if autopickup is on."))
         << screen.text();
-    screen.send_keys({">"});
-    ASSERT_TRUE(screen.wait_for_text("purpose here is to make the example")) << screen.text();
-    EXPECT_TRUE(has(screen.text(), "necessary; its purpose here")) << screen.text();
+    EXPECT_TRUE(has(screen.text(), "necessary; its purpose here is")) << screen.text();
     escape_from(screen, "Autopickup rules help:");
 
     // a rule for corpses, left lying

@@ -191,6 +191,28 @@ TEST(OptionAnswer, NumbersInAnyBaseWithinTheRangeElseCancel) {
     }
 }
 
+TEST(OptionAnswer, ARefusedNumberSaysWhy) {
+    dv_option_desc o = height();
+    struct {
+        const char *text;
+        std::string refusal;
+    } const cases[] = {
+        {"abc", "\"abc\" is not a number for " + std::string(o.name) + " (it takes a number from 1 to 40)."},
+        {"50", "\"50\" is out of range for " + std::string(o.name) + " (it takes a number from 1 to 40)."},
+        {"99999999999999999999", "\"99999999999999999999\" is out of range for " + std::string(o.name) +
+                                     " (it takes a number from 1 to 40)."},
+        {"", ""},
+        {"\033", ""},
+        {"12", ""},
+    };
+    for (const auto &c : cases) {
+        std::string storage, refusal = "stale";
+        dv_optvalue v;
+        option_answer_value(&o, c.text, storage, &v, &refusal);
+        EXPECT_EQ(refusal, c.refusal) << c.text;
+    }
+}
+
 TEST(OptionAnswer, ATextIsTakenAsItIsButACancelIsNoText) {
     dv_option_desc o = make_option("comment", "Online", "", OPTTYPE_STRING);
     o.s.maxlen = 256;

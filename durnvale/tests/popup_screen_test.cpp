@@ -342,6 +342,24 @@ TEST(LineInputScreen, EditingAndTheLengthLimit) {
         expect_answer(screen, "[" + std::string(250, 'a') + "bbbb]");
     }
     {
+        // characters of the UTF-8 locale, edited whole; the limit counts bytes
+        const std::string name = "J\xc3\xbcrgen was h\xc3\xa9re";
+        Screen screen(popup_args({"getline"}));
+        ASSERT_TRUE(screen.wait_for_text("What do you want to name it?")) << screen.text();
+        screen.send_text(name + "\xc3\xa9");
+        screen.send_keys({"BSpace", "Home", "Right", "Right", "BSpace", "\xc3\xbc"});
+        ASSERT_TRUE(screen.wait_for_text(name)) << screen.text();
+        screen.send_keys({"Enter"});
+        expect_answer(screen, "[" + name + "]");
+    }
+    {
+        Screen screen(popup_args({"getline"}));
+        ASSERT_TRUE(screen.wait_for_text("What do you want to name it?")) << screen.text();
+        screen.send_text(std::string(253, 'a') + "\xc3\xa9" + "b");
+        screen.send_keys({"Enter"});
+        expect_answer(screen, "[" + std::string(253, 'a') + "b]");
+    }
+    {
         Screen screen(popup_args({"getline"}));
         ASSERT_TRUE(screen.wait_for_text("What do you want to name it?")) << screen.text();
         screen.send_text("typed");

@@ -198,6 +198,9 @@ TEST_F(EngineFixture, TheListHoldsOnlyGamesNewestFirst) {
     ASSERT_EQ(mkdir((d + "folder.dvgame").c_str(), 0700), 0);
     std::vector<std::string> expected = {d + "new.dvgame", d + "old.dvgame", d + "same.dvgame"};
     EXPECT_EQ(list_gamefiles(d), expected);
+    std::vector<std::string> unreadable;
+    EXPECT_EQ(list_gamefiles(d, &unreadable), expected);
+    EXPECT_EQ(unreadable, (std::vector<std::string>{"folder.dvgame", "junk.dvgame", "short.dvgame"}));
 
     // A file that is gone by the time the menu is built is left out.
     std::filesystem::remove(d + "old.dvgame");
@@ -206,6 +209,32 @@ TEST_F(EngineFixture, TheListHoldsOnlyGamesNewestFirst) {
     EXPECT_STREQ(entries[0].info.name, "New");
     EXPECT_STREQ(entries[1].info.name, "Same");
     EXPECT_EQ(entries[0].status, LS_SAVED);
+}
+
+TEST(SavedGames, WhatTheLoadMenuSaysOfFilesItCouldNotRead) {
+    using names = std::vector<std::string>;
+    struct Case {
+        bool any_game;
+        names unreadable;
+        std::string text;
+    } cases[] = {
+        {false, {}, "No saved games found."},
+        {true, {}, ""},
+        {false,
+         {"a.dvgame"},
+         "No saved games found. 1 game file in /s/ could not be read and was left as "
+         "it is: a.dvgame."},
+        {true,
+         {"a.dvgame", "b.dvgame"},
+         "2 game files in /s/ could not be read and were left as they are: "
+         "a.dvgame, b.dvgame."},
+        {true,
+         {"1", "2", "3", "4", "5", "6", "7"},
+         "7 game files in /s/ could not be read and were left as "
+         "they are: 1, 2, 3, 4, 5 and 2 more."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(unreadable_games_text(c.any_game, "/s/", c.unreadable), c.text);
 }
 
 TEST_F(EngineFixture, OnlyJunkMeansNoGames) {

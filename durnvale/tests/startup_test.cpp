@@ -34,10 +34,7 @@ struct Args {
 };
 
 void reset_command_line_state() {
-    cmdline_name.clear();
-    cmdline_role = cmdline_race = -1;
-    random_player = false;
-    override_playdir = override_userdir = nullptr;
+    command_line = command_line_choices{};
     ui_flags = interface_flags{};
 }
 
@@ -101,9 +98,9 @@ TEST(CommandLine, OptionsSetTheirState) {
         Args a(c.args);
         process_args(a.argc(), a.argv.data());
         std::string label = testing::PrintToString(c.args);
-        EXPECT_EQ(ui_flags.playmode, c.playmode) << label;
-        EXPECT_EQ(ui_flags.connection_only, c.connection_only) << label;
-        EXPECT_EQ(ui_flags.no_stop, c.no_stop) << label;
+        EXPECT_EQ(command_line.playmode, c.playmode) << label;
+        EXPECT_EQ(command_line.connection_only, c.connection_only) << label;
+        EXPECT_EQ(command_line.no_stop, c.no_stop) << label;
         EXPECT_EQ(random_player, c.random) << label;
         EXPECT_EQ(cmdline_name, c.name) << label;
     }
@@ -126,7 +123,7 @@ TEST(CommandLine, AFinalDirectoryOptionWithoutValueStopsParsing) {
     Args a({"-X", "-H"});
     process_args(a.argc(), a.argv.data());
     EXPECT_EQ(override_playdir, nullptr);
-    EXPECT_EQ(ui_flags.playmode, MODE_EXPLORE);
+    EXPECT_EQ(command_line.playmode, MODE_EXPLORE);
 }
 
 TEST(CommandLine, RolesAndRacesMatchByPrefixWithoutCase) {

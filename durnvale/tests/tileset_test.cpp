@@ -1,10 +1,12 @@
 // Reading compiled tile sets: damaged files are refused before anything is used, sets are found
 // in the user's folder first, and listed once each.
 #include "dvcurses/main.h"
+#include "dvcurses/outchars.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/tileset.h"
 #include "dvcurses/windows.h"
 #include "testsupport/process.h"
+#include "tilesequence.h"
 #include "userfolder.h"
 
 #include <gtest/gtest.h>
@@ -231,9 +233,36 @@ TEST_F(TilesetFiles, AnEmptyTableLoadsAndTextSetsChooseFrames) {
     settings.tileset = saved;
 }
 
+TEST_F(TilesetFiles, WithoutAUsableSetTheMapHasTheCataloguesCells) {
+    write(tileprefix, "pretty.dv4ct", table("Pretty", 16, 16, {0}));
+    char *saved = settings.tileset;
+    for (std::string name : {"nosuch", "pretty"}) {
+        settings.tileset = name.data();
+        testing::internal::CaptureStderr();
+        setup_tiles();
+        testing::internal::GetCapturedStderr();
+        if (name == "pretty") {
+            // no screen: nothing has refused the images yet, so the set is in use
+            EXPECT_FALSE(tiletable_is_cchar);
+            continue;
+        }
+        ASSERT_NE(tiletable, nullptr);
+        EXPECT_TRUE(tiletable_is_cchar);
+        size_t count = static_cast<size_t>(tiletable_len) / 16;
+        EXPECT_GT(count, 900u);
+        for (int tileno : {0, TILENO_MON_FIRST, TILENO_OBJ_FIRST + 1}) {
+            long at = find_tile_entry(tiletable, count, tileno, 0);
+            ASSERT_GE(at, 0) << tileno;
+            EXPECT_EQ(tile_entry_value(tiletable, at), cchar_from_tileno(tileno)) << tileno;
+        }
+        EXPECT_FALSE(ui_flags.asciiborders) << "no set chose the frames";
+    }
+    settings.tileset = saved;
+}
+
 TEST(ShippedTilesets, LoadAndListFromTheDataFolder) {
     ui_flags = interface_flags{};
-    ui_flags.connection_only = 1; // the data folder alone
+    command_line.connection_only = 1; // the data folder alone
     tileprefix =
         testsupport::build_program("velmoor").parent_path().parent_path().string() + "/share/velmoor/";
     auto list = get_tileset_descriptions();

@@ -57,6 +57,8 @@ TEST(Velmoor, VersionAndHelpAnswerWithoutAScreen) {
                         "-H dir      override the playfield location\n"
                         "-U dir      override the user directory\n"
                         "-Z          disable suspending the process\n"
+                        "--help      show this text and exit\n"
+                        "--version   show the version and exit\n"
                         "\n"
                         "PLUGIN can be any libtermweave plugin that is installed\n"
                         "on your system; examples may include 'tty' and 'sdl'.\n");
@@ -64,12 +66,29 @@ TEST(Velmoor, VersionAndHelpAnswerWithoutAScreen) {
 }
 
 TEST(Velmoor, AnUnknownTerminalIsAClearError) {
+    SKIP_WITHOUT_TMUX();
+    testsupport::ScreenOptions options;
+    options.term = "no-such-terminal";
+    Screen screen({"/bin/sh", "-c", "exec \"$0\" 2>\"$HOME/err\"", velmoor()}, options);
+    std::string err;
+    ASSERT_TRUE(screen.wait_until([&](const std::string &) {
+        err = testsupport::read_file(screen.home() / "err");
+        return err.find("Press <Return> to exit.") != std::string::npos;
+    })) << err;
+    screen.send_keys({"Enter"});
+    EXPECT_EQ(screen.wait_for_exit(), 1);
+    EXPECT_NE(err.find("Could not initialise the UI.\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("no-such-terminal"), std::string::npos) << err;
+}
+
+// velmoor </dev/null >out: nothing painted into the file, a message and status 1.
+TEST(Velmoor, WithoutATerminalItSaysSoAndFails) {
     testsupport::TempDir home;
-    auto result = testsupport::run(
-        {"/usr/bin/env", "-i", "TERM=no-such-terminal", "HOME=" + home.path().string(), velmoor()});
+    auto result = testsupport::run({"/usr/bin/env", "-i", "TERM=xterm", "HOME=" + home.path().string(),
+                                    "/bin/sh", "-c", "exec \"$0\" </dev/null >\"$HOME/out\"", velmoor()});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("Could not initialise the UI.\n"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("no-such-terminal"), std::string::npos) << result.err;
+    EXPECT_EQ(testsupport::read_file(home / "out"), "");
+    EXPECT_NE(result.err.find("needs a terminal"), std::string::npos) << result.err;
 }
 
 TEST(Velmoor, TooSmallTerminalWaitsForSizeOrQ) {

@@ -232,9 +232,10 @@ void write_room(byte_writer &w, const room_rec &room) {
 }
 
 // A new level file gets exactly 0660 whatever the umask; one that exists keeps its mode. The
-// file is replaced whole, so a failed write leaves the old level as it was.
+// file is replaced whole, so a failed write leaves the old level as it was. Like any compiler's
+// output it is not synced: a whole description set makes thousands of files.
 bool write_to_disk(const std::string &path, const std::string &bytes) {
-    return write_file_atomically(path, bytes, new_file_exactly(0660));
+    return write_file_atomically(path, bytes, new_file_exactly(0660), file_flush::none);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "backend.h"
 #include "catalogue.h"
 #include "durnvale.h"
+#include "remote.h"
 
 #include <cstring>
 
@@ -46,24 +47,51 @@ void dvnet_set_backend(const dvnet_backend *b) {
     backend = b ? b : &local_backend;
 }
 
-void dvnet_lib_init(const dv_window_procs *) {}
+void dvnet_lib_init(const dv_window_procs *procs) {
+    remote::set_procs(procs);
+}
 void dvnet_lib_exit() {
-    dvnet_set_backend(nullptr);
+    dvnet_disconnect();
+    remote::set_procs(nullptr);
 }
 
-int dvnet_connect(const char *, int, const char *, const char *, const char *, int) {
-    return NO_CONNECTION;
+int dvnet_connect(const char *host, int port, const char *user, const char *pass, const char *email,
+                  int reg) {
+    dvnet_disconnect();
+    const int result = remote::connect(host, port, user, pass, email, reg);
+    if (result == AUTH_SUCCESS_NEW)
+        dvnet_set_backend(remote::backend());
+    return result;
 }
 void dvnet_disconnect() {
+    remote::disconnect();
     dvnet_set_backend(nullptr);
 }
 int dvnet_connected() {
-    return backend != &local_backend;
+    return remote::connected() || backend != &local_backend;
 }
 int dvnet_get_socket_fd() {
-    return -1;
+    return remote::socket_fd();
 }
-void dvnet_check_socket_fd() {}
+void dvnet_check_socket_fd() {
+    remote::check_socket();
+}
+
+void dvnet_set_tls_trust(const char *ca_file, const char *fingerprint) {
+    remote::set_trust(ca_file, fingerprint);
+}
+void dvnet_set_plain_tcp(int plain) {
+    remote::set_plain(plain != 0);
+}
+int dvnet_connection_encrypted() {
+    return remote::encrypted();
+}
+const char *dvnet_peer_fingerprint() {
+    return remote::peer_fingerprint();
+}
+const char *dvnet_last_error() {
+    return remote::last_error();
+}
 
 const dv_roles_info *dvnet_get_roles() {
     return backend->get_roles();
@@ -96,8 +124,12 @@ dv_topten_entry *dvnet_get_topten(int *count, char *msg, const char *player, int
                                   dv_bool own) {
     return backend->get_topten(count, msg, player, top, around, own);
 }
-void dvnet_change_password(const char *) {}
-void dvnet_change_email(const char *) {}
+void dvnet_change_password(const char *newpw) {
+    remote::change_password(newpw);
+}
+void dvnet_change_email(const char *address) {
+    remote::change_email(address);
+}
 dv_cmd_desc *dvnet_get_commands(int *count) {
     return backend->get_commands(count);
 }

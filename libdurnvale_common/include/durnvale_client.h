@@ -33,6 +33,22 @@ int dvnet_connected();
 int dvnet_get_socket_fd();
 void dvnet_check_socket_fd();
 
+// Server mode's transport. Before dvnet_connect: trust the certificates of a CA file (null for
+// the system's), and/or accept only a peer certificate with this SHA-256 fingerprint (64 hex
+// digits, colons allowed; null for any the CA trusts). A fingerprint alone trusts that one
+// certificate whoever signed it. A failed check is a failed connection, never ignored; the
+// refused certificate's fingerprint stays readable so a user can be asked to trust it.
+void dvnet_set_tls_trust(const char *ca_file, const char *fingerprint);
+// Before dvnet_connect: 1 speaks plain TCP, for a server configured without TLS; 0 (the default)
+// speaks TLS only. A failed handshake never falls back to plain TCP.
+void dvnet_set_plain_tcp(int plain);
+// Whether the connection is encrypted, and the server certificate's SHA-256 fingerprint as 64
+// lower-case hex digits ("" over plain TCP or before any handshake).
+int dvnet_connection_encrypted();
+const char *dvnet_peer_fingerprint();
+// Why the last dvnet_connect or server request failed, in words ("" when it did not).
+const char *dvnet_last_error();
+
 const dv_roles_info *dvnet_get_roles();
 void dvnet_build_plselection_prompt(char *buf, int size, int role, int race, int gend, int align);
 void dvnet_root_plselection_prompt(char *buf, int size, int role, int race, int gend, int align);

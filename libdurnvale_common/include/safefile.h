@@ -1,18 +1,43 @@
 // Files that are never half-written and lines that cannot grow without end.
 //
 // atomic_file: the new contents go into a temporary file beside the output and replace the
-// output in one rename only when all of it is written and on disc, so a failed run leaves an
-// existing output exactly as it was and no empty or partial file behind.
+// output in one rename only when all of it is written (and on disc, unless the caller says it
+// need not be), so a failed run leaves an existing output exactly as it was and no empty or
+// partial file behind.
 //
 // capped_line_reader: one line at a time with a ceiling on its length, so endless input
 // (a device, a file without line ends) ends in a clear error instead of filling memory.
+//
+// Only regular files are read or written: a FIFO would wait for ever for a writer or reader, a
+// device never ends, and a folder is no file. A folder is refused with EISDIR, as the system's
+// own calls do, anything else with ENOTREGULAR.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
+
+// The errno the helpers leave for a FIFO, a device or a socket.
+inline constexpr int ENOTREGULAR = EMEDIUMTYPE;
+inline bool names_no_regular_file(int error) {
+    return error == ENOTREGULAR || error == EISDIR;
+}
+
+// "PATH is not a regular file" for ENOTREGULAR and EISDIR, otherwise "could not VERB PATH:
+// reason".
+std::string file_error_text(const std::string &verb, const std::string &path, int error);
+
+// open(2) for a file that exists, or that O_CREAT makes, and must be a regular file: it never
+// waits on a FIFO (the descriptor is opened without blocking, then made blocking again once
+// checked). -1 with errno set on failure: EISDIR for a folder, ENOTREGULAR for anything else
+// that is not a regular file.
+int open_regular_file(const std::string &path, int flags, mode_t create_mode = 0666);
+// The same as a stdio stream opened for reading in binary; null with errno set on failure.
+FILE *open_regular_stream(const std::string &path);
 
 // The mode the written file ends up with.
 struct file_mode_rule {
@@ -32,10 +57,16 @@ constexpr file_mode_rule always_exactly(mode_t mode) {
     return {mode, true, false};
 }
 
+// Whether a replaced output is on disc before it replaces the old one. Settings and saves are
+// (to_disk); a compiler's outputs need not be (none): they are whole after any stop of the
+// program all the same, and what a power cut takes the next build makes again. Syncing each of
+// thousands of outputs made a compiler wait on the disk more than it worked.
+enum class file_flush { to_disk, none };
+
 // Writing one output through a temporary file named ".<name>.XXXXXX" in the output's folder.
-// An output that exists but is not a regular file (a device, a pipe) is written in place, as a
-// rename over it would replace the device node. A symbolic link is followed: the file it points
-// to is replaced and the link stays.
+// An output that exists but is not a regular file is refused (EISDIR for a folder, ENOTREGULAR
+// for a device or a FIFO): a rename would replace the node, and writing into it could hang.
+// A symbolic link is followed: the file it points to is replaced and the link stays.
 //
 // Failures answer false with errno set; the temporary file is gone by then. Dropping the object
 // without commit() discards everything written.
@@ -50,19 +81,20 @@ class atomic_file {
     bool open(const std::string &path, file_mode_rule rule = plain_file_mode);
     // The stream to write into; null before open() and after commit() or discard().
     FILE *stream() const { return stream_; }
-    // Checks every write, flushes, syncs and renames over the output.
-    bool commit();
+    // Checks every write, flushes, syncs when asked, and renames over the output.
+    bool commit(file_flush flush = file_flush::to_disk);
     void discard();
 
   private:
     FILE *stream_ = nullptr;
     std::string target_, temp_;
-    bool in_place_ = false;
 };
 
 // The whole contents in one call; false with errno set, and the output untouched, on failure.
+// Unsynced, a new output is written as an unnamed file that is linked in whole, which costs no
+// more than writing it in place.
 bool write_file_atomically(const std::string &path, std::string_view contents,
-                           file_mode_rule rule = plain_file_mode);
+                           file_mode_rule rule = plain_file_mode, file_flush flush = file_flush::to_disk);
 
 enum class line_status {
     line,     // a line was read (possibly the last one, without a line end)

@@ -1,14 +1,20 @@
 #include "safefile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+int kind_error(mode_t mode) {
+    return S_ISDIR(mode) ? EISDIR : ENOTREGULAR;
+}
 
 // The folder part of a path, for the temporary file and the folder sync; "." for a bare name.
 std::string folder_of(const std::string &path) {
@@ -23,16 +29,20 @@ std::string name_of(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Where a symbolic link leads, so the link survives the rename; the path itself otherwise.
-std::string resolved_target(const std::string &path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+// Where a symbolic link leads, so the link survives the rename; the path itself otherwise. `st`
+// and `exists` tell what is there.
+std::string resolved_target(const std::string &path, struct stat &st, bool &exists) {
+    exists = lstat(path.c_str(), &st) == 0;
+    if (!exists || !S_ISLNK(st.st_mode))
         return path;
     char *real = realpath(path.c_str(), nullptr);
-    if (!real)
-        return path; // a dangling link: replace the link itself
+    if (!real) { // a dangling link: replace the link itself
+        exists = false;
+        return path;
+    }
     std::string resolved(real);
     free(real);
+    exists = stat(resolved.c_str(), &st) == 0;
     return resolved;
 }
 
@@ -42,8 +52,9 @@ int create_temp_file(const std::string &target, mode_t mode, std::string &temp) 
     std::string stem = name_of(target).substr(0, 200);
     std::string prefix = folder_of(target) + "/." + stem + ".";
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device seed;
-    std::minstd_rand pick(seed());
+    // seeded once: a compiler making thousands of files should not read the system's entropy
+    // for each, and O_EXCL makes any clash harmless
+    thread_local std::minstd_rand pick(std::random_device{}());
     for (int attempt = 0; attempt < 100; attempt++) {
         temp = prefix;
         for (int i = 0; i < 6; i++)
@@ -53,6 +64,21 @@ int create_temp_file(const std::string &target, mode_t mode, std::string &temp) 
             return fd;
     }
     return -1;
+}
+
+bool write_whole(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(size_t(n));
+    }
+    return true;
 }
 
 // Writes out everything the stream holds, then closes it; keeps the first failure's errno.
@@ -83,30 +109,97 @@ void sync_folder(const std::string &folder) {
 
 } // namespace
 
+std::string file_error_text(const std::string &verb, const std::string &path, int error) {
+    if (names_no_regular_file(error))
+        return path + " is not a regular file";
+    return "could not " + verb + " " + path + ": " + std::strerror(error);
+}
+
+int open_regular_file(const std::string &path, int flags, mode_t create_mode) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, create_mode);
+    struct stat st;
+    if (fd < 0) {
+        // a FIFO opened for writing without a reader fails before it can be checked
+        int saved = errno;
+        if (saved == ENXIO && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            saved = ENOTREGULAR;
+        errno = saved;
+        return -1;
+    }
+    int error = 0;
+    int status = -1;
+    if (fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = kind_error(st.st_mode);
+    else if ((status = fcntl(fd, F_GETFL)) < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error == 0)
+        return fd;
+    close(fd);
+    errno = error;
+    return -1;
+}
+
+FILE *open_regular_stream(const std::string &path) {
+    int fd = open_regular_file(path, O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    FILE *in = fdopen(fd, "rb");
+    if (!in) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+    }
+    return in;
+}
+
+namespace {
+
+// The temporary file for an output, created with the mode the output will have; -1 with errno
+// set when the output may not be replaced.
+int open_temp_for(const std::string &path, file_mode_rule rule, std::string &target, std::string &temp) {
+    struct stat st;
+    bool exists = false;
+    target = resolved_target(path, st, exists);
+    if (exists && !S_ISREG(st.st_mode)) {
+        errno = kind_error(st.st_mode);
+        return -1;
+    }
+    if (exists && access(target.c_str(), W_OK) != 0) {
+        errno = EACCES;
+        return -1;
+    }
+    mode_t mode = exists && rule.keep_existing ? st.st_mode & 07777 : rule.new_file_mode & 07777;
+    bool exact = (exists && rule.keep_existing) || rule.exact;
+    int fd = create_temp_file(target, mode, temp);
+    if (fd < 0)
+        return -1;
+    // the umask may have narrowed the mode; changing it only then spares an inode update a file
+    struct stat made;
+    if (exact && (fstat(fd, &made) != 0 || (made.st_mode & 07777) != mode) && fchmod(fd, mode) != 0) {
+        int saved = errno;
+        close(fd);
+        unlink(temp.c_str());
+        temp.clear();
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 atomic_file::~atomic_file() {
     discard();
 }
 
 bool atomic_file::open(const std::string &path, file_mode_rule rule) {
     discard();
-    target_ = resolved_target(path);
-    struct stat st;
-    bool exists = stat(target_.c_str(), &st) == 0;
-    in_place_ = exists && !S_ISREG(st.st_mode);
-    if (in_place_) {
-        stream_ = fopen(target_.c_str(), "w");
-        return stream_ != nullptr;
-    }
-    if (exists && access(target_.c_str(), W_OK) != 0) {
-        errno = EACCES;
-        return false;
-    }
-    mode_t mode = exists && rule.keep_existing ? st.st_mode & 07777 : rule.new_file_mode & 07777;
-    bool exact = (exists && rule.keep_existing) || rule.exact;
-    int fd = create_temp_file(target_, mode, temp_);
+    int fd = open_temp_for(path, rule, target_, temp_);
     if (fd < 0)
         return false;
-    if ((exact && fchmod(fd, mode) != 0) || !(stream_ = fdopen(fd, "w"))) {
+    if (!(stream_ = fdopen(fd, "w"))) {
         int saved = errno;
         close(fd);
         unlink(temp_.c_str());
@@ -117,18 +210,17 @@ bool atomic_file::open(const std::string &path, file_mode_rule rule) {
     return true;
 }
 
-bool atomic_file::commit() {
+bool atomic_file::commit(file_flush flush) {
     if (!stream_) {
         errno = EBADF;
         return false;
     }
     FILE *stream = stream_;
     stream_ = nullptr;
-    if (in_place_)
-        return flush_sync_close(stream, false);
-    bool ok = flush_sync_close(stream, true) && rename(temp_.c_str(), target_.c_str()) == 0;
+    bool sync = flush == file_flush::to_disk;
+    bool ok = flush_sync_close(stream, sync) && rename(temp_.c_str(), target_.c_str()) == 0;
     int saved = errno;
-    if (ok)
+    if (ok && sync)
         sync_folder(folder_of(target_));
     else
         unlink(temp_.c_str());
@@ -148,7 +240,59 @@ void atomic_file::discard() {
     errno = saved;
 }
 
-bool write_file_atomically(const std::string &path, std::string_view contents, file_mode_rule rule) {
+namespace {
+
+// Gives the unnamed file open as `fd` the name `path`. Linking a descriptor itself needs a
+// privilege; without it the same is done through its name under /proc, and that is remembered.
+bool link_unnamed(int fd, const std::string &path) {
+    static bool by_descriptor = true;
+    if (by_descriptor) {
+        if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM)
+            return false;
+        by_descriptor = false;
+    }
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// A new output that is not synced: its bytes go into an unnamed file in the output's folder,
+// which is then linked in under the output's name, whole. One entry in the folder is made, as a
+// plain write makes, where a named temporary file and its rename make two. 0 when done, 1 when
+// this way is not open here (the output exists, or the file system or /proc cannot do it) and
+// nothing was changed, -1 on a failure with errno set.
+int link_in_new_output(const std::string &path, std::string_view contents, file_mode_rule rule) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 || errno != ENOENT)
+        return 1;
+    mode_t mode = rule.new_file_mode & 07777;
+    int fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EROFS ? -1 : 1;
+    bool ok = (!rule.exact || fchmod(fd, mode) == 0) && write_whole(fd, contents);
+    int result = ok ? 0 : -1;
+    int saved = errno;
+    if (ok) {
+        if (!link_unnamed(fd, path)) {
+            saved = errno;
+            result = saved == EEXIST || saved == ENOENT || saved == EXDEV || saved == EPERM ? 1 : -1;
+        }
+    }
+    close(fd);
+    errno = saved;
+    return result;
+}
+
+} // namespace
+
+bool write_file_atomically(const std::string &path, std::string_view contents, file_mode_rule rule,
+                           file_flush flush) {
+    if (flush == file_flush::none) {
+        int linked = link_in_new_output(path, contents, rule);
+        if (linked <= 0)
+            return linked == 0;
+    }
     atomic_file file;
     if (!file.open(path, rule))
         return false;
@@ -158,7 +302,7 @@ bool write_file_atomically(const std::string &path, std::string_view contents, f
         errno = saved;
         return false;
     }
-    return file.commit();
+    return file.commit(flush);
 }
 
 capped_line_reader::capped_line_reader(FILE *in, size_t max_length, bool drop_cr_before_lf)

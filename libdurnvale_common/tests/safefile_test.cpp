@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,19 +122,93 @@ TEST(AtomicFile, ModeRules) {
     }
 }
 
-TEST(AtomicFile, LinksAreFollowedAndDevicesWrittenInPlace) {
+TEST(AtomicFile, LinksAreFollowed) {
     TempDir dir;
     write_file(dir / "real", "old");
     fs::create_symlink("real", dir / "link");
     ASSERT_TRUE(write_file_atomically((dir / "link").string(), "through the link"));
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
     EXPECT_EQ(read_file(dir / "real"), "through the link");
+}
 
-    // A device is written in place, never replaced by a regular file.
-    ASSERT_TRUE(write_file_atomically("/dev/null", "gone"));
+namespace {
+
+// The errno a helper leaves (0 for success), from a child that gives up after five seconds, as
+// an ordinary user when the tests run as root (who may open a file of mode 000). -1: it hung.
+int errno_within_time_limit(const std::function<bool()> &attempt) {
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(5);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(255);
+        _exit(attempt() ? 0 : errno & 0xff);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// Nothing but a regular file is read or written: a FIFO would wait for ever, a device never
+// ends, and each is left as it was.
+TEST(SafeFile, EveryKindOfFileIsReadAndWrittenOnlyWhenRegular) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0777);
+    auto regular = [](const fs::path &p) {
+        write_file(p, "old");
+        chmod(p.c_str(), 0666);
+    };
+    auto fifo = [](const fs::path &p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); };
+    auto to_zero = [](const fs::path &p) { fs::create_symlink("/dev/zero", p); };
+    auto folder = [](const fs::path &p) { fs::create_directory(p); };
+    auto unreadable = [](const fs::path &p) {
+        write_file(p, "old");
+        chmod(p.c_str(), 0);
+    };
+    struct Case {
+        const char *kind;
+        std::function<void(const fs::path &)> make;
+        int expected;
+    } cases[] = {
+        {"regular", regular, 0},
+        {"fifo", fifo, ENOTREGULAR},
+        {"link to /dev/zero", to_zero, ENOTREGULAR},
+        {"folder", folder, EISDIR},
+        {"mode 000", unreadable, EACCES},
+    };
+    struct Helper {
+        const char *name;
+        std::function<bool(const std::string &)> use;
+    } helpers[] = {
+        {"descriptor", [](const std::string &p) { return open_regular_file(p, O_RDONLY) >= 0; }},
+        {"stream", [](const std::string &p) { return open_regular_stream(p) != nullptr; }},
+        {"whole write", [](const std::string &p) { return write_file_atomically(p, "new"); }},
+        {"unsynced write",
+         [](const std::string &p) {
+             return write_file_atomically(p, "new", plain_file_mode, file_flush::none);
+         }},
+    };
+    int made = 0;
+    for (const Case &c : cases)
+        for (const Helper &h : helpers) {
+            SCOPED_TRACE(std::string(c.kind) + ", " + h.name);
+            fs::path path = dir / ("file" + std::to_string(made++));
+            c.make(path);
+            fs::file_type before = fs::symlink_status(path).type();
+            EXPECT_EQ(errno_within_time_limit([&] { return h.use(path.string()); }), c.expected);
+            EXPECT_EQ(fs::symlink_status(path).type(), before);
+        }
+    // a device named itself is never replaced by a regular file either
+    EXPECT_EQ(errno_within_time_limit([] { return write_file_atomically("/dev/null", "gone"); }),
+              ENOTREGULAR);
     struct stat st;
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(file_error_text("read", "x.conf", ENOTREGULAR), "x.conf is not a regular file");
+    EXPECT_EQ(file_error_text("read", "x.conf", EISDIR), "x.conf is not a regular file");
+    EXPECT_EQ(file_error_text("read", "x.conf", EACCES), "could not read x.conf: Permission denied");
 }
 
 // Although the folder would allow the rename, a file the user may not write stays as it is.
@@ -274,4 +349,29 @@ TEST(CappedLineReader, EndlessInputAndReadErrors) {
     EXPECT_EQ(unreadable.next(line), line_status::error);
     EXPECT_EQ(errno, EISDIR);
     close(folder);
+}
+
+// Unsynced, as a compiler writes: a new output is whole under its name with the mode asked for,
+// an existing one keeps its mode and a link its target, and no temporary file stays behind.
+TEST(AtomicFile, UnsyncedWritesReplaceWholeAndLeaveNothingBehind) {
+    TempDir dir;
+    ScopedUmask mask(022);
+    auto write = [](const fs::path &p, const char *text) {
+        return write_file_atomically(p.string(), text, new_file_exactly(0660), file_flush::none);
+    };
+    ASSERT_TRUE(write(dir / "new", "made"));
+    EXPECT_EQ(read_file(dir / "new"), "made");
+    EXPECT_EQ(mode_of(dir / "new"), 0660u);
+    write_file(dir / "old", "before");
+    ASSERT_EQ(chmod((dir / "old").c_str(), 0604), 0);
+    ASSERT_TRUE(write(dir / "old", "after"));
+    EXPECT_EQ(read_file(dir / "old"), "after");
+    EXPECT_EQ(mode_of(dir / "old"), 0604u);
+    fs::create_symlink("old", dir / "link");
+    ASSERT_TRUE(write(dir / "link", "through the link"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(read_file(dir / "old"), "through the link");
+    EXPECT_FALSE(write(dir / "no folder" / "x", "lost"));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"link", "new", "old"}));
 }

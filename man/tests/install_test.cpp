@@ -1,6 +1,6 @@
 // What a user gets: the build tree's bin/ and an installation hold the programs for people and
 // nothing else, each with a manual page that reads cleanly and names every option of the
-// program's own usage text, and the licence.
+// program's own usage text (and the other way round), and the licence.
 #include "testsupport/process.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +93,29 @@ TEST(ManPages, NameEveryOptionOfTheUsageText) {
             named++;
         }
         EXPECT_GT(named, 3) << usage;
+    }
+}
+
+// A usage text that lags behind its page: an option the page describes that --help never names.
+TEST(ManPages, TheUsageTextNamesEveryOptionOfThePage) {
+    for (const std::string program : {"dvscript", "velmoor"}) {
+        if (!fs::exists(testsupport::build_program(program)))
+            continue;
+        SCOPED_TRACE(program);
+        RunResult r = testsupport::run({testsupport::build_program(program).string(), "--help"});
+        std::string usage = r.out + r.err;
+        std::string page = testsupport::read_file(page_of(program));
+        std::string options = page.substr(page.find(".SH OPTIONS"));
+        options = options.substr(0, options.find(".SH ", 1));
+        // Each described option is a ".TP" paragraph whose tag line begins with it.
+        std::regex tag(R"(\.TP\n\.BI? ((\\-)+[A-Za-z@][A-Za-z-]*))");
+        int named = 0;
+        for (std::sregex_iterator it(options.begin(), options.end(), tag), end; it != end; ++it) {
+            std::string option = std::regex_replace((*it)[1].str(), std::regex(R"(\\-)"), "-");
+            EXPECT_NE(usage.find(option), std::string::npos) << option << "\n" << usage;
+            named++;
+        }
+        EXPECT_GT(named, 3) << options;
     }
 }
 

@@ -986,6 +986,16 @@ TEST_F(Tileforge, FuzzRegressionsEndAsExpected) {
     const Finding findings[] = {
         // A name of many stars, whose matching once took far too long; the map line is refused.
         {"text-many-stars.txt", 1, "line 6: Error: cannot mix map and tileset syntax\n"},
+        // The same "sub *" line forty times once doubled the references each time (23 GB and
+        // killed); the references a later one overrides are not expanded again.
+        {"text-sub-star-repeated.txt", 0, ""},
+        // Every substitution in turn over every tile: millions of real combinations, stopped at
+        // the bound with the line that passes it.
+        {"text-sub-star-combinations.txt", 1,
+         "line 27: Error: the tile set would hold more than 1048576 references\n"},
+        // 146 bytes with a table-text chunk, whose header claims a picture of 1.7 GB: refused
+        // before the pixels are allocated.
+        {"png-text-chunk-claims-gigabytes.png", 1, "Error reading image file: bad PNG format\n"},
     };
     std::filesystem::path dir(TILEFORGE_FUZZ_REGRESSIONS);
     std::set<std::string> kept;
@@ -995,6 +1005,7 @@ TEST_F(Tileforge, FuzzRegressionsEndAsExpected) {
         SCOPED_TRACE(f.file);
         ASSERT_EQ(kept.erase(f.file), 1u) << "no such kept input";
         for (const char *format : {"text", "dv4ct"}) {
+            std::filesystem::remove(this->dir / "out");
             RunResult r = forge({"-t", format, "-o", "out", (dir / f.file).string()});
             EXPECT_EQ(r.status, f.status) << format << r.err;
             EXPECT_NE(r.err.find(f.err), std::string::npos) << format << r.err;

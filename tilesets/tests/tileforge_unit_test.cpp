@@ -2,9 +2,14 @@
 // references and palette building.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <malloc.h>
 #include <string>
 #include <vector>
+
+#include "testsupport/process.h"
 
 #include "tileset.h"
 
@@ -123,3 +128,72 @@ TEST_F(TilesetState, FullPaletteTurnsIntoChannelValues) {
 }
 
 } // namespace
+
+namespace {
+
+bool load_text(std::string text) {
+    return load_text_tileset(reinterpret_cast<uint8_t *>(text.data()), text.size());
+}
+
+} // namespace
+
+// A "sub *" line adds to the references that stand, not to those a later one overrides: ten
+// copies of one line add ten references a tile, where expanding every one doubled them (a
+// million and more here).
+TEST_F(TilesetState, RepeatedSubStarLinesGrowTheReferencesLinearly) {
+    std::string text = "*: red\n";
+    for (int i = 0; i < 10; i++)
+        text += "sub lit sub * *: blue\n";
+    ASSERT_TRUE(load_text(text));
+    size_t tiles = 0;
+    for (const tile &t : ts.tiles_seen)
+        tiles += t.substitution == 0;
+    EXPECT_EQ(ts.tiles_seen.size(), tiles * 11);
+}
+
+namespace {
+
+// A stream over a file's bytes that notes the most memory the process held in large blocks
+// while the reader pulled from it: a buffer sized from a claim is held when its bytes are read.
+struct watched_bytes {
+    std::string data;
+    size_t pos = 0;
+    size_t most_held = 0;
+};
+
+ssize_t watched_read(void *cookie, char *buf, size_t size) {
+    auto *w = static_cast<watched_bytes *>(cookie);
+    w->most_held = std::max(w->most_held, size_t(mallinfo2().hblkhd));
+    size_t n = std::min(size, w->data.size() - w->pos);
+    std::memcpy(buf, w->data.data() + w->pos, n);
+    w->pos += n;
+    return ssize_t(n);
+}
+
+int watched_seek(void *cookie, off64_t *offset, int whence) {
+    auto *w = static_cast<watched_bytes *>(cookie);
+    off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off64_t(w->pos) : off64_t(w->data.size());
+    if (base + *offset < 0 || base + *offset > off64_t(w->data.size()))
+        return -1;
+    w->pos = size_t(base + *offset);
+    *offset = off64_t(w->pos);
+    return 0;
+}
+
+} // namespace
+
+// A picture of 146 bytes with a table-text chunk whose header claims 20600 x 20600 pixels: no
+// more rows than the bytes left could inflate to are allocated, so it is refused before the
+// 1.7 GB its header asks for.
+TEST_F(TilesetState, APictureIsSizedByTheFileNotByItsHeader) {
+    watched_bytes w;
+    w.data = testsupport::read_file(std::string(TILEFORGE_FUZZ_REGRESSIONS) +
+                                    "/png-text-chunk-claims-gigabytes.png");
+    FILE *in = fopencookie(&w, "rb", {watched_read, nullptr, watched_seek, nullptr});
+    ASSERT_NE(in, nullptr);
+    setvbuf(in, nullptr, _IONBF, 0); // every read the reader makes reaches the watch
+    char signature[8];
+    ASSERT_EQ(fread(signature, 1, 8, in), 8u);
+    EXPECT_FALSE(load_png_file(in));
+    EXPECT_LT(w.most_held, size_t(64) << 20);
+}

@@ -121,7 +121,31 @@ void cut_tiles(const png_byte *pixels, png_uint_32 width, png_uint_32 height, bo
     }
 }
 
+// The bytes the stream holds from here on, or 0 when it cannot tell (a pipe).
+size_t bytes_left(FILE *in) {
+    long here = ftell(in);
+    if (here < 0 || fseek(in, 0, SEEK_END) != 0)
+        return 0;
+    long end = ftell(in);
+    if (fseek(in, here, SEEK_SET) != 0 || end <= here)
+        return 0;
+    return size_t(end - here);
+}
+
+// No chunk is larger than the file that holds it; a stream of unknown length gets this much.
+constexpr size_t UNKNOWN_LENGTH_CHUNK_LIMIT = size_t(64) << 20;
+// Deflate gives at most about 1032 bytes for one: more rows than that from the bytes left
+// cannot be in the file, however large the header says the picture is.
+constexpr uint64_t MAX_INFLATE_RATIO = 1032;
+
+bool pixels_fit_the_file(png_reader &r, size_t left, png_uint_32 height) {
+    uint64_t packed = uint64_t(png_get_rowbytes(r.png, r.info)) + 1; // a filter byte a row
+    return left == 0 || packed * height <= uint64_t(left) * MAX_INFLATE_RATIO;
+}
+
 bool read_picture(png_reader &r, FILE *in) {
+    size_t left = bytes_left(in);
+    png_set_chunk_malloc_max(r.png, left ? left : UNKNOWN_LENGTH_CHUNK_LIMIT);
     png_init_io(r.png, in);
     png_set_sig_bytes(r.png, 8);
     png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
@@ -129,6 +153,10 @@ bool read_picture(png_reader &r, FILE *in) {
     png_uint_32 width = 0, height = 0;
     int bit_depth = 0, color_type = 0, interlace = 0;
     png_get_IHDR(r.png, r.info, &width, &height, &bit_depth, &color_type, &interlace, nullptr, nullptr);
+    if (!pixels_fit_the_file(r, left, height)) {
+        fprintf(stderr, "Error reading image file: bad PNG format\n");
+        return false;
+    }
     if (bit_depth < 8)
         png_set_packing(r.png);
     if (bit_depth == 16)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "commonlib.h"
 #include "tilesequence.h"
@@ -275,6 +276,9 @@ bool text_reader::read_reference_line(char *s) {
     std::vector<pending_reference> refs;
     if (!resolve_names(names, refs))
         return false;
+    if (refs.size() > ts.max_references - std::min(ts.tiles_seen.size(), ts.max_references))
+        return line_error(line_, "Error: the tile set would hold more than %zu references\n",
+                          ts.max_references);
     int reference_line = line_;
     line_value value;
     if (!read_value(terminator == ':' ? rest + 1 : nullptr, value))
@@ -627,16 +631,51 @@ bool text_reader::transform_image(size_t base, const line_value &value, uint32_t
     return true;
 }
 
-bool text_reader::add_references(const std::vector<pending_reference> &refs, const line_value &value) {
+long based_on(const pending_reference &ref) {
+    if (ref.based_on >= 0)
+        return ref.based_on;
+    auto found = ts.base_reference.find(ref.tilenumber);
+    return found == ts.base_reference.end() ? -1 : long(found->second);
+}
+
+struct reference_identity {
+    int tilenumber;
+    unsigned long long substitution;
+    int64_t source; // what the value is made from, -1 when it does not depend on its base
+    bool operator==(const reference_identity &) const = default;
+};
+struct identity_hash {
+    size_t operator()(const reference_identity &r) const {
+        return std::hash<unsigned long long>()(r.substitution * 1315423911u + unsigned(r.tilenumber)) ^
+               std::hash<int64_t>()(r.source);
+    }
+};
+
+// An entry that adds the very reference a later entry of the same line adds again stands for
+// nothing: the later one overrides it. Only the last of each is kept, so a "sub *" line that
+// meets the copies earlier lines made adds one reference, not one per copy, and repeating it
+// grows the set linearly instead of doubling it.
+std::vector<pending_reference> last_of_each(const std::vector<pending_reference> &refs, bool uses_base) {
+    std::unordered_set<reference_identity, identity_hash> seen;
+    std::vector<pending_reference> kept;
+    for (size_t i = refs.size(); i-- > 0;) {
+        long base = uses_base ? based_on(refs[i]) : -1;
+        int64_t source = base < 0 ? -1 : int64_t(ts.tiles_seen[size_t(base)].image_index);
+        if (seen.insert({refs[i].tilenumber, refs[i].substitution, source}).second)
+            kept.push_back(refs[i]);
+    }
+    std::reverse(kept.begin(), kept.end());
+    return kept;
+}
+
+bool text_reader::add_references(const std::vector<pending_reference> &all, const line_value &value) {
+    bool uses_base = value.kind == value_kind::transformation ||
+                     (value.kind == value_kind::description && needs_base(value.number));
+    std::vector<pending_reference> refs = last_of_each(all, uses_base);
     long last_source = -1;
     uint32_t last_image = 0;
     for (const pending_reference &ref : refs) {
-        long base = ref.based_on;
-        if (base < 0) {
-            auto found = ts.base_reference.find(ref.tilenumber);
-            if (found != ts.base_reference.end())
-                base = long(found->second);
-        }
+        long base = based_on(ref);
         uint32_t stored = value.number;
         if (value.kind == value_kind::transformation) {
             if (base < 0)

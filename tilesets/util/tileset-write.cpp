@@ -18,7 +18,8 @@ constexpr long MAX_BINARY_DIMENSION = 65535;
 constexpr const char *TEMP_FILE_NAME = "tileset-temp.bin";
 
 // Every output of a run goes into a temporary file beside it; all of them replace their files
-// only once every one is complete, so a failed run leaves each existing output as it was.
+// only once every one is complete, so a failed run leaves each existing output as it was. As a
+// compiler's outputs they are not synced (see file_flush).
 struct pending_output {
     std::string failure;
     atomic_file file;
@@ -57,7 +58,7 @@ bool close_output(FILE *out) {
 bool commit_outputs() {
     bool ok = true;
     for (const auto &output : pending_outputs)
-        if (ok && !output->file.commit()) {
+        if (ok && !output->file.commit(file_flush::none)) {
             fprintf(stderr, "%s: %s\n", output->failure.c_str(), strerror(errno));
             ok = false;
         }

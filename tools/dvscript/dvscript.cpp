@@ -7,12 +7,14 @@
 #include "menulist.h"
 #include "safefile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -29,6 +31,9 @@ int repeats_in_a_row = 0;
 int failures = 0;
 dv_dbuf_entry last_map[ROWNO][COLNO];
 int last_ux = 0, last_uy = 0;
+bool saw_screen = false;
+bool watching = false;         // following a game on a server
+bool server_cancelled = false; // the server withdrew the question in hand
 
 constexpr int STATUS_FAILED = 1, STATUS_USAGE = 2;
 
@@ -188,6 +193,21 @@ void cb_level_changed(int mode) {
 }
 void cb_server_cancel() {
     fprintf(trace, "server_cancel\n");
+    server_cancelled = true;
+}
+
+// A spectator whose script has run out sits at its command prompt as a person would, while the
+// game it follows goes on, until the server ends the watch or the connection ends.
+void follow_until_the_server_ends_it() {
+    server_cancelled = false;
+    while (!server_cancelled) {
+        pollfd fd{dvnet_get_socket_fd(), POLLIN, 0};
+        if (fd.fd < 0)
+            break;
+        if (poll(&fd, 1, 1000) > 0)
+            dvnet_check_socket_fd();
+    }
+    fprintf(trace, "  (watch ended)\n");
 }
 
 void cb_update_status(dv_player_info *pi) {
@@ -226,6 +246,7 @@ void cb_update_screen(dv_dbuf_entry dbuf[ROWNO][COLNO], int ux, int uy) {
         print_map(dbuf);
     std::memcpy(last_map, dbuf, sizeof last_map);
     last_ux = ux, last_uy = uy;
+    saw_screen = true;
 }
 
 void print_objlist(const dv_objlist *ol) {
@@ -290,6 +311,11 @@ void cb_request_command(dv_bool debug, dv_bool completed, dv_bool interrupted, v
             fprintf(trace, "\n  !! unused script line '%s'", kind.c_str());
             failures++;
             script.pop_front();
+        }
+        if (script.empty() && watching) {
+            fprintf(trace, " -> waiting\n");
+            follow_until_the_server_ends_it();
+            return;
         }
         if (script.empty()) {
             fprintf(trace, " -> end of script\n");
@@ -493,6 +519,9 @@ const char *log_status_name(dv_log_status s) {
 const char *const usage_text =
     "usage: dvscript [--data DIR] [--scores DIR] [--dumps DIR] [--maps] [--trace FILE]\n"
     "                (--new FILE | --load FILE | --replay FILE | --status FILE) [SCRIPT]\n"
+    "       dvscript --connect HOST[:PORT] --user NAME [--register] [--email ADDRESS]\n"
+    "                [--ca CERT] [--fingerprint SHA256] [--plain] [--maps] [--trace FILE]\n"
+    "                (--new | --load ID | --watch ID | --replay ID | --list WHICH | --topten) [SCRIPT]\n"
     "       dvscript --help | --version\n";
 
 void print_help() {
@@ -507,7 +536,20 @@ void print_help() {
           "                 lock folders of the per-user data folder, as the game has them)\n"
           "  --dumps DIR    where the dump of an ended game is written (default: none is)\n"
           "  --maps         add a picture of the map to every screen update\n"
-          "  --trace FILE   write the trace there instead of to standard output\n",
+          "  --trace FILE   write the trace there instead of to standard output\n"
+          "\n"
+          "Against a game server (the password comes from DVSCRIPT_PASSWORD):\n"
+          "  --connect HOST[:PORT]  the server ([::1]:PORT for an IPv6 address; no port: the\n"
+          "                 default one)\n"
+          "  --user NAME    the account; --register creates it (with --email ADDRESS)\n"
+          "  --ca CERT      trust the certificates this file holds, such as the server's own\n"
+          "  --fingerprint SHA256  accept only the certificate with this fingerprint\n"
+          "  --plain        plain TCP, for a server configured without TLS\n"
+          "  --new          create a game on the server and play it\n"
+          "  --load ID      play a game of the account; --watch ID follows anyone's game live;\n"
+          "                 --replay ID steps through a finished one\n"
+          "  --list WHICH   print a game list: mine, mine-completed, all or all-completed\n"
+          "  --topten       print the server's score list\n",
           stdout);
 }
 
@@ -518,10 +560,44 @@ int usage_error(const std::string &why) {
 
 struct Args {
     std::string data, scores, dumps, file, mode, script_path, trace_path;
+    // against a server
+    std::string connect, host, user, email, ca, fingerprint, list;
+    int port = 0;
+    bool reg = false, plain = false;
 };
+
+// HOST, HOST:PORT, [IPV6] or [IPV6]:PORT; a bare IPv6 address has no port.
+bool split_address(const std::string &address, std::string &host, int &port) {
+    std::string port_text;
+    if (!address.empty() && address[0] == '[') {
+        const size_t close = address.find(']');
+        if (close == std::string::npos || (close + 1 < address.size() && address[close + 1] != ':'))
+            return false;
+        host = address.substr(1, close - 1);
+        if (close + 1 < address.size())
+            port_text = address.substr(close + 2);
+    } else if (std::count(address.begin(), address.end(), ':') == 1) {
+        host = address.substr(0, address.find(':'));
+        port_text = address.substr(address.find(':') + 1);
+    } else {
+        host = address;
+    }
+    if (host.empty())
+        return false;
+    port = 0;
+    if (address.find(':') != std::string::npos && address.back() == ':')
+        return false;
+    for (char c : port_text)
+        if (c < '0' || c > '9' || (port = port * 10 + (c - '0')) > 65535)
+            return false;
+    return true;
+}
 
 // -1 to go on; otherwise the status to end with at once (help, version, a usage error).
 int parse_args(int argc, char **argv, Args &args) {
+    bool remote = false; // --connect anywhere changes what --new and the game options take
+    for (int i = 1; i < argc; i++)
+        remote = remote || std::string(argv[i]) == "--connect";
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--help") {
@@ -532,11 +608,34 @@ int parse_args(int argc, char **argv, Args &args) {
             printf("dvscript (Velmoor) %s\n", VELMOOR_VERSION);
             return 0;
         }
-        bool names_game = a == "--new" || a == "--load" || a == "--replay" || a == "--status";
-        if ((names_game || a == "--data" || a == "--scores" || a == "--dumps" || a == "--trace") &&
-            i + 1 == argc)
+        bool names_game = (a == "--new" && !remote) || a == "--load" || a == "--replay" || a == "--status" ||
+                          (remote && (a == "--watch" || a == "--list"));
+        const bool takes_value = a == "--data" || a == "--scores" || a == "--dumps" || a == "--trace" ||
+                                 a == "--connect" || a == "--user" || a == "--email" || a == "--ca" ||
+                                 a == "--fingerprint";
+        if ((names_game || takes_value) && i + 1 == argc)
             return usage_error("'" + a + "' needs a value");
-        if (a == "--data") {
+        if (remote && (a == "--new" || a == "--topten")) {
+            if (!args.mode.empty())
+                return usage_error("one game at a time: '" + args.mode + "' and '" + a + "'");
+            args.mode = a;
+        } else if (a == "--connect") {
+            args.connect = argv[++i];
+            if (!split_address(args.connect, args.host, args.port))
+                return usage_error("'" + args.connect + "' is no HOST[:PORT]");
+        } else if (a == "--user") {
+            args.user = argv[++i];
+        } else if (a == "--email") {
+            args.email = argv[++i];
+        } else if (a == "--ca") {
+            args.ca = argv[++i];
+        } else if (a == "--fingerprint") {
+            args.fingerprint = argv[++i];
+        } else if (a == "--register") {
+            args.reg = true;
+        } else if (a == "--plain") {
+            args.plain = true;
+        } else if (a == "--data") {
             args.data = argv[++i];
         } else if (a == "--scores") {
             args.scores = argv[++i];
@@ -557,7 +656,25 @@ int parse_args(int argc, char **argv, Args &args) {
             return usage_error("unexpected argument '" + a + "'");
         }
     }
-    return args.mode.empty() ? usage_error("no game file given") : -1;
+    if (args.mode.empty())
+        return usage_error(remote ? "no game given (--new, --load, --watch, --replay, --list or --topten)"
+                                  : "no game file given");
+    if (remote && args.mode == "--status")
+        return usage_error("'--status' reads a local file");
+    if (!remote && !args.user.empty())
+        return usage_error("'--user' belongs with '--connect'");
+    if (remote && args.user.empty())
+        return usage_error("'--connect' needs '--user NAME'");
+    if (remote && args.mode == "--list" && args.file != "mine" && args.file != "mine-completed" &&
+        args.file != "all" && args.file != "all-completed")
+        return usage_error("'--list' takes mine, mine-completed, all or all-completed");
+    if (remote && (args.mode == "--load" || args.mode == "--watch" || args.mode == "--replay")) {
+        char *end = nullptr;
+        const long id = std::strtol(args.file.c_str(), &end, 10);
+        if (args.file.empty() || *end || id < 0 || id > 2147483647)
+            return usage_error("'" + args.mode + "' takes a game number");
+    }
+    return -1;
 }
 
 // Scores and their lock go where --scores says, or where the game itself keeps them (the score
@@ -671,6 +788,8 @@ int run_game(const Args &args) {
     return status;
 }
 
+int run_remote(const Args &args);
+
 int run(const Args &args) {
     if (!script.open(args.script_path))
         return STATUS_FAILED;
@@ -679,6 +798,11 @@ int run(const Args &args) {
         fprintf(stderr, "dvscript: cannot write the trace '%s': %s\n", args.trace_path.c_str(),
                 strerror(errno));
         return STATUS_FAILED;
+    }
+    if (!args.connect.empty()) {
+        setvbuf(trace, nullptr, _IOLBF, 0); // a spectator or player cut off still leaves its trace
+        const int status = run_remote(args);
+        return script.failed() ? STATUS_FAILED : status;
     }
     std::string scores, locks;
     if (!score_folders(args, args.mode == "--new" || args.mode == "--load", scores, locks))
@@ -689,6 +813,138 @@ int run(const Args &args) {
     int status = run_game(args);
     dv_lib_exit();
     return script.failed() ? STATUS_FAILED : status;
+}
+
+// ---- against a server ----
+
+// A null list is an empty one, unless the server failed to give it: then the run fails.
+bool list_failed(const char *what) {
+    if (!*dvnet_last_error())
+        return false;
+    fprintf(stderr, "dvscript: no %s from the server: %s\n", what, dvnet_last_error());
+    return true;
+}
+
+int print_games(const std::string &which) {
+    int count = 0;
+    const bool completed = which.find("completed") != std::string::npos;
+    dvnet_game *games = dvnet_list_games(completed, which.rfind("all", 0) == 0, &count);
+    if (!games && list_failed("game list"))
+        return STATUS_FAILED;
+    fprintf(trace, "list_games %s -> %d\n", which.c_str(), games ? count : 0);
+    for (int i = 0; games && i < count; i++) {
+        const dvnet_game &g = games[i];
+        fprintf(trace, "  game %d %s %s %s %s %s %s mode=%d \"%s\"\n", g.gameid, log_status_name(g.status),
+                g.i.name, g.i.plrole, g.i.plrace, g.i.plgend, g.i.plalign, g.i.playmode, g.i.game_state);
+    }
+    std::free(games);
+    return 0;
+}
+
+int print_topten() {
+    int count = 0;
+    char msg[BUFSZ] = "";
+    dv_topten_entry *entries = dvnet_get_topten(&count, msg, nullptr, 10, 2, 0);
+    if (!entries && list_failed("score list"))
+        return STATUS_FAILED;
+    fprintf(trace, "topten -> %d%s%s\n", entries ? count : 0, *msg ? " " : "", msg);
+    for (int i = 0; entries && i < count; i++) {
+        const dv_topten_entry &e = entries[i];
+        fprintf(trace, "  score %d %d %s %s %s %s %s \"%s\"\n", e.rank, e.points, e.name, e.plrole, e.plrace,
+                e.plgend, e.plalign, e.death);
+    }
+    std::free(entries);
+    return 0;
+}
+
+// As the client does: a lost connection is tried again, three times in a row at most.
+int play_remote(int game, dv_followmode fm) {
+    watching = fm == FM_WATCH;
+    dv_play_status status;
+    for (int tries = 1;; tries++) {
+        while ((status = dvnet_play_game(game, fm)) == RESTART_PLAY)
+            fprintf(trace, "play_game -> RESTART_PLAY\n");
+        if (status != ERR_NETWORK_ERROR || tries == 3)
+            break;
+        fprintf(trace, "play_game -> ERR_NETWORK_ERROR (%s), again\n", dvnet_last_error());
+    }
+    if (status >= ERR_BAD_ARGS && status <= ERR_CREATE_FAILED && *dvnet_last_error())
+        fprintf(stderr, "dvscript: %s\n", dvnet_last_error());
+    fprintf(trace, "play_game -> %s\n", status_name(status));
+    if (saw_screen) {
+        fprintf(trace, "final map @%d,%d\n", last_ux, last_uy);
+        print_map(last_map);
+    }
+    for (; !script.empty(); script.pop_front())
+        if (script.front()[0] != "cmd") {
+            fprintf(trace, "  !! unused script line '%s'\n", script.front()[0].c_str());
+            failures++;
+        }
+    fprintf(trace, "script mismatches: %d\n", failures);
+    return status >= ERR_BAD_ARGS && status <= ERR_CREATE_FAILED ? STATUS_FAILED : 0;
+}
+
+int run_remote_game(const Args &args) {
+    if (args.mode == "--list")
+        return print_games(args.file);
+    if (args.mode == "--topten")
+        return print_topten();
+    if (args.mode != "--new") {
+        const int game = std::atoi(args.file.c_str());
+        return play_remote(game, args.mode == "--watch"    ? FM_WATCH
+                                 : args.mode == "--replay" ? FM_REPLAY
+                                                           : FM_PLAY);
+    }
+    dv_option_desc *options = dvnet_get_options();
+    if (!options) {
+        fprintf(stderr, "dvscript: the server sent no options for a new game: %s\n", dvnet_last_error());
+        return STATUS_FAILED;
+    }
+    const bool ok = set_creation_options(options) && !script.failed();
+    const int game = ok ? dvnet_create_game(options) : -1;
+    dvlib_free_optlist(options);
+    if (!ok)
+        return STATUS_FAILED;
+    fprintf(trace, "create_game -> %d\n", game);
+    if (game < 0) {
+        fprintf(stderr, "dvscript: the server made no game%s%s\n", *dvnet_last_error() ? ": " : "",
+                dvnet_last_error());
+        return STATUS_FAILED;
+    }
+    return play_remote(game, FM_PLAY);
+}
+
+int run_remote(const Args &args) {
+    const char *password = std::getenv("DVSCRIPT_PASSWORD");
+    if (!password || !*password) {
+        fprintf(stderr, "dvscript: set DVSCRIPT_PASSWORD to the account's password\n");
+        return STATUS_FAILED;
+    }
+    dvnet_lib_init(&procs);
+    dvnet_set_plain_tcp(args.plain);
+    dvnet_set_tls_trust(args.ca.empty() ? nullptr : args.ca.c_str(),
+                        args.fingerprint.empty() ? nullptr : args.fingerprint.c_str());
+    const int auth = dvnet_connect(args.host.c_str(), args.port, args.user.c_str(), password,
+                                   args.email.empty() ? nullptr : args.email.c_str(), args.reg);
+    int status = STATUS_FAILED;
+    if (auth == AUTH_SUCCESS_NEW) {
+        fprintf(trace, "connect -> logged in as %s, server %d.%d.%d, %s\n", args.user.c_str(),
+                dvnet_server_ver.major, dvnet_server_ver.minor, dvnet_server_ver.patchlevel,
+                dvnet_connection_encrypted() ? "encrypted" : "NOT encrypted");
+        status = run_remote_game(args);
+    } else if (auth == AUTH_FAILED_UNKNOWN_USER) {
+        fprintf(stderr, "dvscript: the server knows no user '%s'\n", args.user.c_str());
+    } else if (auth == AUTH_FAILED_BAD_PASSWORD) {
+        fprintf(stderr, "dvscript: wrong password for '%s'\n", args.user.c_str());
+    } else {
+        fprintf(stderr, "dvscript: cannot %s %s: %s\n", args.reg ? "register at" : "log in to",
+                args.connect.c_str(), dvnet_last_error());
+        if (*dvnet_peer_fingerprint())
+            fprintf(stderr, "dvscript: the server's certificate has the SHA-256 fingerprint %s\n",
+                    dvnet_peer_fingerprint());
+    }
+    dvnet_lib_exit();
+    return status;
 }
 
 // Whatever went wrong while writing the trace shows when it is flushed.

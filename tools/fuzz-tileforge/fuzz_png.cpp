@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     reset_tileset_state();
     // Small pictures only: the reader's limit is far above what a fuzzing run can allocate.
     ts.max_picture_pixels = 1 << 22;
+    ts.max_references = 1 << 16;
     // Bytes after the end chunk are never read, so the last one can choose a tile size for
     // pictures that carry no table.
     if (data[size - 1] & 1)

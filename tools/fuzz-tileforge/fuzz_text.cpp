@@ -7,6 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     reset_tileset_state();
+    // A smaller bound than the program's keeps every run quick; the bound itself is the same code.
+    ts.max_references = 1 << 16;
     ts.copy_unknown_tile_names = size > 0 && data[0] & 1;
     ts.palette_locking = size > 0 && data[0] & 2;
     std::vector<uint8_t> copy(data, data + size);

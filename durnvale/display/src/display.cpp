@@ -86,7 +86,10 @@ std::string format_with_word(const char *formatstring, const std::string &word, 
     std::string out;
     bool word_done = false, number_done = false;
     for (const char *p = formatstring ? formatstring : ""; *p; p++) {
-        if (p[0] == '%' && p[1] == 's' && !word_done) {
+        if (p[0] == '%' && p[1] == '%') {
+            out += '%'; // so "%%s" is a percent sign and an s, never the word
+            p++;
+        } else if (p[0] == '%' && p[1] == 's' && !word_done) {
             out += word;
             word_done = true;
             p++;
@@ -195,7 +198,7 @@ void curses_format(const char *formatstring, int fmt_type, int param, void *res,
 void curses_load_progress(int progress) {
     // Room for the 18 characters of the text at column 2, a blank and the frame.
     if (!loadwin)
-        loadwin = newdialog(1, 22, 0, nullptr);
+        keep_loading_window(newdialog(1, 22, 0, nullptr));
     if (!loadwin)
         return;
     wattrset(loadwin, 0);

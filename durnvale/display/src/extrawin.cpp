@@ -20,8 +20,9 @@ namespace {
 dv_cmd_desc *no_binding(int) {
     return nullptr;
 }
-dv_direction no_direction(int, int *) {
-    return DIR_NONE;
+// The key table's direction of a key; none before the key table is there.
+dv_direction direction_of(int key) {
+    return ui_hooks.key_to_dir ? ui_hooks.key_to_dir(key, nullptr) : DIR_NONE;
 }
 const dv_player_info *last_status() {
     return &player;
@@ -29,7 +30,7 @@ const dv_player_info *last_status() {
 
 } // namespace
 
-hint_sources hint_hooks = {no_binding,    no_direction, last_status,       branding_is_at,
+hint_sources hint_hooks = {no_binding,    last_status,  branding_is_at,
                            monflag_is_at, apikey_is_at, dvnet_describe_pos};
 
 int classify_key(int key) {
@@ -199,7 +200,7 @@ struct key_cache {
     bool valid = false;
     bool alt_is_esc = false;
     decltype(hint_sources::binding) binding = nullptr;
-    decltype(hint_sources::key_to_dir) key_to_dir = nullptr;
+    decltype(screen_hooks::key_to_dir) key_to_dir = nullptr;
     std::array<int, HINT_COMMAND_COUNT> first_key{}; // -1: unbound
     std::array<std::string, HINT_COMMAND_COUNT> first_key_name;
     std::array<hint_row, 3> rose, rose_labelled;
@@ -232,7 +233,7 @@ rose_keys collect_rose_keys() {
     for (int key = KEY_MAX_BINDABLE; key >= 1; key--) {
         if (keys.alt_is_esc && is_alt_form(key))
             continue;
-        dv_direction dir = hint_hooks.key_to_dir(key, nullptr);
+        dv_direction dir = direction_of(key);
         if (dir == DIR_UP)
             r.up = key;
         else if (dir == DIR_DOWN)
@@ -306,11 +307,11 @@ void find_first_keys() {
 const key_cache &current_keys() {
     bool alt = settings.alt_is_esc != 0;
     if (keys.valid && keys.alt_is_esc == alt && keys.binding == hint_hooks.binding &&
-        keys.key_to_dir == hint_hooks.key_to_dir)
+        keys.key_to_dir == ui_hooks.key_to_dir)
         return keys;
     keys.alt_is_esc = alt;
     keys.binding = hint_hooks.binding;
-    keys.key_to_dir = hint_hooks.key_to_dir;
+    keys.key_to_dir = ui_hooks.key_to_dir;
     find_first_keys();
     rose_keys r = collect_rose_keys();
     keys.rose = lay_out_rose(r, false);
@@ -756,7 +757,7 @@ void draw_extrawin(keyreq_context context) {
     if (rows <= 0 || !win || covered_by_popup(win))
         return;
     bool still_shown = ui_flags.extrawin_populated && win == extrawin && win == shown_window;
-    ui_flags.extrawin_populated = true;
+    note_extrawin_populated(true);
     hint_request req{context,
                      std::min(rows, getmaxy(win)),
                      getmaxx(win),
@@ -782,7 +783,7 @@ void clear_extrawin() {
         return;
     werase(extrawin);
     wnoutrefresh(extrawin);
-    ui_flags.extrawin_populated = false;
+    note_extrawin_populated(false);
     shown_window = nullptr;
 }
 

@@ -21,13 +21,9 @@
 #include "dvcurses/status.h"
 #include "tilesequence.h"
 
-dv_dbuf_entry display_buffer[ROWNO][COLNO];
-dv_dbuf_entry onscreen_display_buffer[ROWNO][COLNO];
-dv_bool fully_refresh_display_buffer = true;
+map_picture map_state{{}, {}, true};
 const int mxdir[11] = {-1, -1, 0, 1, 1, 1, 0, -1, 0, 0, 0};
 const int mydir[11] = {0, -1, -1, -1, 0, 1, 1, 1, 0, 0, 0};
-map_input_hooks map_hooks;
-option_display_hooks option_hooks;
 
 namespace {
 
@@ -117,7 +113,7 @@ void draw_effect(WINDOW *win, const curses_drawing_info &d, int effect, unsigned
 }
 
 dv_getpos_result finish_getpos(dv_client_response how, int x, int y) {
-    ui_flags.maphoverx = ui_flags.maphovery = -1;
+    set_map_hover(-1, -1);
     curses_update_status(nullptr);
     return {how, static_cast<short>(x), static_cast<short>(y)};
 }
@@ -125,8 +121,7 @@ dv_getpos_result finish_getpos(dv_client_response how, int x, int y) {
 void show_cursor_at(coord c) {
     wmove(mapwin, c.y, c.x);
     wnoutrefresh(mapwin);
-    ui_flags.maphoverx = c.x;
-    ui_flags.maphovery = c.y;
+    set_map_hover(c.x, c.y);
 }
 
 // The next square after c in reading order whose background is a feature drawn with key,
@@ -333,7 +328,7 @@ dv_getpos_result curses_getpos(int xorig, int yorig, dv_bool force, const char *
     int nmonsters = static_cast<int>(monsters.size());
     int monster_index = -1;
 
-    ui_flags.maphoverx = ui_flags.maphovery = -1;
+    set_map_hover(-1, -1);
     coord c = getpos_start(xorig, yorig);
     wmove(mapwin, c.y, c.x);
     draw_messages_prekey(true);
@@ -357,7 +352,7 @@ dv_getpos_result curses_getpos(int xorig, int yorig, dv_bool force, const char *
                 return finish_getpos(pick_vals[pick - pick_chars], c.x, c.y);
         }
         int range = 1;
-        dv_direction dir = map_hooks.key_to_dir ? map_hooks.key_to_dir(key, &range) : DIR_NONE;
+        dv_direction dir = ui_hooks.key_to_dir ? ui_hooks.key_to_dir(key, &range) : DIR_NONE;
         if (dir >= DIR_W && dir <= DIR_SELF && (mxdir[dir] || mydir[dir])) {
             int nx = c.x + mxdir[dir] * range, ny = c.y + mydir[dir] * range;
             if (nx >= 0 && nx < COLNO)

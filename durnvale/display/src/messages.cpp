@@ -430,11 +430,11 @@ void resize_prev_messages(gamewin *gw) {
 }
 
 void show_full_history(bool reverse) {
-    ui_flags.msghistory_yskip = 0;
+    set_msghistory_yskip(0);
     if (COLS < COLNO || LINES < ROWNO || chunks.empty())
         return;
     dv_bool saved_zero_time = ui_flags.in_zero_time_command;
-    ui_flags.in_zero_time_command = true;
+    set_zero_time_command(true);
     int old_cursor = dv_curs_set(0);
     gamewin *gw = alloc_gamewin(sizeof(prevmsg_win), true);
     auto *p = new (gw->extra) prevmsg_win{};
@@ -463,7 +463,7 @@ void show_full_history(bool reverse) {
     }
     if (reverse)
         reconstruct_message_history(false);
-    ui_flags.in_zero_time_command = saved_zero_time;
+    set_zero_time_command(saved_zero_time);
     delete_gamewin(gw);
     redraw_game_windows();
     show_msgwin(mf_nomore);
@@ -780,7 +780,7 @@ void fresh_message_line() {
 }
 
 void force_more(bool require_tab) {
-    ui_flags.msghistory_yskip = 0;
+    set_msghistory_yskip(0);
     if (!msgwin) {
         chunkify_pending_message(false, false, true, message_width());
         return;
@@ -791,7 +791,7 @@ void force_more(bool require_tab) {
 }
 
 void curses_print_message(int turn, msg_channel msgc, const char *msg) {
-    ui_flags.msghistory_yskip = 0;
+    set_msghistory_yskip(0);
     if (!msg || !*msg)
         return;
     draw_messages_prekey(true);
@@ -806,6 +806,7 @@ void curses_print_message(int turn, msg_channel msgc, const char *msg) {
 void curses_temp_message(const char *msg) {
     if (!msg || !*msg)
         return;
+    ui_flags.msghistory_yskip = 0; // a prompt scrolled back into the history would be unseen
     draw_messages_prekey(true);
     queue_message(player.moves, msgc_curprompt, msg);
 }
@@ -831,12 +832,12 @@ void curses_clear_temp_messages() {
 void doprev_message() {
     switch (settings.msg_window) {
     case PREVMSG_SINGLE:
-        ui_flags.msghistory_yskip++;
+        set_msghistory_yskip(ui_flags.msghistory_yskip + 1);
         show_msgwin(mf_nomore);
         return;
     case PREVMSG_COMBINATION:
         if (ui_flags.msghistory_yskip <= 1) {
-            ui_flags.msghistory_yskip++;
+            set_msghistory_yskip(ui_flags.msghistory_yskip + 1);
             show_msgwin(mf_nomore);
             return;
         }

@@ -20,9 +20,7 @@
 #include "dvcurses/tileset.h"
 #include "tilesequence.h"
 
-curses_drawing_info *default_drawing;
-int curses_level_display_mode;
-uint32_t curcchar = CCHAR_RESTING;
+square_drawing drawing_state{nullptr, 0, CCHAR_RESTING};
 
 namespace {
 

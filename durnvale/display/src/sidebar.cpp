@@ -16,8 +16,6 @@
 #include <cstring>
 #include <string>
 
-dv_objlist inventory, flooritems;
-
 namespace {
 
 WINDOW *invwin, *objwin;

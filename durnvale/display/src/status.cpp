@@ -16,7 +16,7 @@
 #include "dvcurses/userdirs.h"
 #include "dvcurses/windows.h"
 
-dv_player_info player;
+game_view shown_game;
 
 const statuscolor statuscolors[41] = {
     {"Burdened", 1, -1},   {"Stressed", 1, -1}, {"Strained", 9, -1},  {"Overtaxed", 9, -1},

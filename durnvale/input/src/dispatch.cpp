@@ -15,6 +15,7 @@
 #include "commandhelpers.h"
 #include "common_options.h"
 #include "durnvale_client.h"
+#include "dvcurses/commandnames.h"
 #include "dvcurses/commandqueue.h"
 #include "dvcurses/dialog.h"
 #include "dvcurses/extrawin.h"
@@ -99,7 +100,7 @@ namespace {
 
 void send_command(const char *name, const dv_cmd_arg &arg, bool no_time, void *callbackarg,
                   dv_cmd_callback callback) {
-    ui_flags.in_zero_time_command = no_time;
+    set_zero_time_command(no_time);
     if (mapwin)
         wmove(mapwin, player.y, player.x);
     dv_cmd_and_arg answer{};
@@ -168,7 +169,7 @@ bool read_movement_direction(dv_cmd_desc **cmd, dv_cmd_arg *arg, int first_key) 
 void get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_debug) {
     int saved_repeats = repeats_remaining;
     repeats_remaining = 0;
-    ui_flags.in_zero_time_command = false;
+    set_zero_time_command(false);
     game_exit_requested = false;
     if (next_command_queued()) {
         deliver_queued_command(callbackarg, callback);
@@ -235,7 +236,7 @@ void get_command(void *callbackarg, dv_cmd_callback callback, dv_bool include_de
             explain_symbol();
             continue;
         }
-        ui_flags.msghistory_yskip = 0;
+        set_msghistory_yskip(0);
         if (count && (cmd->flags & ARG_LIMIT)) {
             arg.argtype |= ARG_LIMIT;
             arg.limit = count;
@@ -303,7 +304,7 @@ void dotogglepickup() {
 void handle_internal_cmd(dv_cmd_desc **cmd, dv_cmd_arg *arg, dv_bool include_debug) {
     unsigned int id = (*cmd)->flags & CLIENT_CMD_ID_MASK;
     bool keep_history_scroll = false;
-    ui_flags.in_zero_time_command = true;
+    set_zero_time_command(true);
     if (id <= DIR_DOWN) {
         arg->argtype |= ARG_DIRECTION;
         arg->dir = static_cast<dv_direction>(id);
@@ -356,9 +357,9 @@ void handle_internal_cmd(dv_cmd_desc **cmd, dv_cmd_arg *arg, dv_bool include_deb
             break;
         }
     }
-    ui_flags.in_zero_time_command = false;
+    set_zero_time_command(false);
     if (!keep_history_scroll)
-        ui_flags.msghistory_yskip = 0;
+        set_msghistory_yskip(0);
 }
 
 void handle_nested_key(int key) {
@@ -366,14 +367,14 @@ void handle_nested_key(int key) {
     if (!cmd)
         return;
     dv_bool saved = ui_flags.in_zero_time_command;
-    ui_flags.in_zero_time_command = true;
+    set_zero_time_command(true);
     if (cmd == find_command("save"))
         if (command_hooks.save_menu)
             command_hooks.save_menu();
     if (keymap_binding(key) == find_command("mainmenu"))
         if (command_hooks.main_menu)
             command_hooks.main_menu(true, false);
-    ui_flags.in_zero_time_command = saved;
+    set_zero_time_command(saved);
 }
 
 // ---- the extended-command prompt ----
@@ -383,6 +384,7 @@ namespace {
 struct extcmd_answer {
     bool list_wanted; // the "?" entry: show the list and ask again
     dv_cmd_desc *cmd;
+    const std::vector<const char *> *offered; // for what a mistyped name could mean
 };
 
 void doextcmd_callback(const char *text, void *arg) {
@@ -402,7 +404,7 @@ void doextcmd_callback(const char *text, void *arg) {
     }
     dv_cmd_desc *cmd = find_command(text);
     if (!cmd || is_client_command(cmd)) {
-        notice(format("%s: unknown extended command.", text));
+        notice(unknown_command_text(text, commands_it_could_mean(text, *answer->offered)));
         return;
     }
     answer->cmd = cmd;
@@ -431,7 +433,7 @@ dv_cmd_desc *doextcmd(dv_bool include_debug) {
     names.push_back("?");
     descs.push_back("get this list of extended commands");
     for (;;) {
-        extcmd_answer answer{true, nullptr};
+        extcmd_answer answer{true, nullptr, &names};
         curses_get_ext_cmd(names.data(), descs.data(), static_cast<int>(names.size()), &answer,
                            doextcmd_callback);
         if (!answer.list_wanted)

@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dvcurses/clientfile.h"
 #include "dvcurses/dialog.h"
+#include "dvcurses/display.h"
 #include "dvcurses/userdirs.h"
 #include "dvcurses/windows.h"
 #include "safefile.h"
@@ -26,11 +28,15 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
-// The key code of a whole field of hexadecimal digits in 1..KEY_MAX_BINDABLE, or 0.
+// The key code of a whole field of hexadecimal digits: 1..KEY_MAX_BINDABLE, key_beyond_range for
+// a code above it (skipped, as keys up there are the mouse's), or 0 for no key at all.
+constexpr int key_beyond_range = -1;
+
 int parse_key_field(std::string_view field) {
     if (field.empty())
         return 0;
     int key = 0;
+    bool beyond = false;
     for (char c : field) {
         int digit = c >= '0' && c <= '9'   ? c - '0'
                     : c >= 'a' && c <= 'f' ? c - 'a' + 10
@@ -38,11 +44,11 @@ int parse_key_field(std::string_view field) {
                                            : -1;
         if (digit < 0)
             return 0;
-        key = key * 16 + digit;
-        if (key > KEY_MAX_BINDABLE)
-            return 0;
+        if (!beyond)
+            key = key * 16 + digit;
+        beyond = beyond || key > KEY_MAX_BINDABLE;
     }
-    return key;
+    return beyond ? key_beyond_range : key;
 }
 
 enum class line_result { ok, old_format, damaged };
@@ -80,6 +86,8 @@ line_result apply_line(std::string_view line) {
     int key = parse_key_field(field);
     if (!key)
         return line_result::damaged;
+    if (key == key_beyond_range)
+        return line_result::ok;
     if (unknown) {
         unknown_keymap[static_cast<size_t>(key)] = cmd;
     } else {
@@ -95,18 +103,14 @@ void add_flag_line(std::string &text, const dv_cmd_desc &cmd) {
     text += '\n';
 }
 
-// The whole file, or false when it is no regular file, cannot be read or is above the cap.
-enum class file_read { ok, missing, too_large };
+enum class file_read { ok, missing, unreadable, too_large };
 
+// The whole file, when it is a regular file within the cap; open_client_file reports the rest.
 file_read read_whole_file(const std::string &path, std::string &text) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    bool missing = false;
+    int fd = open_client_file(path, &missing);
     if (fd < 0)
-        return file_read::missing;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return file_read::missing;
-    }
+        return missing ? file_read::missing : file_read::unreadable;
     text.clear();
     char buffer[65536];
     for (;;) {
@@ -114,8 +118,11 @@ file_read read_whole_file(const std::string &path, std::string &text) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
+            int error = errno;
             close(fd);
-            return file_read::missing;
+            curses_raw_print(file_error_text("read", path, error).c_str());
+            note_unreadable_file(path);
+            return file_read::unreadable;
         }
         if (got == 0)
             break;
@@ -129,8 +136,10 @@ file_read read_whole_file(const std::string &path, std::string &text) {
     return file_read::ok;
 }
 
-void report_damaged() {
+// The user's file is kept aside before anything writes a new one over it.
+void report_damaged(const std::string &path) {
     curses_msgwin("Bad/damaged keymap.conf. Reverting to defaults.", krc_notification);
+    note_unreadable_file(path);
 }
 
 } // namespace
@@ -215,10 +224,10 @@ dv_bool read_keymap() {
     if (!keymap_file_name(path))
         return false;
     file_read got = read_whole_file(path, text);
-    if (got == file_read::missing)
+    if (got == file_read::missing || got == file_read::unreadable)
         return false;
     if (got == file_read::too_large) {
-        report_damaged();
+        report_damaged(path);
         init_keymap();
         return false;
     }
@@ -228,19 +237,22 @@ dv_bool read_keymap() {
     case keymap_text_result::old_format:
         curses_msgwin("keymap.conf has changed format. Your keybindings have reverted to defaults.",
                       krc_notification);
+        note_unreadable_file(path); // the old file is kept aside, not lost
         init_keymap();
         write_keymap();
         return false;
     case keymap_text_result::damaged:
         break;
     }
-    report_damaged();
+    report_damaged(path);
     init_keymap();
     return false;
 }
 
 void write_keymap() {
     std::string path;
-    if (keymap_file_name(path))
-        write_file_atomically(path, keymap_file_text(), new_file_exactly(0600));
+    if (!keymap_file_name(path) || !may_write_client_file(path) || !keep_unreadable_file_aside(path))
+        return;
+    if (!write_file_atomically(path, keymap_file_text(), new_file_exactly(0600)))
+        curses_raw_print(file_error_text("write", path, errno).c_str());
 }

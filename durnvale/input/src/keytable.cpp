@@ -68,10 +68,15 @@ dv_cmd_desc builtin_commands[BUILTIN_COMMAND_COUNT] = {
      CLIENT_CMD | CMDPROP_INTERNAL | UICMD_SERVERCANCEL},
 };
 
-dv_cmd_desc *commandlist;
-int cmdcount;
-dv_cmd_desc *keymap[KEYMAP_SLOTS];
-int repeats_remaining;
+command_keys key_table;
+
+bool take_one_repeat() {
+    return --key_table.repeats_remaining > 0;
+}
+
+void forget_repeats() {
+    key_table.repeats_remaining = 0;
+}
 
 // ---- the command lists and the key table ----
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "durnvale_client.h"
+#include "dvcurses/clientfile.h"
 #include "dvcurses/display.h"
 #include "dvcurses/userdirs.h"
 #include "dvcurses/windows.h"
@@ -122,13 +123,14 @@ void apply_line(const config_line &line) {
     curses_free_dv_opts(list);
 }
 
-void report_corrupted() {
+// The user's file stays theirs: it is kept aside before the next save writes over it.
+void report_corrupted(const std::string &filename) {
     curses_raw_print("warning: corrupted configuration file");
+    note_unreadable_file(filename);
 }
 
 void report_failure(const char *what, const std::string &filename, int error) {
-    std::string text = std::string("could not ") + what + " " + filename + ": " + std::strerror(error);
-    curses_raw_print(text.c_str());
+    curses_raw_print(file_error_text(what, filename, error).c_str());
 }
 
 config_store store_atomically(const std::string &path, std::string_view contents) {
@@ -216,18 +218,17 @@ bool read_config_stream(FILE *in) {
 }
 
 void read_config_file(const std::string &filename) {
-    int fd = open(filename.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = open_client_file(filename);
     if (fd < 0)
         return;
     struct stat st;
-    // a folder, a device or a pipe is no option file; an empty file changes nothing
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+    if (fstat(fd, &st) != 0 || st.st_size == 0) { // an empty file changes nothing
         close(fd);
         return;
     }
     if (st.st_size > CONFIG_MAX_FILE) {
         close(fd);
-        report_corrupted();
+        report_corrupted(filename);
         return;
     }
     FILE *in = fdopen(fd, "rb");
@@ -236,11 +237,13 @@ void read_config_file(const std::string &filename) {
         return;
     }
     if (!read_config_stream(in))
-        report_corrupted();
+        report_corrupted(filename);
     std::fclose(in);
 }
 
 bool write_config_file(const std::string &filename, const dv_option_desc *options) {
+    if (!may_write_client_file(filename) || !keep_unreadable_file_aside(filename))
+        return false;
     std::string text = config_file_text(options);
     config_store result = config_writer(filename, text);
     if (result == config_store::open_failed && (errno == ENOENT || errno == ENOTDIR)) {

@@ -9,6 +9,8 @@
 
 #include "durnvale_client.h"
 #include "dvcurses/color.h"
+#include "dvcurses/map.h"
+#include "dvcurses/messages.h"
 #include "dvcurses/userdirs.h"
 #include "dvcurses/windows.h"
 #include "tw.h"
@@ -190,8 +192,7 @@ bool apply_boolean(const char *name, dv_bool value) {
         rebuild_if_open();
     else if (!std::strcmp(name, "darkgray") && screen_open()) {
         set_darkgray();
-        if (option_hooks.draw_map)
-            option_hooks.draw_map();
+        redraw_map();
     } else if (!std::strcmp(name, "mouse") && screen_open())
         termweave_enable_mouse(value);
     return true;
@@ -253,8 +254,7 @@ bool apply_client_option(const dv_option_desc &o) {
     }
     if (!std::strcmp(name, "msghistory")) {
         settings.msghistory = v.i;
-        if (option_hooks.discard_message_history)
-            option_hooks.discard_message_history(v.i);
+        discard_message_history(v.i);
         return true;
     }
     return false;
@@ -316,8 +316,7 @@ dv_bool curses_set_option(const char *name, dv_optvalue value) {
     }
     if (!store_checked(o, value))
         return false;
-    if (option_hooks.mark_mapwin_for_full_refresh)
-        option_hooks.mark_mapwin_for_full_refresh();
+    mark_mapwin_for_full_refresh();
     return apply_client_option(*o);
 }
 

@@ -82,6 +82,7 @@ struct option_query {
     std::string text; // a string answer lives here while it is applied
     dv_optvalue value;
     bool have_value = false;
+    std::string refusal; // why a typed answer was refused, shown once the question is gone
 };
 
 void set_bool_or_enum(option_query &q, int value) {
@@ -146,6 +147,8 @@ void ask_text(option_query &q) {
     else
         std::snprintf(query, sizeof query, "New value for %.100s (text)", q.option->name);
     curses_getline(query, &q, getlin_option_callback);
+    if (!q.refusal.empty())
+        curses_msgwin(q.refusal.c_str(), krc_notification);
 }
 
 // Asks for the new value of a working copy; false when the option has no value to ask for here
@@ -517,7 +520,9 @@ int menu_add_options(dv_menulist *menu, int listid, dv_option_desc *options, int
 }
 
 bool option_answer_value(const dv_option_desc *option, const char *text, std::string &storage,
-                         dv_optvalue *value) {
+                         dv_optvalue *value, std::string *refusal) {
+    if (refusal)
+        refusal->clear();
     if (!option || !text || ((text[0] == '\033' || text[0] == SERVERCANCEL_CHAR) && text[1] == '\0'))
         return false;
     std::memset(value, 0, sizeof *value);
@@ -531,15 +536,27 @@ bool option_answer_value(const dv_option_desc *option, const char *text, std::st
     char *end = nullptr;
     errno = 0;
     long number = std::strtol(text, &end, 0);
-    if (end == text || errno == ERANGE || number < option->i.min || number > option->i.max)
-        return false;
-    value->i = static_cast<int>(number);
-    return true;
+    bool is_number = end != text;
+    if (is_number && errno != ERANGE && number >= option->i.min && number <= option->i.max) {
+        value->i = static_cast<int>(number);
+        return true;
+    }
+    if (refusal) {
+        char range[64];
+        std::snprintf(range, sizeof range, " (it takes a number from %d to %d).", option->i.min,
+                      option->i.max);
+        std::string shown = text;
+        if (shown.size() > 40)
+            shown = shown.substr(0, 40) + "...";
+        *refusal = "\"" + shown + "\" " + (is_number ? "is out of range" : "is not a number") + " for " +
+                   option->name + range;
+    }
+    return false;
 }
 
 void getlin_option_callback(const char *text, void *arg) {
     auto *q = static_cast<option_query *>(arg);
-    q->have_value = option_answer_value(q->option, text, q->text, &q->value);
+    q->have_value = option_answer_value(q->option, text, q->text, &q->value, &q->refusal);
 }
 
 dv_bool query_new_value(win_menu *mdat, int idx) {
@@ -558,7 +575,7 @@ dv_bool query_new_value(win_menu *mdat, int idx) {
     }
     // the questions work on a copy: a fresh engine list may be released while they run
     dv_option_desc *copy = dvlib_clone_optlist(source.list);
-    option_query q{&copy[live - source.list], {}, {}, false};
+    option_query q{&copy[live - source.list], {}, {}, false, {}};
     ask_new_value(q, live);
     bool changed = false;
     int old_style = settings.optstyle;

@@ -26,6 +26,8 @@ bool is_escape(int key) {
     return key == '\033' || key == KEY_ESCAPE;
 }
 
+unsigned long dialog_placements; // how many newdialog calls have finished
+
 bool is_mouse_code(int key) {
     return key == KEY_UNHOVER || key > KEY_MOUSE_BINDINGS;
 }
@@ -38,7 +40,7 @@ bool key_read_retry(int key) {
     if (errno == EINTR)
         return true;
     // The terminal cannot be read: wind down as for a hang-up.
-    ui_flags.done_hup++;
+    note_unreadable_terminal();
     return false;
 }
 
@@ -89,7 +91,27 @@ WINDOW *newdialog(int height, int width, int dismissable, WINDOW *win) {
     keypad(win, true);
     meta(win, true);
     dv_window_border(win, dismissable);
+    dialog_placements++;
     return win;
+}
+
+void place_popup_dialog(gamewin *gw, int height, int width, int dismissable) {
+    WINDOW *before = gw->win;
+    unsigned long count = dialog_placements;
+    WINDOW *placed = newdialog(height, width, dismissable, before);
+    if (dialog_placements == count + 1) {
+        gw->win = placed;
+        return;
+    }
+    // A resize came during the --More-- that made the message line fresh, and the resize placed
+    // this popup again meanwhile, at the new size.
+    if (!gw->win) {
+        gw->win = placed;
+    } else if (placed != gw->win) {
+        delwin(placed); // made from the sizes of before the resize; the other one stands
+    } else if (gw->resize) {
+        gw->resize(gw); // the same window, sized again from before the resize: place it anew
+    }
 }
 
 // ---- message boxes ----
@@ -160,7 +182,7 @@ void resize_curses_msgwin(gamewin *gw) {
     layout_curses_msgwin(wmw, &count, &lines, true);
     free_wrap(lines);
     int dismissable = wmw->context == krc_notification ? 2 : 1;
-    gw->win = newdialog(wmw->layout_height, wmw->layout_width, dismissable, gw->win);
+    place_popup_dialog(gw, wmw->layout_height, wmw->layout_width, dismissable);
 }
 
 int curses_msgwin_generic(const char *msg, question_validator validator, void *arg, dv_bool cursor_visible,

@@ -11,8 +11,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <langinfo.h>
 #include <new>
+#include <string>
 #include <strings.h>
+#include <wctype.h>
+
+#include "utf8conv.h"
 
 namespace {
 
@@ -32,19 +37,73 @@ void set_text(win_getline *gl, const char *text) {
     gl->pos = std::min(gl->pos, gl->len);
 }
 
+bool is_continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Byte indexes of the character boundaries before and after pos: the cursor never stands
+// inside a character.
+int previous_boundary(const win_getline *gl, int pos) {
+    if (pos <= 0)
+        return 0;
+    do
+        pos--;
+    while (pos > 0 && is_continuation(gl->buf[pos]));
+    return pos;
+}
+
+int next_boundary(const win_getline *gl, int pos) {
+    if (pos >= gl->len)
+        return gl->len;
+    do
+        pos++;
+    while (pos < gl->len && is_continuation(gl->buf[pos]));
+    return pos;
+}
+
+int characters_between(const win_getline *gl, int from, int to) {
+    int count = 0;
+    for (int i = from; i < to; i++)
+        count += is_continuation(gl->buf[i]) ? 0 : 1;
+    return count;
+}
+
 void delete_at_cursor(win_getline *gl) {
     if (gl->pos >= gl->len)
         return;
-    std::memmove(gl->buf + gl->pos, gl->buf + gl->pos + 1, static_cast<size_t>(gl->len - gl->pos));
-    gl->len--;
+    int end = next_boundary(gl, gl->pos);
+    std::memmove(gl->buf + gl->pos, gl->buf + end, static_cast<size_t>(gl->len - end) + 1);
+    gl->len -= end - gl->pos;
 }
 
-void insert_at_cursor(win_getline *gl, char c) {
-    lengthen_getlin_buffer(&gl->buf, &gl->buf_alloclen, static_cast<size_t>(gl->len) + 1);
-    std::memmove(gl->buf + gl->pos + 1, gl->buf + gl->pos, static_cast<size_t>(gl->len - gl->pos) + 1);
-    gl->buf[gl->pos] = c;
-    gl->len++;
-    gl->pos++;
+void insert_at_cursor(win_getline *gl, const std::string &text) {
+    int n = static_cast<int>(text.size());
+    lengthen_getlin_buffer(&gl->buf, &gl->buf_alloclen, static_cast<size_t>(gl->len + n));
+    std::memmove(gl->buf + gl->pos + n, gl->buf + gl->pos, static_cast<size_t>(gl->len - gl->pos) + 1);
+    std::memcpy(gl->buf + gl->pos, text.data(), text.size());
+    gl->len += n;
+    gl->pos += n;
+}
+
+bool utf8_locale() {
+    const char *codeset = nl_langinfo(CODESET);
+    return codeset && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// What a key types: its character in UTF-8, or nothing. The terminal hands over characters up to
+// U+00FF as their own codes; above that the codes are keys.
+std::string typed_text(int key) {
+    if (key >= 0x20 && key <= 0x7e)
+        return std::string(1, static_cast<char>(key));
+    if (key < 0xA0 || key > 0xFF || !utf8_locale() || !iswprint(static_cast<wint_t>(key)))
+        return "";
+    char out[7];
+    wctoutf8(static_cast<unsigned long>(key), out);
+    return out;
+}
+
+int text_limit(const win_getline *gl) {
+    return gl->max_len > 0 ? std::min(gl->max_len, GETLINE_MAX_TEXT) : GETLINE_MAX_TEXT;
 }
 
 // After an insertion the hook may complete the text; an earlier completion is dropped first.
@@ -57,9 +116,12 @@ void run_hook(win_getline *gl, getlin_hook_proc hook, void *hook_arg) {
     }
     gl->completed = hook(gl, hook_arg);
     gl->len = static_cast<int>(std::strlen(gl->buf));
-    if (gl->len > GETLINE_MAX_TEXT) {
-        gl->buf[GETLINE_MAX_TEXT] = '\0';
-        gl->len = GETLINE_MAX_TEXT;
+    int limit = text_limit(gl);
+    if (gl->len > limit) {
+        while (limit > 0 && is_continuation(gl->buf[limit]))
+            limit--; // a completion is cut between characters, never inside one
+        gl->buf[limit] = '\0';
+        gl->len = limit;
     }
     gl->pos = std::min(gl->pos, gl->len);
 }
@@ -86,16 +148,16 @@ getline_step getline_apply_key(win_getline *gl, int key, getlin_hook_proc hook, 
         gl->pos = gl->len;
         return GETLINE_CONTINUE;
     case KEY_LEFT:
-        gl->pos = std::max(gl->pos - 1, 0);
+        gl->pos = previous_boundary(gl, gl->pos);
         return GETLINE_CONTINUE;
     case KEY_RIGHT:
-        gl->pos = std::min(gl->pos + 1, gl->len);
+        gl->pos = next_boundary(gl, gl->pos);
         return GETLINE_CONTINUE;
     case KEY_BACKSPACE:
     case 8:
     case 127: // the DEL byte is what most terminals send for Backspace
         if (gl->pos > 0) {
-            gl->pos--;
+            gl->pos = previous_boundary(gl, gl->pos);
             delete_at_cursor(gl);
         }
         return GETLINE_CONTINUE;
@@ -117,17 +179,21 @@ getline_step getline_apply_key(win_getline *gl, int key, getlin_hook_proc hook, 
     default:
         break;
     }
-    if (key < 0x20 || key > 0x7e)
+    std::string text = typed_text(key);
+    if (text.empty())
         return GETLINE_CONTINUE;
-    if (gl->len >= GETLINE_MAX_TEXT)
+    if (gl->len + static_cast<int>(text.size()) > text_limit(gl))
         return GETLINE_REFUSED;
-    insert_at_cursor(gl, static_cast<char>(key));
+    insert_at_cursor(gl, text);
     run_hook(gl, hook, hook_arg);
     return GETLINE_CONTINUE;
 }
 
 int getline_scroll(const win_getline *gl, int width) {
-    return gl->pos > width ? gl->pos - width : 0;
+    int start = 0;
+    while (start < gl->pos && characters_between(gl, start, gl->pos) > width)
+        start = next_boundary(gl, start);
+    return start;
 }
 
 // ---- the popup ----
@@ -148,15 +214,15 @@ void draw_input_field(gamewin *gw, bool echo) {
     int row = getmaxy(win) - 2;
     int width = std::max(getmaxx(win) - 4, 1);
     int scroll = getline_scroll(gl, width);
-    int shown = std::max(std::min(gl->len - scroll, width), 0);
+    int shown = std::max(std::min(characters_between(gl, scroll, gl->len), width), 0);
     wmove(win, row, 2);
     wattron(win, A_UNDERLINE);
     if (echo)
-        waddnstr(win, gl->buf + scroll, shown);
+        draw_utf8_cells(win, gl->buf + scroll, shown);
     for (int i = echo ? shown : 0; i < width; i++)
         waddch(win, !echo && i < shown ? '*' : ' ');
     wattroff(win, A_UNDERLINE);
-    wmove(win, row, gl->pos - scroll + 2);
+    wmove(win, row, characters_between(gl, scroll, gl->pos) + 2);
     wnoutrefresh(win);
 }
 
@@ -190,12 +256,14 @@ void draw_getline_noecho(gamewin *gw) {
 void resize_getline(gamewin *gw) {
     // Placed from the question again, so a popup squeezed by a small screen grows back.
     win_getline *gl = getline_of(gw);
-    gw->win = newdialog(query_rows(gl->query) + 3, dialog_width, 2, gw->win);
+    place_popup_dialog(gw, query_rows(gl->query) + 3, dialog_width, 2);
     leaveok(gw->win, false);
 }
 
-void hooked_curses_getlin(const char *query, void *callbackarg, dv_getlin_callback callback,
-                          getlin_hook_proc hook, void *hook_proc_arg, dv_bool echo) {
+namespace {
+
+void run_getline(const char *query, int max_bytes, void *callbackarg, dv_getlin_callback callback,
+                 getlin_hook_proc hook, void *hook_proc_arg, dv_bool echo) {
     if (isendwin() || COLS < 79 || LINES < 21 || ui_flags.done_hup) {
         callback("\033", callbackarg);
         return;
@@ -204,12 +272,13 @@ void hooked_curses_getlin(const char *query, void *callbackarg, dv_getlin_callba
     gamewin *gw = alloc_gamewin(sizeof(win_getline), true);
     auto *gl = new (gw->extra) win_getline{};
     gl->query = query ? query : "";
+    gl->max_len = max_bytes;
     lengthen_getlin_buffer(&gl->buf, &gl->buf_alloclen, BUFSZ);
     gl->buf[0] = '\0';
     gw->dyndata = reinterpret_cast<void **>(&gl->buf);
     gw->draw = echo ? draw_getline : draw_getline_noecho;
     gw->resize = resize_getline;
-    gw->win = newdialog(query_rows(gl->query) + 3, dialog_width, 2, nullptr);
+    place_popup_dialog(gw, query_rows(gl->query) + 3, dialog_width, 2);
     leaveok(gw->win, false);
 
     gw->draw(gw);
@@ -230,6 +299,17 @@ void hooked_curses_getlin(const char *query, void *callbackarg, dv_getlin_callba
     redraw_game_windows();
     callback(text, callbackarg);
     std::free(text);
+}
+
+} // namespace
+
+void hooked_curses_getlin(const char *query, void *callbackarg, dv_getlin_callback callback,
+                          getlin_hook_proc hook, void *hook_proc_arg, dv_bool echo) {
+    run_getline(query, GETLINE_MAX_TEXT, callbackarg, callback, hook, hook_proc_arg, echo);
+}
+
+void curses_getline_max(const char *query, int max_bytes, void *callbackarg, dv_getlin_callback callback) {
+    run_getline(query, max_bytes, callbackarg, callback, nullptr, nullptr, true);
 }
 
 void curses_getline(const char *query, void *callbackarg, dv_getlin_callback callback) {

@@ -812,7 +812,7 @@ void curses_display_menu(dv_menulist *ml, const char *title, int how, int placem
         cover_message_window();
     redraw_popup_windows();
     if (placement_hint == PLHINT_URGENT)
-        ui_flags.in_zero_time_command = true;
+        set_zero_time_command(true);
     menu_placement_state state{COLS, ui_flags.sidebarwidth && sidebar ? getmaxx(sidebar) : 0,
                                msgwin ? getmaxy(msgwin) : 0, game_is_running != 0};
     menu_rect r = menu_placement(placement_hint, state);

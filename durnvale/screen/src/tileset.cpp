@@ -10,16 +10,18 @@
 #include <cstring>
 #include <dirent.h>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
+#include "dvcurses/clientfile.h"
 #include "dvcurses/settings.h"
 #include "dvcurses/userdirs.h"
 #include "dvcurses/windows.h"
+#include "tilesequence.h"
 #include "tw.h"
 
-unsigned char *tiletable;
-int tiletable_len;
-dv_bool tiletable_is_cchar = true;
+loaded_tileset loaded_tiles{nullptr, 0, true, {}};
 
 namespace {
 
@@ -56,10 +58,9 @@ bool has_suffix(const std::string &lowered) {
 // without case (tile sets are listed that way).
 std::string find_in_folder(const std::string &folder, const std::string &base) {
     std::string exact = folder + base + suffix;
-    if (FILE *f = std::fopen(exact.c_str(), "rb")) {
-        std::fclose(f);
+    struct stat st;
+    if (lstat(exact.c_str(), &st) == 0) // only looked at: opening a pipe here would wait
         return exact;
-    }
     std::string wanted = lower(base) + suffix;
     std::string found;
     if (DIR *dir = opendir(folder.c_str())) {
@@ -74,14 +75,22 @@ std::string find_in_folder(const std::string &folder, const std::string &base) {
     return found.empty() ? exact : found;
 }
 
-bool read_whole_file(FILE *f, std::vector<unsigned char> &bytes) {
-    if (std::fseek(f, 0, SEEK_END) != 0)
+bool read_whole_file(int fd, std::vector<unsigned char> &bytes) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size > max_file_size)
         return false;
-    long size = std::ftell(f);
-    if (size < 0 || size > max_file_size || std::fseek(f, 0, SEEK_SET) != 0)
-        return false;
-    bytes.resize(static_cast<std::size_t>(size));
-    return std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fgetc(f) == EOF;
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    unsigned char more;
+    return read(fd, &more, 1) == 0; // a file that grew while read is no table to trust
 }
 
 // Each warning once per file: the layout passes load the set again and again.
@@ -113,7 +122,7 @@ void drop_graphical_state() {
 
 std::string user_tileset_folder() {
     std::string folder;
-    if (ui_flags.connection_only || !get_gamedir(TILESET_DIR, folder))
+    if (command_line.connection_only || !get_gamedir(TILESET_DIR, folder))
         return "";
     return folder;
 }
@@ -237,20 +246,28 @@ void load_tile_file(const char *tilebase, std::string *store_desc) {
         return;
     }
     std::string opened = user_name;
-    FILE *f = user_folder.empty() ? nullptr : std::fopen(user_name.c_str(), "rb");
-    if (!f) {
-        opened = data_name;
-        f = std::fopen(data_name.c_str(), "rb");
+    int problem = ENOENT;
+    int fd = user_folder.empty() ? -1 : try_open_regular_file(user_name, &problem);
+    if (fd < 0 && !file_is_missing(problem)) {
+        fail(user_name, open_problem_text(user_name, problem) + "\n");
+        return;
     }
-    if (!f) {
-        int err = errno;
+    if (fd < 0) {
+        opened = data_name;
+        fd = try_open_regular_file(data_name, &problem);
+    }
+    if (fd < 0 && !file_is_missing(problem)) {
+        fail(data_name, open_problem_text(data_name, problem) + "\n");
+        return;
+    }
+    if (fd < 0) {
         fail(data_name, "Warning: could not open tileset file '" + user_name + "' or '" + data_name + "'\n" +
-                            std::strerror(err) + "\n");
+                            std::strerror(problem) + "\n");
         return;
     }
     std::vector<unsigned char> bytes;
-    bool read = read_whole_file(f, bytes);
-    std::fclose(f);
+    bool read = read_whole_file(fd, bytes);
+    close(fd);
     tileset_contents set;
     tileset_error error = read ? parse_tileset(bytes.data(), bytes.size(), set) : TILESET_CORRUPTED;
     if (error != TILESET_OK) {
@@ -265,8 +282,10 @@ void load_tile_file(const char *tilebase, std::string *store_desc) {
     if (text_based) {
         if (ui_flags.initialized && !tiletable_is_cchar)
             set_tiles_tile_file(nullptr, 0, 0);
-    } else if (ui_flags.initialized) {
-        set_tiles_tile_file(opened.c_str(), set.height, set.width);
+    } else if (ui_flags.initialized && !set_tiles_tile_file(opened.c_str(), set.height, set.width)) {
+        fail(opened, "Warning: this terminal cannot show the images of tile set '" + base +
+                         "'; the map is drawn with text instead.\n");
+        return;
     }
     tiletable_is_cchar = text_based;
     if (set.records_len > 0) {
@@ -282,11 +301,37 @@ void load_tile_file(const char *tilebase, std::string *store_desc) {
     tiletable_len = static_cast<int>(set.records_len);
 }
 
+void load_symbol_cells() {
+    clear_table();
+    std::vector<unsigned char> records;
+    for (int tileno = 0; tileno < TILENO_COUNT; tileno++) {
+        unsigned long cell = cchar_from_tileno(tileno);
+        if (cell == 0xFFFFFFFFul)
+            continue;
+        unsigned char record[record_size] = {};
+        for (int i = 0; i < 4; i++) {
+            record[i] = static_cast<unsigned char>(static_cast<uint32_t>(tileno) >> (8 * i));
+            record[12 + i] = static_cast<unsigned char>(cell >> (8 * i));
+        }
+        records.insert(records.end(), record, record + record_size);
+    }
+    tiletable = static_cast<unsigned char *>(std::malloc(std::max<std::size_t>(records.size(), 1)));
+    if (!tiletable)
+        return;
+    std::memcpy(tiletable, records.data(), records.size());
+    tiletable_len = static_cast<int>(records.size());
+    tiletable_is_cchar = true;
+}
+
 void setup_tiles() {
     load_tile_file(settings.tileset, nullptr);
     ui_flags.asciiborders = false;
     if (tiletable && tiletable_is_cchar)
         ui_flags.asciiborders = tileset_cells_are_ascii(tiletable, static_cast<std::size_t>(tiletable_len));
+    // The warning is shown; the map is still drawn, from the engine's symbols alone. The frames
+    // stay as they are without a tile set.
+    if (!tiletable)
+        load_symbol_cells();
 }
 
 int compare_tileset_descriptions(const tileset_description &a, const tileset_description &b) {

@@ -12,8 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-const char *override_userdir;
-
 std::string absolute_env(const char *name) {
     const char *value = std::getenv(name);
     return value && value[0] == '/' ? value : "";
@@ -108,7 +106,7 @@ std::string encode_account_name(std::string_view account) {
 
 bool config_file_path(std::string_view ordinary, std::string_view account_suffix, std::string &path) {
     std::string name(ordinary);
-    if (ui_flags.connection_only) {
+    if (command_line.connection_only) {
         std::string_view account(ui_flags.username, strnlen(ui_flags.username, sizeof ui_flags.username));
         if (account.empty())
             return false;

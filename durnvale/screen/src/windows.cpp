@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "durnvale.h"
 #include "durnvale_client.h"
@@ -18,11 +19,8 @@
 
 interface_flags ui_flags;
 screen_hooks ui_hooks;
-gamewin *firstgw, *lastgw;
 const char ascii_borders[] = "-|----||--+";
-WINDOW *basewin, *msgwin, *mapwin, *statuswin, *extrawin, *sidebar, *loadwin;
-int orig_cursor;
-std::string tileprefix;
+screen_windows open_windows;
 const char quit_chars[] = " \r\n\033";
 
 static_assert(sizeof(gamewin) % alignof(std::max_align_t) == 0, "the kind state follows the record");
@@ -186,6 +184,13 @@ void init_curses_ui(const char *dataprefix) {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C"); // numbers in files read and written the same everywhere
     termweave_set_title("Velmoor");
+    // Without a terminal the screen would be painted into a file or a pipe. (Input that ends is
+    // a hang-up, met once the screen is open.)
+    if (!isatty(STDOUT_FILENO)) {
+        std::fputs("Could not initialise the UI.\n", stderr);
+        std::fputs("velmoor needs a terminal: its standard output is not one.\n", stderr);
+        std::exit(1);
+    }
     if (!initscr()) {
         const char *term = std::getenv("TERM");
         std::fputs("Could not initialise the UI.\n", stderr);
@@ -210,7 +215,6 @@ void init_curses_ui(const char *dataprefix) {
     // The terminal can take a palette only once colours are started.
     setup_palette();
     ui_flags.initialized = true;
-    ui_flags.playmode = MODE_NORMAL;
     basewin = stdscr;
 }
 
@@ -402,8 +406,12 @@ void redraw_popup_windows() {
     }
 }
 
+void keep_loading_window(WINDOW *win) {
+    open_windows.loading = win;
+}
+
 void redraw_game_windows() {
-    delete_window(loadwin);
+    delete_window(open_windows.loading);
     if (!basewin)
         return;
     if (ui_flags.ingame)
@@ -596,6 +604,36 @@ void curses_impossible(const char *msg) {
     ui_hooks.show_notice("Impossible state detected in the client.");
     ui_hooks.show_notice(msg ? msg : "");
     ui_hooks.show_notice("You may wish to save and restart the client.");
+}
+
+void note_unreadable_terminal() {
+    ui_flags.done_hup++;
+}
+
+void set_map_hover(int x, int y) {
+    ui_flags.maphoverx = x;
+    ui_flags.maphovery = y;
+}
+
+void note_extrawin_populated(dv_bool populated) {
+    ui_flags.extrawin_populated = populated;
+}
+
+void set_zero_time_command(dv_bool zero_time) {
+    ui_flags.in_zero_time_command = zero_time;
+}
+
+void set_msghistory_yskip(int lines) {
+    ui_flags.msghistory_yskip = lines;
+}
+
+void set_followmodes(dv_followmode current, dv_followmode available) {
+    ui_flags.current_followmode = current;
+    ui_flags.available_followmode = available;
+}
+
+void set_gameload_message(const char *message) {
+    ui_flags.gameload_message = message;
 }
 
 void hang_up() {

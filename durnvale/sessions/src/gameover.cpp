@@ -227,9 +227,8 @@ void curses_outrip(dv_menulist *ml, dv_bool tombstone, const char *plname, int g
         }
         dealloc_menulist(ml);
     }
-    // The end screen covers the whole screen, message line too: the game's last words (where its
-    // record went) are read first.
-    if (msgwin)
-        draw_messages_precover();
+    // the last messages of a game (where its record went among them) are read before the end
+    // screen covers the message window
+    draw_messages_precover();
     show_outrip(s);
 }

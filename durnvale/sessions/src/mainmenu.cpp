@@ -14,7 +14,7 @@
 namespace {
 
 void instant_replay() {
-    ui_flags.current_followmode = FM_REPLAY;
+    set_followmodes(FM_REPLAY, ui_flags.available_followmode);
     ui_flags.gameload_message =
         ui_flags.available_followmode == FM_WATCH
             ? "You are now in replay mode.  To return to watching the game live, use the 'save' command."

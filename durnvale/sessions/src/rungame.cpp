@@ -36,10 +36,6 @@
 
 int welcomed;
 
-std::string cmdline_name;
-int cmdline_role = -1, cmdline_race = -1, cmdline_gend = -1, cmdline_align = -1;
-dv_bool random_player;
-
 namespace {
 
 constexpr const char *GAME_EXTENSION = ".dvgame";
@@ -250,7 +246,7 @@ std::string name_prompt(int role, int race, int gend, int align) {
 bool ask_player_name(const std::string &prompt, std::string &name) {
     for (;;) {
         name_answer answer;
-        curses_getline(prompt.c_str(), &answer, plname_handler);
+        curses_getline_max(prompt.c_str(), PLAYER_NAME_MAX, &answer, plname_handler);
         if (answer.cancelled || ui_flags.done_hup)
             return false;
         if (!answer.name.empty()) {
@@ -308,7 +304,7 @@ void run_new_game(dv_bool net, dv_option_desc *options) {
         value.s = const_cast<char *>(cmdline_name.c_str());
         dvlib_copy_option_value(o.name, value);
     }
-    int mode = ui_flags.playmode != MODE_NORMAL ? ui_flags.playmode : o.mode->value.e;
+    int mode = command_line.playmode != MODE_NORMAL ? command_line.playmode : o.mode->value.e;
     std::string savedir;
     if (!net && !get_gamedir(SAVE_DIR, savedir)) {
         raw_print("Could not find where to put the logfile for a new game.");
@@ -523,8 +519,12 @@ bool compare_filetime(const gamefile &a, const gamefile &b) {
     return a.path < b.path;
 }
 
-std::vector<std::string> list_gamefiles(const std::string &dir) {
+std::vector<std::string> list_gamefiles(const std::string &dir, std::vector<std::string> *unreadable) {
     std::vector<gamefile> found;
+    auto refuse = [&](const std::string &name) {
+        if (unreadable)
+            unreadable->push_back(name);
+    };
     if (DIR *d = opendir(dir.c_str())) {
         while (const dirent *entry = readdir(d)) {
             std::string name = entry->d_name;
@@ -533,23 +533,47 @@ std::vector<std::string> list_gamefiles(const std::string &dir) {
             std::string path = dir + name;
             struct stat st;
             // only plain files: a pipe or a device would block or lie
-            if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < MIN_GAME_FILE)
+            if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < MIN_GAME_FILE) {
+                refuse(name);
                 continue;
-            int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-            if (fd < 0)
+            }
+            int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (fd < 0) {
+                refuse(name);
                 continue;
+            }
             dv_log_status status = dv_get_savegame_status(fd, nullptr);
             close(fd);
             if (status != LS_INVALID)
                 found.push_back({path, st.st_mtim});
+            else
+                refuse(name);
         }
         closedir(d);
     }
     std::sort(found.begin(), found.end(), compare_filetime);
+    if (unreadable)
+        std::sort(unreadable->begin(), unreadable->end());
     std::vector<std::string> paths;
     for (gamefile &f : found)
         paths.push_back(std::move(f.path));
     return paths;
+}
+
+std::string unreadable_games_text(bool any_game, const std::string &dir,
+                                  const std::vector<std::string> &names) {
+    constexpr std::size_t named_at_most = 5;
+    std::string text = any_game ? "" : "No saved games found. ";
+    if (names.empty())
+        return any_game ? "" : "No saved games found.";
+    text += names.size() == 1 ? "1 game file" : std::to_string(names.size()) + " game files";
+    text += " in " + dir + " could not be read and " +
+            (names.size() == 1 ? "was left as it is: " : "were left as they are: ");
+    for (std::size_t i = 0; i < names.size() && i < named_at_most; i++)
+        text += (i ? ", " : "") + names[i];
+    if (names.size() > named_at_most)
+        text += " and " + std::to_string(names.size() - named_at_most) + " more";
+    return text + ".";
 }
 
 void describe_game(char buf[DESCRIBE_GAME_SIZE], dv_log_status status, const dv_game_info *gi) {
@@ -613,11 +637,13 @@ dv_bool loadgame() {
         raw_print("Could not find or create the save directory.");
         return false;
     }
-    std::vector<save_entry> entries = read_save_entries(list_gamefiles(savedir));
-    if (entries.empty()) {
-        curses_msgwin("No saved games found.", krc_notification);
+    std::vector<std::string> unreadable;
+    std::vector<save_entry> entries = read_save_entries(list_gamefiles(savedir, &unreadable));
+    std::string problem = unreadable_games_text(!entries.empty(), savedir, unreadable);
+    if (!problem.empty())
+        curses_msgwin(problem.c_str(), krc_notification);
+    if (entries.empty())
         return false;
-    }
     int chosen = pick_saved_game(entries);
     if (chosen < 0)
         return false;
@@ -639,20 +665,19 @@ void play_one_game(const std::function<int()> &start, dv_followmode followmode, 
     if (fd >= 0)
         close(fd);
     destroy_game_windows();
-    if (option_hooks.discard_message_history)
-        option_hooks.discard_message_history(0);
+    discard_message_history(0);
     game_ended(status, path, net);
 }
 
 dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
     welcomed = 0;
     forget_replay_steps();
-    ui_flags.gameload_message = nullptr;
-    ui_flags.available_followmode = ui_flags.current_followmode = followmode;
+    set_gameload_message(nullptr);
+    set_followmodes(followmode, followmode);
     int retries = NETWORK_RETRIES;
     dv_play_status status;
     for (;;) {
-        ui_flags.in_zero_time_command = false;
+        set_zero_time_command(false);
         if (ui_flags.current_followmode == FM_REPLAY)
             replay_restarted();
         status = dvnet_play_game(fd_or_gameno, ui_flags.current_followmode);
@@ -673,21 +698,21 @@ dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
             }
             if (ui_flags.available_followmode == FM_REPLAY) {
                 // The engine can only begin again: the client steps back to the end by itself.
-                ui_flags.gameload_message = "That was the end of the replay.";
-                repeats_remaining = 0;
+                set_gameload_message("That was the end of the replay.");
+                forget_repeats();
                 replay_passed_end();
                 continue;
             }
-            ui_flags.current_followmode = ui_flags.available_followmode;
-            ui_flags.gameload_message = ui_flags.current_followmode == FM_PLAY
-                                            ? "The replay has caught up to the current situation of the "
-                                              "game.  You are now playing live."
-                                            : "The replay has caught up to the current situation of the "
-                                              "game.  You are now watching live.";
+            set_followmodes(ui_flags.available_followmode, ui_flags.available_followmode);
+            set_gameload_message(ui_flags.current_followmode == FM_PLAY
+                                     ? "The replay has caught up to the current situation of the "
+                                       "game.  You are now playing live."
+                                     : "The replay has caught up to the current situation of the "
+                                       "game.  You are now watching live.");
             continue;
         }
         if (status == GAME_DETACHED && ui_flags.current_followmode != ui_flags.available_followmode) {
-            ui_flags.current_followmode = ui_flags.available_followmode;
+            set_followmodes(ui_flags.available_followmode, ui_flags.available_followmode);
             continue;
         }
         break;
@@ -776,7 +801,7 @@ void curses_request_command(dv_bool debug, dv_bool completed, dv_bool interrupte
     if (interrupted) {
         continue_action = false;
     } else if (repeats_remaining) {
-        continue_action = counted = --repeats_remaining != 0;
+        continue_action = counted = take_one_repeat();
     } else {
         continue_action = !completed;
     }

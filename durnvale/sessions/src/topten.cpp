@@ -107,7 +107,11 @@ void show_topten(const char *you, int top, int around, dv_bool own) {
     dv_topten_entry *entries = dvnet_get_topten(&count, message, you, top, around, own);
     if (!entries || count <= 0) {
         std::free(entries);
-        curses_msgwin("There are no scores to show.", krc_notification);
+        // why there are none, when the file could not be read: it is no regular file, say
+        std::string text = "There are no scores to show.";
+        if (std::string why(message, strnlen(message, sizeof message)); !why.empty())
+            text += " " + why;
+        curses_msgwin(text.c_str(), krc_notification);
         return;
     }
     werase(basewin);

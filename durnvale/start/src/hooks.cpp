@@ -45,12 +45,7 @@ void install_screen_hooks() {
 }
 
 void install_display_hooks() {
-    map_hooks.key_to_dir = key_to_dir;
     hint_hooks.binding = keymap_binding;
-    hint_hooks.key_to_dir = key_to_dir;
-    option_hooks.mark_mapwin_for_full_refresh = mark_mapwin_for_full_refresh;
-    option_hooks.draw_map = redraw_map;
-    option_hooks.discard_message_history = discard_message_history;
 }
 
 void install_input_hooks() {

@@ -37,8 +37,6 @@
 #include "dvcurses/topten.h"
 #include "dvcurses/windows.h"
 
-const char *override_playdir;
-
 namespace {
 
 constexpr int version_major = 4, version_minor = 3, version_patchlevel = 0;
@@ -64,6 +62,8 @@ void print_usage() {
                                         "-H dir      override the playfield location",
                                         "-U dir      override the user directory",
                                         "-Z          disable suspending the process",
+                                        "--help      show this text and exit",
+                                        "--version   show the version and exit",
                                         "",
                                         "PLUGIN can be any libtermweave plugin that is installed",
                                         "on your system; examples may include 'tty' and 'sdl'."};
@@ -137,16 +137,16 @@ void process_args(int argc, char **argv) {
             break;
         }
         case 'k':
-            ui_flags.connection_only = 1;
+            command_line.connection_only = 1;
             break;
         case 'Z':
-            ui_flags.no_stop = 1;
+            command_line.no_stop = 1;
             break;
         case 'X':
-            ui_flags.playmode = MODE_EXPLORE;
+            command_line.playmode = MODE_EXPLORE;
             break;
         case 'D':
-            ui_flags.playmode = MODE_WIZARD;
+            command_line.playmode = MODE_WIZARD;
             break;
         case '@':
             random_player = true;
@@ -357,7 +357,7 @@ int velmoor_main(int argc, char **argv) {
         options_unavailable();
     std::snprintf(version_text, sizeof version_text, "Version %d.%d.%d", version_major, version_minor,
                   version_patchlevel);
-    if (ui_flags.connection_only) {
+    if (command_line.connection_only) {
         netgame();
         way_out(0);
     }

@@ -97,8 +97,9 @@ void make_level(Game &g, int depth);
 // The drawing modes of the client's level substitutions that this game's levels use.
 enum DisplayMode { DISPLAY_DEFAULT = 0, DISPLAY_DEEP = 1, DISPLAY_CAVE = 3, DISPLAY_FORTRESS = 6 };
 inline constexpr int DEEP_LEVELS = 4; // generated levels from here down are drawn as the deep
-// True when the file gave the level; `damaged` tells a file that is there but cannot be used.
-bool load_level_file(Game &g, Level &lev, const std::string &path, bool *damaged = nullptr);
+// True when the file gave the level; `why_left_out` tells why a file that is there cannot be
+// used ("is damaged", "is not a regular file"), and is empty when there is no file.
+bool load_level_file(Game &g, Level &lev, const std::string &path, std::string *why_left_out = nullptr);
 // An engine fault the player is told of, outside the game's messages, at the next display.
 void report_engine_error(Game &g, const std::string &text);
 std::vector<std::string> shipped_level_files();
@@ -181,6 +182,7 @@ void apply_creation_options(Game &g, const dv_option_desc *options);
 std::string options_to_text(const Game &g);
 bool text_to_options(Game &g, const std::string &text);
 void free_newgame_options();
+// Adds the finished game's entry to the score file unless it has one; a failure is told.
 void write_score(Game &g);
 int final_points(const Game &g);
 // A plain-text account of the ended game in the dump folder, and a message saying where it went.
@@ -191,5 +193,8 @@ std::vector<std::string> remembered_map(Game &g);
 long date_number();
 // Appends an option's "name=value" record to the log of the game being played.
 void record_option(Game &g, const std::string &line);
+// Puts the end of the game being played on the disk before anything shows it; false when the
+// game is not played live or its end could not be written.
+bool keep_end_of_game(Game &g);
 
 } // namespace dv

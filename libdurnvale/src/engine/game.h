@@ -126,6 +126,7 @@ struct Command {
 
 struct Game {
     uint64_t seed = 0;
+    uint64_t id = 0;    // from the log's header: one score entry per game; 0 in old logs
     long birthdate = 0; // YYYYMMDD, 0 when the log does not tell
     dv_game_modes mode = MODE_NORMAL;
     int polyinit = -1;

@@ -678,7 +678,12 @@ void done(Game &g, EndHow how) {
         msg(msgc_fatal, "You die...");
     if (S.silent)
         return;
-    if (!S.replaying) {
+    // nothing shows the end before it is kept: a game whose end could not be kept is not over
+    // on the disk, and loading it again ends it there, with its score
+    bool kept = keep_end_of_game(g);
+    if (!kept && !S.replaying)
+        return;
+    if (kept) {
         write_score(g);
         write_dump(g);
     }

@@ -3,12 +3,15 @@
 #include "levelfile.h"
 #include "catalogue.h"
 #include "engine.h"
+#include "safefile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dv {
 
@@ -499,28 +502,68 @@ std::vector<std::string> shipped_level_files() {
 }
 
 namespace {
-bool read_level(Game &g, Level &lev, std::ifstream &in, bool &room_level);
+
+bool read_level(Game &g, Level &lev, std::vector<unsigned char> bytes, bool &room_level);
+
+// Far above any level file (the largest shipped one is a few kilobytes).
+constexpr off_t MAX_LEVEL_FILE = 1 << 20;
+
+// The whole file, if it is a regular file of a sensible size: a FIFO in the data folder would
+// make the game wait for ever, a link to a device would never end. An empty `why` with false
+// means there is no file.
+bool read_level_bytes(const std::string &path, std::vector<unsigned char> &bytes, std::string &why) {
+    int fd = open_regular_file(path, O_RDONLY);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            why = names_no_regular_file(errno) ? "is not a regular file"
+                                               : std::string("cannot be read (") + std::strerror(errno) + ")";
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size > MAX_LEVEL_FILE) {
+        close(fd);
+        why = "is damaged";
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    close(fd);
+    return true;
 }
 
-bool load_level_file(Game &g, Level &lev, const std::string &path, bool *damaged) {
-    if (damaged)
-        *damaged = false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+} // namespace
+
+bool load_level_file(Game &g, Level &lev, const std::string &path, std::string *why_left_out) {
+    if (why_left_out)
+        why_left_out->clear();
+    std::vector<unsigned char> bytes;
+    std::string why;
+    if (!read_level_bytes(path, bytes, why)) {
+        if (why_left_out)
+            *why_left_out = why;
         return false;
+    }
     bool room_level = false;
-    bool loaded = read_level(g, lev, in, room_level);
-    if (damaged)
-        *damaged = !loaded && !room_level;
+    bool loaded = read_level(g, lev, std::move(bytes), room_level);
+    if (why_left_out && !loaded && !room_level)
+        *why_left_out = "is damaged";
     return loaded;
 }
 
 namespace {
 
-bool read_level(Game &g, Level &lev, std::ifstream &in, bool &room_level) {
+bool read_level(Game &g, Level &lev, std::vector<unsigned char> bytes, bool &room_level) {
     lev = Level();
     lev.made = true;
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Reader r(std::move(bytes));
     if (static_cast<uint32_t>(r.s32()) != LEVEL_INCARNATION)
         return false;

@@ -418,14 +418,14 @@ void make_level(Game &g, int depth) {
     for (const std::string &path : candidates) {
         g.rng.reseed(level_seed);
         g.next_id = first_id;
-        bool damaged = false;
-        if (load_level_file(g, lev, path, &damaged)) {
+        std::string why;
+        if (load_level_file(g, lev, path, &why)) {
             lev.from_file = true;
             break;
         }
-        if (damaged)
-            report_engine_error(g, "The level file " + path.substr(path.rfind('/') + 1) +
-                                       " is damaged and is left out.");
+        if (!why.empty())
+            report_engine_error(g, "The level file " + path.substr(path.rfind('/') + 1) + " " + why +
+                                       " and is left out.");
     }
     if (lev.from_file) {
         if (depth == MAXDEPTH && lev.dnx >= 0) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,15 @@ void roll_attributes(Game &g, const StartKit &kit) {
     g.u.st_extra = g.u.st == 18 ? g.rng.rnd(100) : 0;
 }
 
+// Random, never 0 (which old logs have), and no two games alike in practice.
+uint64_t new_game_id() {
+    uint64_t id = 0;
+    if (getrandom(&id, sizeof id, 0) != static_cast<ssize_t>(sizeof id))
+        id = (static_cast<uint64_t>(std::time(nullptr)) << 32) ^ static_cast<uint64_t>(getpid()) ^
+             static_cast<uint64_t>(clock());
+    return id ? id : 1;
+}
+
 uint64_t seed_from_text(const std::string &text) {
     uint64_t h = 1469598103934665603ULL;
     for (unsigned char c : text)
@@ -77,6 +87,7 @@ uint64_t seed_from_text(const std::string &text) {
 // Sets up a new game from its header: the first level, the hero's kit and the pet.
 void start_game(Game &g, const LogHeader &h) {
     g.seed = h.seed;
+    g.id = h.game_id;
     g.birthdate = h.birthdate;
     g.rng.reseed(h.seed);
     g.mode = static_cast<dv_game_modes>(h.mode);
@@ -194,18 +205,81 @@ std::string state_text(const Game &g) {
 struct Live {
     LogHeader header;
     bool writing = false;
+    bool ended = false;               // the end record is on the disk: the log takes nothing more
+    bool failed = false;              // a write failed: the player was told, and nothing more is written
+    std::string saved_state;          // the state text of the game as far as the log holds it
+    const Command *command = nullptr; // the command being carried out, not yet in the log
 };
 Live live;
 
-// The records go to the disk before the header that tells of them.
-void save_header(Game &g, LogState state) {
-    if (!live.writing)
+// The first failed write ends the session: the player is told and play stops, as a game that
+// went on without being kept would lose its moves.
+void log_failed(int error) {
+    if (live.failed)
         return;
-    sync_log(S.fd);
+    live.failed = true;
+    std::string text = std::string("cannot save: ") + std::strerror(error);
+    S.procs->win_raw_print(text.c_str());
+    // what the log holds is what the header may say: never more moves than it can give back
+    live.header.state = LOGSTATE_SAVED;
+    live.header.game_state = live.saved_state;
+    if (write_header(S.fd, live.header))
+        sync_log(S.fd);
+    S.exit_request = EXIT_SAVE;
+}
+
+// A part of a record is dropped at the next load anyway; cutting it off now frees its space, and
+// a cut that fails changes nothing.
+void cut_back(off_t size) {
+    if (size >= 0 && ftruncate(S.fd, size) != 0) {
+        // what stays is dropped at the next load
+    }
+}
+
+bool log_records(Game &g, const std::vector<LogRecord> &records) {
+    if (live.failed)
+        return false;
+    off_t end = lseek(S.fd, 0, SEEK_END);
+    if (!append_records(S.fd, records)) {
+        int error = errno;
+        cut_back(end);
+        log_failed(error);
+        return false;
+    }
+    live.saved_state = state_text(g);
+    return true;
+}
+
+bool sync_or_fail() {
+    if (live.failed)
+        return false;
+    if (!sync_log(S.fd)) {
+        log_failed(errno);
+        return false;
+    }
+    return true;
+}
+
+// The records go to the disk before the header that tells of them.
+bool save_header(Game &g, LogState state) {
+    if (!live.writing || live.failed || live.ended)
+        return false;
+    if (!sync_or_fail())
+        return false;
     live.header.state = state;
     live.header.game_state = state_text(g);
-    write_header(S.fd, live.header);
-    sync_log(S.fd);
+    if (!write_header(S.fd, live.header)) {
+        log_failed(errno);
+        return false;
+    }
+    return sync_or_fail();
+}
+
+LogRecord command_record(const Command &c) {
+    LogRecord r;
+    r.cmd = c;
+    r.answers = S.answers_out;
+    return r;
 }
 
 void cmd_cb(const dv_cmd_and_arg *ca, void *arg) {
@@ -265,43 +339,49 @@ dv_play_status play_live(Game &g, const LogContents &log) {
         }
         S.answers_out.clear();
         int depth = g.u.z;
+        live.command = command_known(c.name) ? &c : nullptr;
         run_command(g, c);
-        // a game that ended stays ended, even when the caller leaves during the tombstone
-        if (exiting() && !g.over)
+        live.command = nullptr;
+        if (live.failed)
+            return GAME_DETACHED;
+        // the command that ended the game went out with the end, before the tombstone; a game
+        // that ended stays ended, even when the caller leaves during the tombstone
+        if (live.ended)
+            return GAME_OVER;
+        if (exiting())
             break;
         if (command_known(c.name)) {
-            LogRecord r;
-            r.cmd = c;
-            r.answers = S.answers_out;
-            append_record(S.fd, r);
+            if (!log_records(g, {command_record(c)}))
+                return GAME_DETACHED;
             newgame = false;
-            if (g.u.z != depth) // a whole level's play is worth a sync
-                sync_log(S.fd);
-        }
-        if (g.over) {
-            LogRecord end;
-            end.type = REC_END;
-            end.text = g.killer;
-            append_record(S.fd, end);
-            save_header(g, LOGSTATE_DONE);
-            return GAME_OVER;
+            if (g.u.z != depth && !sync_or_fail()) // a whole level's play is worth a sync
+                return GAME_DETACHED;
         }
     }
+    if (live.failed)
+        return GAME_DETACHED;
     if (S.exit_request == EXIT_QUIT) {
         S.pending.clear();
         int how = S.exit_request;
         S.exit_request = -1;
-        LogRecord end;
-        end.type = REC_END;
-        end.text = "quit";
-        append_record(S.fd, end);
         done(g, END_QUIT);
+        if (live.failed)
+            return GAME_DETACHED;
         S.exit_request = how;
-        save_header(g, LOGSTATE_DONE);
         return GAME_OVER;
     }
     save_header(g, LOGSTATE_SAVED);
-    return exit_status();
+    return live.failed ? GAME_DETACHED : exit_status();
+}
+
+// A game stopped after its end was kept but before its score was written gets its entry when it
+// is next opened; an entry the score file has already is not written again.
+void enter_missing_score(const LogContents &log) {
+    if (log.header.mode != MODE_NORMAL || log.header.game_id == 0)
+        return;
+    std::unique_ptr<Game> g = restore(log, log.records.size());
+    if (g && g->over)
+        write_score(*g);
 }
 
 bool steps_back(const Command &c) {
@@ -383,7 +463,7 @@ struct PlayGuard {
         S.answers_in = nullptr;
         S.pending.clear();
         S.exit_request = -1;
-        live.writing = false;
+        live = Live{};
     }
 };
 
@@ -395,7 +475,29 @@ void record_option(Game &g, const std::string &line) {
     LogRecord r;
     r.type = REC_SETOPTION;
     r.text = line;
-    append_record(S.fd, r);
+    log_records(g, {r});
+}
+
+// Before anything shows the end of a game, the command that ended it and the end record are on
+// the disk with a header that says the game is over: a process killed at the tombstone leaves a
+// finished game, not one that loads again. False when this session does not write the log or
+// the end could not be kept.
+bool keep_end_of_game(Game &g) {
+    if (!live.writing || S.silent || S.replaying || S.game != &g || live.failed)
+        return false;
+    if (live.ended)
+        return true;
+    std::vector<LogRecord> records;
+    if (live.command)
+        records.push_back(command_record(*live.command));
+    LogRecord end;
+    end.type = REC_END;
+    end.text = g.killer;
+    records.push_back(end);
+    if (!log_records(g, records) || !save_header(g, LOGSTATE_DONE))
+        return false;
+    live.ended = true;
+    return true;
 }
 
 } // namespace dv
@@ -485,12 +587,12 @@ int dv_create_game(int fd, dv_option_desc *options) {
     apply_creation_options(g, options);
     h.game_state = "just created";
     h.birthdate = static_cast<uint32_t>(date_number());
+    h.game_id = new_game_id();
     LogRecord opts;
     opts.type = REC_OPTIONS;
     opts.text = options_to_text(g);
-    if (!write_new_log(fd, h, opts))
+    if (!write_new_log(fd, h, opts) || !sync_log(fd))
         return DVCREATE_FAIL;
-    sync_log(fd);
     return DVCREATE_OK;
 }
 
@@ -547,8 +649,10 @@ dv_play_status dv_play_game(int fd, dv_followmode followmode) {
     S.fd = fd;
     if (followmode == FM_REPLAY || followmode == FM_WATCH)
         return play_replay(log, followmode == FM_WATCH);
-    if (log.header.state == LOGSTATE_DONE)
+    if (log.header.state == LOGSTATE_DONE) {
+        enter_missing_score(log);
         return GAME_ALREADY_OVER;
+    }
     if (log.torn && ftruncate(fd, static_cast<off_t>(log.valid_size)) != 0)
         return ERR_RESTORE_FAILED;
     std::unique_ptr<Game> g = restore(log, log.records.size(), true);
@@ -559,19 +663,19 @@ dv_play_status dv_play_game(int fd, dv_followmode followmode) {
     S.game = g.get();
     live.header = log.header;
     live.writing = true;
+    live.saved_state = log.header.game_state;
     if (g->over) { // the game ended, but the process stopped before the log said so
-        LogRecord end;
-        end.type = REC_END;
-        end.text = g->killer;
-        append_record(fd, end);
-        save_header(*g, LOGSTATE_DONE);
+        if (!keep_end_of_game(*g))
+            return GAME_DETACHED;
+        write_score(*g);
         return GAME_ALREADY_OVER;
     }
     if (followmode == FM_RECOVERQUIT) {
         S.exit_request = EXIT_QUIT;
         return play_live(*g, log);
     }
-    save_header(*g, LOGSTATE_OPEN);
+    if (!save_header(*g, LOGSTATE_OPEN))
+        return GAME_DETACHED;
     return play_live(*g, log);
 }
 

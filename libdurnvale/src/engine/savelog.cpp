@@ -1,5 +1,6 @@
 #include "savelog.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,8 +78,13 @@ uint32_t get_u32(const unsigned char *p) {
 bool write_all(int fd, const unsigned char *p, size_t n, off_t at) {
     while (n > 0) {
         ssize_t w = pwrite(fd, p, n, at);
-        if (w <= 0)
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = ENOSPC;
             return false;
+        }
         p += w, n -= static_cast<size_t>(w), at += w;
     }
     return true;
@@ -137,6 +143,8 @@ std::vector<unsigned char> encode_header(const LogHeader &h) {
     std::memcpy(&b[44], h.name.data(), std::min<size_t>(h.name.size(), PL_NSIZ - 1));
     std::memcpy(&b[76], h.game_state.data(), std::min<size_t>(h.game_state.size(), COLNO - 1));
     put32(156, h.birthdate);
+    put32(160, static_cast<uint32_t>(h.game_id));
+    put32(164, static_cast<uint32_t>(h.game_id >> 32));
     put32(252, log_checksum(b.data(), 252));
     return b;
 }
@@ -160,6 +168,7 @@ bool decode_header(const unsigned char *b, size_t len, LogHeader &h) {
     h.game_state.assign(reinterpret_cast<const char *>(b + 76),
                         strnlen(reinterpret_cast<const char *>(b + 76), COLNO - 1));
     h.birthdate = get_u32(b + 156);
+    h.game_id = get_u32(b + 160) | static_cast<uint64_t>(get_u32(b + 164)) << 32;
     const dv_roles_info *ri = dv_get_roles();
     return h.mode >= MODE_NORMAL && h.mode <= MODE_SETSEED && h.role >= 0 && h.role < ri->num_roles &&
            h.race >= 0 && h.race < ri->num_races && h.gend >= 0 && h.gend < ri->num_genders && h.align >= 0 &&
@@ -287,14 +296,22 @@ bool write_header(int fd, const LogHeader &h) {
     return write_all(fd, b.data(), b.size(), 0);
 }
 
-bool append_record(int fd, const LogRecord &r) {
-    std::vector<unsigned char> b = encode_record(r);
+bool append_records(int fd, const std::vector<LogRecord> &records) {
+    std::vector<unsigned char> b;
+    for (const LogRecord &r : records) {
+        std::vector<unsigned char> one = encode_record(r);
+        b.insert(b.end(), one.begin(), one.end());
+    }
     off_t end = lseek(fd, 0, SEEK_END);
     return end >= 0 && write_all(fd, b.data(), b.size(), end);
 }
 
-void sync_log(int fd) {
-    fdatasync(fd);
+bool sync_log(int fd) {
+    int r;
+    do
+        r = fdatasync(fd);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
 }
 
 } // namespace dv

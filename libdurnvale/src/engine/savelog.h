@@ -22,6 +22,7 @@ struct LogHeader {
     std::string name;
     std::string game_state;
     uint32_t birthdate = 0; // the day the game began, YYYYMMDD; 0 in logs from before it was kept
+    uint64_t game_id = 0;   // ties the game's score entry to it; 0 in logs from before it was kept
 };
 
 enum RecordType : char { REC_OPTIONS = 'O', REC_COMMAND = 'C', REC_SETOPTION = 'S', REC_END = 'E' };
@@ -51,11 +52,16 @@ bool decode_header(const unsigned char *bytes, size_t len, LogHeader &h);
 std::vector<unsigned char> encode_record(const LogRecord &r);
 // Only reads the file; a torn last record is reported in `out`, not an error.
 LogCheck read_log(int fd, LogContents &out);
+// The writers answer false with errno set when the bytes did not all reach the file.
 // A new log in an empty file, header and options record in one write.
 bool write_new_log(int fd, const LogHeader &h, const LogRecord &options);
 bool write_header(int fd, const LogHeader &h);
-bool append_record(int fd, const LogRecord &r);
-// What is written so far survives a power cut once this returns.
-void sync_log(int fd);
+// The records go out in one write at the end of the file.
+bool append_records(int fd, const std::vector<LogRecord> &records);
+inline bool append_record(int fd, const LogRecord &r) {
+    return append_records(fd, {r});
+}
+// What is written so far survives a power cut once this answers true.
+bool sync_log(int fd);
 
 } // namespace dv

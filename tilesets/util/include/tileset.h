@@ -47,6 +47,9 @@ enum iiformat { II_HEX, II_SPELTOUT, II_FILEPOS, II_NONE };
 inline constexpr int MAX_PALETTE_SIZE = 4096;
 inline constexpr int MAX_PNG_PALETTE_SIZE = 256;
 inline constexpr int MAX_TILESET_NAME = 80;
+// Far beyond any real set (the shipped ones hold a few thousand), and small enough that
+// "sub *" lines that multiply the references end in an error naming the line, not in gigabytes.
+inline constexpr size_t MAX_TILE_REFERENCES = size_t(1) << 20;
 
 struct tileset_state {
     // The merged tile set.
@@ -77,6 +80,8 @@ struct tileset_state {
 
     // Pictures with more pixels than this are refused before decoding.
     uint64_t max_picture_pixels = uint64_t(1) << 29;
+    // A set that would hold more references than this is refused at the line that passes it.
+    size_t max_references = MAX_TILE_REFERENCES;
 };
 
 extern tileset_state ts;

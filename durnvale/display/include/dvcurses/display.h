@@ -22,7 +22,8 @@ std::string strip_control_characters(const char *text, bool keep_newline_and_tab
 // Tabs become spaces up to the next multiple of 8 characters; the result is at most max_bytes,
 // cut on a character boundary.
 std::string expand_tabs(const std::string &line, std::size_t max_bytes);
-// The first "%s" becomes word and the first "%d" number; every other '%' stays as it is.
+// The first "%s" becomes word and the first "%d" number; "%%" is one percent sign, and every other
+// '%' stays as it is.
 std::string format_with_word(const char *formatstring, const std::string &word, int number);
 std::string load_progress_text(int progress);
 // The lines of the text block's menu: one per line of the text, tabs expanded, wrapped to 75.

@@ -39,7 +39,6 @@ void note_map_changed();
 // through these slots; an empty slot means nothing is known (no key bound, no map, no status).
 struct hint_sources {
     dv_cmd_desc *(*binding)(int key);
-    dv_direction (*key_to_dir)(int key, int *range);
     const dv_player_info *(*player)();
     dv_bool (*branding_is_at)(short branding, int x, int y);
     dv_bool (*monflag_is_at)(short monflag, int x, int y);

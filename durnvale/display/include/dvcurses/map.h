@@ -7,9 +7,16 @@
 #include "dvcurses/windows.h"
 #include "tw.h"
 
-extern dv_dbuf_entry display_buffer[ROWNO][COLNO];
-extern dv_dbuf_entry onscreen_display_buffer[ROWNO][COLNO];
-extern dv_bool fully_refresh_display_buffer;
+// The map as the engine last sent it and as it is on the screen, written by the display layer.
+struct map_picture {
+    dv_dbuf_entry sent[ROWNO][COLNO];
+    dv_dbuf_entry shown[ROWNO][COLNO];
+    dv_bool full_refresh; // every square is drawn again at the next drawing
+};
+extern map_picture map_state;
+inline dv_dbuf_entry (&display_buffer)[ROWNO][COLNO] = map_state.sent;
+inline dv_dbuf_entry (&onscreen_display_buffer)[ROWNO][COLNO] = map_state.shown;
+inline dv_bool &fully_refresh_display_buffer = map_state.full_refresh;
 extern const int mxdir[11], mydir[11];
 
 struct coord {
@@ -39,26 +46,10 @@ void curses_update_screen(dv_dbuf_entry dbuf[ROWNO][COLNO], int ux, int uy);
 // The arguments are the player's position, accepted and not needed.
 void draw_map(int cx, int cy);
 void mark_mapwin_for_full_refresh();
-// What the game display redoes when an option changes. The map and message windows fill in
-// their slots, the option code calls them; an empty slot means there is nothing of that kind to
-// redo.
-struct option_display_hooks {
-    void (*mark_mapwin_for_full_refresh)();
-    void (*draw_map)(); // at the player's position
-    void (*discard_message_history)(int lines);
-};
-extern option_display_hooks option_hooks;
-
 // The whole map at the player's position.
 void redraw_map();
 
 // ---- keys ----
-// What the map asks of the key table above it; an empty slot means no key is a direction.
-struct map_input_hooks {
-    dv_direction (*key_to_dir)(int key, int *range);
-};
-extern map_input_hooks map_hooks;
-
 // Where get_map_key reads its keys: one key within timeout_ms (-1: wait), -1 when none came, and
 // the time in milliseconds. Tests replace both.
 struct map_key_source {

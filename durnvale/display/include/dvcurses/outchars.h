@@ -40,9 +40,16 @@ struct curses_drawing_info {
     int *expl_tilenos, *zap_tilenos;
 };
 
-extern curses_drawing_info *default_drawing;
-extern int curses_level_display_mode;
-extern uint32_t curcchar;
+// What the squares are drawn with, written by the display layer.
+struct square_drawing {
+    curses_drawing_info *drawing; // the default drawing information
+    int level_display_mode;
+    uint32_t cell; // the text cell being composed
+};
+extern square_drawing drawing_state;
+inline curses_drawing_info *&default_drawing = drawing_state.drawing;
+inline int &curses_level_display_mode = drawing_state.level_display_mode;
+inline uint32_t &curcchar = drawing_state.cell;
 
 inline constexpr uint32_t CCHAR_RESTING = 0x20003F; // "?" in colour 1
 inline constexpr int NUM_LEVEL_DISPLAY_MODES = 13;

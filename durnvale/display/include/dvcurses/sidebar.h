@@ -4,11 +4,13 @@
 #pragma once
 
 #include "durnvale_types.h"
+#include "dvcurses/status.h"
 
 #include <string>
 
 // The client's copies of the last lists (empty at first), whether or not a sidebar is shown.
-extern dv_objlist inventory, flooritems;
+inline dv_objlist &inventory = shown_game.inventory;
+inline dv_objlist &flooritems = shown_game.flooritems;
 
 // How the sidebar's usable height is shared: rows for the inventory (from row 0) and for the floor
 // (the last floor_rows rows); divider_row is -1 when no line is drawn.

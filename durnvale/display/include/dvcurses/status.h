@@ -8,8 +8,14 @@
 
 #include "durnvale_types.h"
 
-// The last status record; all zero until the first one.
-extern dv_player_info player;
+// What the engine last sent of the player and the object lists beside the map, written by the
+// display layer (status.cpp and sidebar.cpp).
+struct game_view {
+    dv_player_info player; // the last status record; all zero until the first one
+    dv_objlist inventory, flooritems;
+};
+extern game_view shown_game;
+inline dv_player_info &player = shown_game.player;
 
 // The engine's win_update_status: stores the record (null keeps the stored one) and, while a game
 // runs, draws the status lines from it.

@@ -37,14 +37,23 @@ inline constexpr int BUILTIN_COMMAND_COUNT = 38;
 // Not const: the keymap file may mark client commands as extended.
 extern dv_cmd_desc builtin_commands[BUILTIN_COMMAND_COUNT];
 
-// The client's own copy of the engine's command list, every name and description terminated.
-extern dv_cmd_desc *commandlist;
-extern int cmdcount;
-// Entries point into commandlist or builtin_commands; null is an unbound key.
-extern dv_cmd_desc *keymap[KEYMAP_SLOTS];
-
-// How many more times the last command is to be repeated ("repeat" is sent meanwhile).
-extern int repeats_remaining;
+// The commands, the keys bound to them and the count of a repeated command, written by the input
+// layer alone.
+struct command_keys {
+    dv_cmd_desc *commands; // the client's own copy of the engine's list, every text terminated
+    int count;
+    dv_cmd_desc *bindings[KEYMAP_SLOTS]; // into commands or builtin_commands; null is unbound
+    int repeats_remaining;               // how many more times the last command runs ("repeat" meanwhile)
+};
+extern command_keys key_table;
+inline dv_cmd_desc *&commandlist = key_table.commands;
+inline int &cmdcount = key_table.count;
+inline dv_cmd_desc *(&keymap)[KEYMAP_SLOTS] = key_table.bindings;
+inline int &repeats_remaining = key_table.repeats_remaining;
+// Counts one repetition of the repeated command off; true while more are to come.
+bool take_one_repeat();
+// No more repetitions of the repeated command.
+void forget_repeats();
 
 // ---- the command lists and the key table ----
 

@@ -4,8 +4,9 @@
 // serves several engines.
 //
 // Lines: "<key in hex> <command>", "EXT <command>" or "NOEXT <command>"; the command is the rest
-// of the line. A key field is read whole, as hexadecimal digits only, and must lie in
-// 1..KEY_MAX_BINDABLE; anything else makes the file damaged.
+// of the line. A key field is read whole, as hexadecimal digits only; a code above
+// KEY_MAX_BINDABLE is skipped, and a field that is no code at all (or 0) makes the file damaged.
+// A damaged file is kept aside as keymap.conf.bad before a new one is written.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +38,8 @@ std::string keymap_file_text();
 // "keymap.conf" in the configuration folder, or "<account>.keymap" in connection-only mode.
 bool keymap_file_name(std::string &path);
 
-// False when the file is missing, unreadable or rejected (the defaults then stay in force).
+// False when the file is missing, unreadable or rejected (the defaults then stay in force); all but
+// a missing file are reported.
 dv_bool read_keymap();
-// Errors are silent: an existing file stays as it was.
+// A failed write is reported; an existing file then stays as it was.
 void write_keymap();

@@ -117,9 +117,9 @@ bool decode_option_menu_id(int id, int *listid, int *position);
 dv_option_desc *option_at(dv_option_desc *list, int position, const char *name);
 // A typed answer as a value of an int or string option; false for a cancel (Escape, a server's
 // cancel, an empty or unreadable number, a number out of range). A string value points into
-// storage.
+// storage. A typed number that was refused says why in *refusal (empty for a cancel).
 bool option_answer_value(const dv_option_desc *option, const char *text, std::string &storage,
-                         dv_optvalue *value);
+                         dv_optvalue *value, std::string *refusal = nullptr);
 // A state's name, or "(invalid)" for a value no state has (a damaged file, a server).
 const char *autopickup_buc_name(int buc);
 std::string autopickup_rule_text(const dv_autopickup_rule &rule, int position,

@@ -27,6 +27,10 @@ using question_validator = int (*)(int key, void *arg);
 
 // Places (and creates, when win is null) a framed dialog window.
 WINDOW *newdialog(int height, int width, int dismissable, WINDOW *win);
+// newdialog for a popup's own window (gw->win, made or re-placed): a resize met while newdialog
+// waits at a --More-- places the popup through its resize hook, and that placement stands, so
+// no window is made twice and none keeps the sizes of before the resize.
+void place_popup_dialog(gamewin *gw, int height, int width, int dismissable);
 // Moves a window to (top, left), or as near as keeps all of it on the screen.
 void move_window_onscreen(WINDOW *win, int top, int left);
 

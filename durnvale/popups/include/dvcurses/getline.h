@@ -13,7 +13,8 @@
 
 struct gamewin;
 
-// The longest text that can be typed; a further character is refused with a beep.
+// The longest text that can be typed, in bytes; a further character is refused with a beep.
+// Characters are typed whole: any printable one of a UTF-8 locale, stored as UTF-8.
 inline constexpr int GETLINE_MAX_TEXT = 254;
 
 struct win_getline {
@@ -23,6 +24,7 @@ struct win_getline {
     int pos;           // cursor, a byte index into buf
     int len;           // length of the text
     dv_bool completed; // the last hook call added text after the cursor
+    int max_len;       // the longest text in bytes; 0 for GETLINE_MAX_TEXT
 };
 
 // Called after each inserted character; may rewrite buf (through lengthen_getlin_buffer) and
@@ -39,6 +41,8 @@ void lengthen_getlin_buffer(char **buf, size_t *alloclen, size_t newlen);
 
 void curses_getline(const char *query, void *callbackarg, dv_getlin_callback callback);
 void curses_getline_pw(const char *query, void *callbackarg, dv_getlin_callback callback);
+// A question whose answer has room for max_bytes: typing stops there.
+void curses_getline_max(const char *query, int max_bytes, void *callbackarg, dv_getlin_callback callback);
 void hooked_curses_getlin(const char *query, void *callbackarg, dv_getlin_callback callback,
                           getlin_hook_proc hook, void *hook_proc_arg, dv_bool echo);
 
@@ -61,7 +65,7 @@ enum getline_step : int {
 };
 // Applies one key to the text: editing keys, insertion and the hook step.
 getline_step getline_apply_key(win_getline *gl, int key, getlin_hook_proc hook, void *hook_arg);
-// The first byte the input field shows when it is width cells wide.
+// The first byte the input field shows when it is width cells wide (a character boundary).
 int getline_scroll(const win_getline *gl, int width);
 
 // One line of the extended-command menus: its key, and the text shown.

@@ -8,10 +8,17 @@
 
 #include "durnvale_types.h"
 
-// The tile records of the loaded set, 16 bytes each as the file holds them; null when none.
-extern unsigned char *tiletable;
-extern int tiletable_len;
-extern dv_bool tiletable_is_cchar;
+// The loaded set and where the sets are read from, written by the screen layer alone.
+struct loaded_tileset {
+    unsigned char *table; // the tile records, 16 bytes each as the file holds them; null when none
+    int table_len;
+    dv_bool is_cchar;
+    std::string data_folder; // ending in '/'
+};
+extern loaded_tileset loaded_tiles;
+inline unsigned char *&tiletable = loaded_tiles.table;
+inline int &tiletable_len = loaded_tiles.table_len;
+inline dv_bool &tiletable_is_cchar = loaded_tiles.is_cchar;
 
 struct tileset_description {
     std::string basename; // the file name without ".dv4ct", in lower case
@@ -19,8 +26,11 @@ struct tileset_description {
 };
 
 void set_font_file(const char *fontfilename);
-// Loads the set the tileset option names and decides whether frames fall back to ASCII.
+// Loads the set the tileset option names and decides whether frames fall back to ASCII. When the
+// set cannot be loaded or shown, the map is drawn from the catalogue's own text cells.
 void setup_tiles();
+// The catalogue's default text cell of every tile as the tile table.
+void load_symbol_cells();
 // With store_desc null, loads the set into the tile table; otherwise describes it into *store_desc.
 void load_tile_file(const char *tilebase, std::string *store_desc);
 // Every installed set once, sorted by base name; the user's folder wins over the data folder.

@@ -6,10 +6,9 @@
 #include <string_view>
 
 #include "durnvale_types.h"
+#include "dvcurses/commandline.h"
 
 enum game_dirs : int { CONFIG_DIR = 0, SAVE_DIR = 1, LOG_DIR = 2, DUMP_DIR = 3, TILESET_DIR = 4 };
-
-extern const char *override_userdir; // -U, points into the argument vector; written by start-up
 
 // The per-user folder of the kind, created with its parents (mode 0700), ending in '/'. False when
 // no base folder is known, the kind is unknown, or a folder cannot be created.

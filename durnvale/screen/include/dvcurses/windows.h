@@ -7,6 +7,7 @@
 
 #include "durnvale_types.h"
 #include "dvcurses/keycodes.h"
+#include "dvcurses/tileset.h"
 #include "tw.h"
 
 // What a key is read for: the hint window shows the keys that make sense, and the key reader
@@ -57,9 +58,6 @@ struct interface_flags {
     dv_bool asciiborders;
     dv_bool extrawin_populated;
     int levelmode;
-    int playmode; // dv_game_modes for new games
-    int connection_only;
-    int no_stop;
     int maphoverx, maphovery; // -1 when the mouse is over no map square
     int msghistory_yskip;
     dv_bool want_cursor;
@@ -70,6 +68,17 @@ extern interface_flags ui_flags;
 // The one flag that a game is on, by the name the rest of the client reads it by: set while the
 // game's windows are open, from before the engine makes or opens the game until it has ended.
 inline dv_bool &game_is_running = ui_flags.ingame;
+
+// The screen is the one writer of ui_flags; what the layers above decide goes through these.
+// The terminal cannot be read: wind down as for a hang-up.
+void note_unreadable_terminal();
+// The map square under the mouse or the position cursor; -1, -1 for none.
+void set_map_hover(int x, int y);
+void note_extrawin_populated(dv_bool populated);
+void set_zero_time_command(dv_bool zero_time);
+void set_msghistory_yskip(int lines);
+void set_followmodes(dv_followmode current, dv_followmode available);
+void set_gameload_message(const char *message);
 
 // Reports a state the client's own logic excludes: on the screen when it is open, else on the
 // error stream.
@@ -84,8 +93,6 @@ struct gamewin {
     void **dyndata;       // when set, *dyndata is freed with the popup
     unsigned char *extra; // the popup kind's own zero-filled state, allocated with the record
 };
-
-extern gamewin *firstgw, *lastgw;
 
 enum framechars : int {
     FC_HLINE = 0,
@@ -103,9 +110,28 @@ enum framechars : int {
 
 extern const char ascii_borders[];
 
-extern WINDOW *basewin, *msgwin, *mapwin, *statuswin, *extrawin, *sidebar, *loadwin;
-extern int orig_cursor;
-extern std::string tileprefix; // the data folder, ending in '/'
+// The screen's windows and the popups open over them, written by the screen layer alone; the
+// layers above read them by the names below.
+struct screen_windows {
+    WINDOW *base, *messages, *map, *status, *hints, *sidebar;
+    WINDOW *loading; // the load progress box, until the next redraw
+    gamewin *first_popup, *last_popup;
+    int orig_cursor;
+};
+extern screen_windows open_windows;
+inline WINDOW *&basewin = open_windows.base;
+inline WINDOW *&msgwin = open_windows.messages;
+inline WINDOW *&mapwin = open_windows.map;
+inline WINDOW *&statuswin = open_windows.status;
+inline WINDOW *&extrawin = open_windows.hints;
+inline WINDOW *&sidebar = open_windows.sidebar;
+inline WINDOW *const &loadwin = open_windows.loading;
+inline gamewin *&firstgw = open_windows.first_popup;
+inline gamewin *&lastgw = open_windows.last_popup;
+inline int &orig_cursor = open_windows.orig_cursor;
+inline std::string &tileprefix = loaded_tiles.data_folder;
+// The load progress box the display opens; the screen closes it at the next redraw.
+void keep_loading_window(WINDOW *win);
 extern const char quit_chars[];
 
 // What the layers above the screen do when the screen reads a key or is rebuilt. The screen calls

@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "durnvale_types.h"
+#include "dvcurses/commandline.h"
 
 inline constexpr int DESCRIBE_GAME_SIZE = 256;
 // The longest player name the engine takes, in bytes.
 inline constexpr int PLAYER_NAME_MAX = PL_NSIZ - 1;
-
-// The new game's character as the command line chose it (start-up writes these; -1 and an empty
-// name leave the choice to the player).
-extern std::string cmdline_name;
-extern int cmdline_role, cmdline_race, cmdline_gend, cmdline_align;
-extern dv_bool random_player;
 
 // Whether the first command of the current game has been answered.
 extern int welcomed;
@@ -42,8 +37,13 @@ struct gamefile {
 };
 // Newest first: seconds, then nanoseconds; equal times by name.
 bool compare_filetime(const gamefile &a, const gamefile &b);
-// The game files of the folder (which ends in '/') that the engine recognises, newest first.
-std::vector<std::string> list_gamefiles(const std::string &dir);
+// The game files of the folder (which ends in '/') that the engine recognises, newest first. The
+// names of the others that are named like game files go to *unreadable, sorted.
+std::vector<std::string> list_gamefiles(const std::string &dir,
+                                        std::vector<std::string> *unreadable = nullptr);
+// What the load menu says of the files it could not read (empty when there is nothing to say).
+std::string unreadable_games_text(bool any_game, const std::string &dir,
+                                  const std::vector<std::string> &names);
 
 // The menu line of a game: name, role-race-gender-alignment, state and mode, tab-separated.
 void describe_game(char buf[DESCRIBE_GAME_SIZE], dv_log_status status, const dv_game_info *gi);

@@ -14,8 +14,6 @@ enum menuitems : int {
     EXITGAME = 7
 };
 
-extern const char *override_playdir; // -H, points into the argument vector
-
 void process_args(int argc, char **argv);
 int str2role(const dv_roles_info *roles, const char *text);
 int str2race(const dv_roles_info *roles, const char *text);

@@ -142,8 +142,9 @@ TEST(Play, ScriptedGameFightsLootsOpensDescendsDiesAndScores) {
     EXPECT_TRUE(contains(again, "play_game -> GAME_ALREADY_OVER"));
 }
 
-// Every column of a score entry is filled: the level of death beside the deepest one, both dates;
-// lines written before the level of death was kept still read, as ended on their deepest level.
+// Every column of a score entry is filled: the level of death beside the deepest one, both dates,
+// the game's id; lines written before the level of death was kept still read, as ended on their
+// deepest level.
 TEST(Scores, EntriesFillEveryColumnFromOldAndNewLines) {
     Sandbox box;
     testsupport::write_file(box.dir / "record",
@@ -183,8 +184,9 @@ TEST(Scores, EntriesFillEveryColumnFromOldAndNewLines) {
     std::stringstream in(line.substr(0, line.find('\n')));
     for (std::string f; std::getline(in, f, '\t');)
         fields.push_back(f);
-    ASSERT_EQ(fields.size(), 16u) << line;
+    ASSERT_EQ(fields.size(), 17u) << line;
     EXPECT_EQ(fields[15], "2") << line;
+    EXPECT_EQ(fields[16].size(), 16u) << line; // the game's id, which keeps it from scoring twice
     EXPECT_EQ(fields[8].size(), 8u) << line;
     EXPECT_GE(fields[7], fields[8]) << line; // it ended on the day it began, or later
 }

@@ -2,6 +2,7 @@
 // levels of many seeds and on the shipped level files, and a hero plays each shipped level down.
 #include "../engine.h"
 #include "catalogue.h"
+#include "engine_support.h"
 #include "enginetest/new_game.h"
 #include "enginetest/quiet_procs.h"
 #include "testsupport/process.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -320,6 +322,36 @@ TEST(Levels, AScriptedGameWalksDownToTheBottomAndBackOut) {
     EXPECT_NE(trace.find("killer=\"escaped the dungeon\""), std::string::npos);
     EXPECT_NE(trace.find("play_game -> GAME_OVER"), std::string::npos);
     EXPECT_NE(trace.find("script mismatches: 0"), std::string::npos);
+}
+
+using enginetest::Sandbox;
+
+// A level file that is not a regular file is told and left out, within a time limit: a FIFO
+// would make the game wait for ever, a link to a device never end.
+TEST(Levels, ALevelFileOfAnotherKindIsToldAndLeftOut) {
+    struct Case {
+        const char *kind;
+        void (*make)(const std::filesystem::path &);
+    } cases[] = {
+        {"fifo", [](const std::filesystem::path &p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        {"link to /dev/zero",
+         [](const std::filesystem::path &p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"folder", [](const std::filesystem::path &p) { std::filesystem::create_directory(p); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        Sandbox box;
+        c.make(box.dir / "dlvl1.lev");
+        testsupport::write_file(box.dir / "script.txt", "option seed kinds\noption name Kind\ncmd search\n");
+        testsupport::RunResult r = testsupport::run(
+            {"/bin/sh", "-c", "exec timeout 20 \"$0\" \"$@\"",
+             testsupport::build_program("dvscript").string(), "--data", box.dir.path().string(), "--scores",
+             box.dir.path().string(), "--new", box.game().string(), (box.dir / "script.txt").string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("raw_print The level file dlvl1.lev is not a regular file and is left out."),
+                  std::string::npos)
+            << r.out;
+    }
 }
 
 namespace {

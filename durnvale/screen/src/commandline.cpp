@@ -1,0 +1,3 @@
+#include "dvcurses/commandline.h"
+
+command_line_choices command_line;
