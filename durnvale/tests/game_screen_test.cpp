@@ -616,6 +616,21 @@ std::string face_of(const Screen &screen, int row) {
     return lines[row].substr(19, 18);
 }
 
+TEST(LocalGames, WithoutItsTileSetTheMapShowsTheTamePetAsItsLetter) {
+    SKIP_WITHOUT_TMUX();
+    closet_data data;
+    testsupport::TempDir user;
+    testsupport::write_file(user / "curses.conf", "networkmotd=\"off\"\ntileset=\"nosuch\"\n");
+    Screen screen({velmoor(), "-U", user.path().string(), "-u", "Kim", "-@"}, data.options());
+    ASSERT_TRUE(screen.wait_for_text("could not open tileset file")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    screen.send_keys({"n"});
+    // the pet comes beside the hero on the closet's first row, east of the stairs
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) { return has(s, "|@d."); })) << screen.text();
+    EXPECT_FALSE(has(screen.text(), "@0")) << screen.text();
+}
+
 TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToItsEnd) {
     SKIP_WITHOUT_TMUX();
     closet_data data;
