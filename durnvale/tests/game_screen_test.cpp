@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <regex>
@@ -300,6 +301,40 @@ TEST(LocalGames, CancelledQuestionsReturnToTheMainMenuWithoutAFile) {
         screen.send_keys({"q"});
         EXPECT_EQ(screen.wait_for_exit(), 0);
     }
+}
+
+TEST(LocalGames, ANameInAnyScriptIsTypedEditedAndPlayedUnder) {
+    SKIP_WITHOUT_TMUX();
+    const std::string typed = "J\u00fcrgen \u0141\u00f3d\u017a \u65e5\u672c\u20ac",
+                      kept = "\u0141\u00f3d\u017a \u65e5x\u672c";
+    Screen screen({velmoor(), "-X", "-@"});
+    reach_main_menu(screen);
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_for_text("explore mode. Continue?")) << screen.text();
+    screen.send_keys({"y"});
+    ASSERT_TRUE(screen.wait_for_text("What is your name")) << screen.text();
+    screen.send_text(typed);
+    ASSERT_TRUE(screen.wait_for_text(typed)) << screen.text();
+    // Editing by whole characters: the euro sign goes, then the first word, and a letter lands
+    // before the last character, the cursor standing after a double-width one.
+    screen.send_keys({"BSpace", "Home"});
+    screen.send_keys(std::vector<std::string>(7, "DC"));
+    screen.send_keys({"End", "Left"});
+    screen.send_text("x");
+    ASSERT_TRUE(screen.wait_until([&](const std::string &s) {
+        return s.find(kept) != std::string::npos && s.find("J\u00fcrgen") == std::string::npos;
+    })) << screen.text();
+    int col = -1, row = -1;
+    ASSERT_EQ(std::sscanf(screen.query("#{cursor_x} #{cursor_y}").c_str(), "%d %d", &col, &row), 2);
+    EXPECT_EQ(row, testsupport::row_of(screen, kept));
+    EXPECT_EQ(col, testsupport::column_of(line_with(screen, kept), kept) + 8) << "seven cells and the x";
+    screen.send_keys({"Enter"});
+    ASSERT_FALSE(wait_for_save(screen).empty());
+    answer_more(screen);
+    EXPECT_NE(line_with(screen, kept + ", "), "") << screen.text();
+    save_and_leave(screen);
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
 }
 
 TEST(LocalGames, TheLoadMenuListsNewestFirstAndAGoneFileIsReported) {

@@ -136,6 +136,80 @@ TEST(LineInput, EveryPrintableCharacterOfAUtf8LocaleWhole) {
     std::setlocale(LC_ALL, saved.c_str());
 }
 
+// What the wide read hands over: a key code, or a character (any code point).
+struct Input {
+    int code;
+    bool character;
+};
+
+std::vector<Input> chars(const std::u32string &text) {
+    std::vector<Input> out;
+    for (char32_t c : text)
+        out.push_back({static_cast<int>(c), true});
+    return out;
+}
+
+std::vector<Input> keys(std::initializer_list<int> codes) {
+    std::vector<Input> out;
+    for (int k : codes)
+        out.push_back({k, false});
+    return out;
+}
+
+std::vector<Input> operator+(std::vector<Input> a, const std::vector<Input> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+getline_step type_input(win_getline *gl, const std::vector<Input> &input) {
+    getline_step last = GETLINE_CONTINUE;
+    for (const Input &in : input)
+        last = in.character ? getline_apply_character(gl, in.code, nullptr, nullptr)
+                            : getline_apply_key(gl, in.code, nullptr, nullptr);
+    return last;
+}
+
+// "Łódź €5 日本": characters above U+00FF come from the wide read, edited whole, stored as UTF-8.
+TEST(LineInput, CharactersOfTheWideRead) {
+    const std::string lodz = "\xc5\x81\xc3\xb3"
+                             "d\xc5\xba",
+                      euro = "\xe2\x82\xac", ni = "\xe6\x97\xa5", hon = "\xe6\x9c\xac";
+    std::string saved = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    struct Case {
+        const char *what;
+        std::vector<Input> input;
+        std::string text;
+        int pos;
+    };
+    const Case cases[] = {
+        {"a line of three scripts", chars(U"\u0141\u00f3d\u017a \u20ac5 \u65e5\u672c"),
+         lodz + " " + euro + "5 " + ni + hon, 19},
+        {"backspace takes a whole character", chars(U"\u65e5\u672c") + keys({KEY_BACKSPACE}), ni, 3},
+        {"left steps over it", chars(U"\u65e5\u672c") + keys({KEY_LEFT}) + chars(U"x"), ni + "x" + hon, 4},
+        {"delete takes it", chars(U"\u20ac5") + keys({KEY_HOME, KEY_DC}), "5", 0},
+        {"no line separator, surrogate or beyond U+10FFFF",
+         chars(U"a\u2028") + std::vector<Input>{{0xd800, true}, {0x110000, true}}, "a", 1},
+    };
+    for (const Case &c : cases) {
+        Line line;
+        type_input(&line.gl, c.input);
+        EXPECT_EQ(line.text(), c.text) << c.what;
+        EXPECT_EQ(line.gl.pos, c.pos) << c.what;
+    }
+    // The limit counts bytes.
+    Line limited;
+    limited.gl.max_len = 4;
+    EXPECT_EQ(type_input(&limited.gl, chars(U"\u65e5\u672c")), GETLINE_REFUSED);
+    EXPECT_EQ(type_input(&limited.gl, chars(U"a")), GETLINE_CONTINUE);
+    EXPECT_EQ(limited.text(), ni + "a");
+    // Double-width characters take two cells: 40 of them, 75 cells wide.
+    Line wide;
+    type_input(&wide.gl, chars(std::u32string(40, U'\u65e5')));
+    EXPECT_EQ(getline_scroll(&wide.gl, 75), 9) << "three characters, six cells, nine bytes";
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
 TEST(LineInput, BufferGrowth) {
     char *buf = nullptr;
     size_t alloclen = 0;

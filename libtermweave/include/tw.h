@@ -8,9 +8,10 @@
 // Values that never change (the keymap file stores key codes):
 //   attributes   A_UNDERLINE 0x100, A_REVERSE 0x200, A_BOLD 0x400; colour pair n is n << 13.
 //
-// Key codes. Characters are their own codes (0 to 0xff; characters above 0xff are not delivered,
-// their numbers would collide with the key codes below). Special keys follow the terminals' own
-// sequences, so every code can be derived from what the terminal sends:
+// Key codes. Characters are their own codes (0 to 0xff). A character above 0xff has no key code,
+// its number would collide with the codes below: wgetch passes over it (so it never triggers a
+// command) and only wget_wch returns it. Special keys follow the terminals' own sequences, so every
+// code can be derived from what the terminal sends:
 //   0x100 + n     the key sent as CSI n ~ (VT220 editing and function keys):
 //                 0x101 Home, 0x102 Insert, 0x103 Delete, 0x104 End, 0x105 PageUp, 0x106 PageDown,
 //                 F1-F5 0x10b-0x10f, F6-F10 0x111-0x115, F11-F14 0x117-0x11a, F15-F16 0x11c-0x11d,
@@ -347,7 +348,8 @@ int color_content(short color, short *r, short *g, short *b);
 int wgetch(WINDOW *win);
 int getch();
 int ungetch(int key);
-// OK with a character, KEY_CODE_YES with a key code, ERR on timeout.
+// OK with a character (any code point, decoded whole from the terminal's UTF-8; invalid bytes are
+// dropped), KEY_CODE_YES with a key code, ERR on timeout.
 int wget_wch(WINDOW *win, wint_t *key);
 int get_wch(wint_t *key);
 

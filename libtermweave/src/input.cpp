@@ -93,8 +93,9 @@ void drain_wake_pipe() {
 
 enum class Taken { key, nothing, need_more };
 
-// The next key from the bytes already read; mouse reports without a binding produce nothing.
-Taken take_key(bool at_end, int &key) {
+// The next key from the bytes already read; mouse reports without a binding produce nothing, and
+// nor does a character above U+00FF unless the reader takes characters.
+Taken take_key(bool at_end, int &key, bool *character) {
     while (!pending.empty()) {
         Decoded d = decoder.decode(pending, at_end);
         if (d.kind == Decoded::need_more)
@@ -103,6 +104,11 @@ Taken take_key(bool at_end, int &key) {
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
         if (d.kind == Decoded::key) {
             key = d.code;
+            return Taken::key;
+        }
+        if (d.kind == Decoded::character && character) {
+            key = d.code;
+            *character = true;
             return Taken::key;
         }
         if (d.kind == Decoded::mouse) {
@@ -161,7 +167,7 @@ void flush_input() {
         tcflush(tty_fd, TCIFLUSH);
 }
 
-int read_key(window *win) {
+int read_key(window *win, bool *character) {
     using clock = std::chrono::steady_clock;
     const int delay = win ? win->delay_ms : -1;
     const auto deadline = clock::now() + std::chrono::milliseconds(std::max(delay, 0));
@@ -187,7 +193,7 @@ int read_key(window *win) {
         if (hung_up)
             return KEY_HANGUP;
         int key = 0;
-        Taken taken = take_key(false, key);
+        Taken taken = take_key(false, key, character);
         if (taken == Taken::key)
             return key;
 
@@ -212,7 +218,7 @@ int read_key(window *win) {
         }
         if (r == 0) {
             if (taken == Taken::need_more) {
-                if (take_key(true, key) == Taken::key)
+                if (take_key(true, key, character) == Taken::key)
                     return key;
                 continue;
             }
@@ -259,12 +265,15 @@ int ungetch(int key) {
 }
 
 int wget_wch(WINDOW *win, wint_t *key) {
-    int k = wgetch(win);
+    if (win && detail::screen_open())
+        wrefresh(win);
+    bool character = false;
+    int k = detail::read_key(win, &character);
     if (k == ERR)
         return ERR;
     if (key)
         *key = static_cast<wint_t>(k);
-    return k <= 0xff ? OK : KEY_CODE_YES;
+    return character || k <= 0xff ? OK : KEY_CODE_YES;
 }
 
 int get_wch(wint_t *key) {

@@ -45,7 +45,8 @@ struct MouseReport {
 };
 
 struct Decoded {
-    enum Kind { key, mouse, need_more, skip } kind = skip;
+    // character: a character above U+00FF, its code point in code (such codes would be key codes).
+    enum Kind { key, character, mouse, need_more, skip } kind = skip;
     int code = 0;
     std::size_t length = 0;
     MouseReport report;
@@ -111,7 +112,9 @@ void restore_terminal_now(); // async-signal-safe
 
 // Events and input.
 void input_open(int tty_fd, bool utf8);
-int read_key(window *win);
+// With character given, a character above U+00FF is returned as its code point and *character set;
+// without it such a character is passed over.
+int read_key(window *win, bool *character = nullptr);
 void push_key(int key);
 void flush_input();
 

@@ -25,14 +25,20 @@ Decoded make(Decoded::Kind kind, std::size_t length) {
     return d;
 }
 
-// What follows an ESC, with Alt held.
+// What follows an ESC, with Alt held. Alt with a character above U+00FF has no key code.
 Decoded with_alt(Decoded inner) {
     if (inner.kind == Decoded::need_more)
         return inner;
     inner.length += 1;
     if (inner.kind == Decoded::key)
         inner.code |= KEY_ALT_MOD;
+    else if (inner.kind == Decoded::character)
+        inner.kind = Decoded::skip;
     return inner;
+}
+
+bool is_code_point(int c) {
+    return c >= 0 && c <= 0x10ffff && !(c >= 0xd800 && c <= 0xdfff);
 }
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
@@ -121,6 +127,18 @@ int modified_character(int c, int parameter) {
     return (mods & KEY_ALT_MOD) ? KEY_ALT(c) : c;
 }
 
+// A key reported with its modifiers. Above U+00FF only an unmodified character is one: the report
+// names the unshifted key, and the other modifiers have no key codes for it.
+Decoded modified_key(int c, int parameter, std::size_t length) {
+    if (c > 0xff && is_code_point(c) && modifier_bits(parameter) == 0) {
+        Decoded d = make(Decoded::character, length);
+        d.code = c;
+        return d;
+    }
+    int key = modified_character(c, parameter);
+    return key >= 0 ? make_key(key, length) : make(Decoded::skip, length);
+}
+
 std::vector<int> parse_parameters(std::span<const unsigned char> p) {
     std::vector<int> out(1, 0);
     for (unsigned char c : p) {
@@ -181,10 +199,15 @@ Decoded KeyDecoder::decode_character(std::span<const unsigned char> in, bool at_
             return make(Decoded::skip, 1);
         code = (code << 6) | (in[i] & 0x3f);
     }
-    // Characters above 0xff would collide with the key codes.
-    if (code > 0xff)
+    // Overlong forms and surrogates are no characters.
+    static constexpr int lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < lowest[n] || !is_code_point(code))
         return make(Decoded::skip, n);
-    return make_key(code, n);
+    if (code <= 0xff)
+        return make_key(code, n);
+    Decoded d = make(Decoded::character, static_cast<std::size_t>(n));
+    d.code = code;
+    return d;
 }
 
 Decoded KeyDecoder::decode_escape(std::span<const unsigned char> in, bool at_end) const {
@@ -278,14 +301,10 @@ Decoded KeyDecoder::decode_csi(std::span<const unsigned char> in, bool at_end) c
         }
         return make(Decoded::skip, length);
     }
-    if (final == '~' && p[0] == 27 && p.size() >= 3) {
-        int key = modified_character(p[2], p[1]);
-        return key >= 0 ? make_key(key, length) : make(Decoded::skip, length);
-    }
-    if (final == 'u') {
-        int key = modified_character(p[0], p.size() >= 2 ? p[1] : 1);
-        return key >= 0 ? make_key(key, length) : make(Decoded::skip, length);
-    }
+    if (final == '~' && p[0] == 27 && p.size() >= 3)
+        return modified_key(p[2], p[1], length);
+    if (final == 'u')
+        return modified_key(p[0], p.size() >= 2 ? p[1] : 1, length);
     int mods = p.size() >= 2 ? modifier_bits(p[1]) : 0;
     int key = 0;
     if (final == '~' || final == '$' || final == '^' || final == '@') {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -49,6 +50,63 @@ TEST(KeyReading, WideReadTellsCharactersFromKeyCodes) {
     EXPECT_EQ(wget_wch(&w, &key), OK);
     EXPECT_EQ(key, static_cast<wint_t>('z'));
     EXPECT_EQ(wget_wch(&w, &key), ERR);
+}
+
+// The key reader on a pipe in place of the terminal, given back when the test ends.
+struct FakeTerminal {
+    Pipe p;
+    FakeTerminal() { termweave::detail::input_open(p.fd[0], true); }
+    ~FakeTerminal() { termweave::detail::input_open(-1, true); }
+    void type(const std::string &bytes) {
+        ASSERT_EQ(write(p.fd[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+};
+
+TEST(KeyReading, WideReadDecodesWholeCharactersAndWgetchPassesOverThem) {
+    struct Case {
+        const char *what;
+        std::string in;
+        int result; // what wget_wch answers
+        int code;
+        int key; // what wgetch answers for the same bytes
+    };
+    const Case cases[] = {
+        {"letter", "a", OK, 'a', 'a'},
+        {"Latin-1 character", "\xc3\xbc", OK, 0xfc, 0xfc},
+        {"two-byte character", "\xc5\x82", OK, 0x142, ERR},
+        {"Greek", "\xce\xa9", OK, 0x3a9, ERR},
+        {"three-byte character", "\xe2\x82\xac", OK, 0x20ac, ERR},
+        {"double-width character", "\xe6\x97\xa5", OK, 0x65e5, ERR},
+        {"four-byte character", "\xf0\x9f\x98\x80", OK, 0x1f600, ERR},
+        {"character, u form", "\x1b[937u", OK, 0x3a9, ERR},
+        {"character passed over by wgetch only", "\xc5\x82q", OK, 0x142, 'q'},
+        {"cut character then a letter", "\xe6\x97q", OK, 'q', 'q'},
+        {"arrow", "\x1b[A", KEY_CODE_YES, KEY_UP, KEY_UP},
+        {"DEL byte", "\x7f", KEY_CODE_YES, KEY_BACKSPACE, KEY_BACKSPACE},
+        {"Alt-x", "\x1bx", KEY_CODE_YES, KEY_ALT('x'), KEY_ALT('x')},
+        {"Alt with a character above 0xff", "\x1b\xc5\x82", ERR, 0, ERR},
+        {"Ctrl with a character above 0xff, u form", "\x1b[937;5u", ERR, 0, ERR},
+        {"overlong form", "\xe0\x80\xaf", ERR, 0, ERR},
+        {"surrogate", "\xed\xa0\x80", ERR, 0, ERR},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", ERR, 0, ERR},
+        {"stray continuation byte", "\x80", ERR, 0, ERR},
+    };
+    termweave::window w = no_wait();
+    FakeTerminal terminal;
+    for (const Case &c : cases) {
+        terminal.type(c.in);
+        wint_t code = 0;
+        EXPECT_EQ(wget_wch(&w, &code), c.result) << c.what;
+        if (c.result != ERR) {
+            EXPECT_EQ(code, static_cast<wint_t>(c.code)) << c.what << ": got 0x" << std::hex << code;
+        }
+        wint_t rest = 0;
+        while (wget_wch(&w, &rest) != ERR) {
+        }
+        terminal.type(c.in);
+        EXPECT_EQ(wgetch(&w), c.key) << c.what;
+        EXPECT_EQ(wgetch(&w), ERR) << c.what;
+    }
 }
 
 TEST(KeyReading, SignalFromAnotherThreadWakesABlockingRead) {

@@ -115,7 +115,11 @@ TEST(KeyDecoder, TranslatesSequencesToCodes) {
 
 TEST(KeyDecoder, DropsWhatIsNoKey) {
     const KeyCase cases[] = {
-        {"character above 0xff", "\xe2\x82\xac", 0},
+        {"overlong form", "\xc0\xaf", 0},
+        {"overlong three-byte form", "\xe0\x80\xaf", 0},
+        {"surrogate", "\xed\xa0\x80", 0},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", 0},
+        {"Alt with a character above 0xff", "\x1b\xe2\x82\xac", 0},
         {"stray continuation byte", "\x80", 0},
         {"unknown CSI final", "\x1b[200;9z", 0},
         {"unknown tilde number", "\x1b[99~", 0},
@@ -132,6 +136,26 @@ TEST(KeyDecoder, DropsWhatIsNoKey) {
         EXPECT_GE(d.length, 1u) << c.what << " must consume something";
         EXPECT_LE(d.length, c.in.size()) << c.what;
     }
+}
+
+TEST(KeyDecoder, CharactersAboveLatin1AreNoKeyCodes) {
+    const KeyCase cases[] = {
+        {"two bytes", "\xc5\x82", 0x142},
+        {"three bytes", "\xe2\x82\xac", 0x20ac},
+        {"four bytes", "\xf0\x9f\x98\x80", 0x1f600},
+        {"highest code point", "\xf4\x8f\xbf\xbf", 0x10ffff},
+        {"u form", "\x1b[8364u", 0x20ac},
+        {"modified key form without modifiers", "\x1b[27;1;8364~", 0x20ac},
+    };
+    KeyDecoder decoder;
+    for (const auto &c : cases) {
+        Decoded d = decoder.decode(bytes(c.in), true);
+        EXPECT_EQ(d.kind, Decoded::character) << c.what;
+        EXPECT_EQ(d.code, c.code) << c.what << ": got 0x" << std::hex << d.code;
+        EXPECT_EQ(d.length, c.in.size()) << c.what;
+    }
+    EXPECT_EQ(KeyDecoder(false).decode(bytes("\xc5\x82"), true).code, 0xc5)
+        << "not UTF-8: bytes are characters";
 }
 
 TEST(KeyDecoder, WaitsForTheRestOfASequence) {

@@ -58,6 +58,10 @@ int read_prompt_key(WINDOW *win, keyreq_context context) {
     return prompt_key_from([&] { return dv_wgetch(win, context); });
 }
 
+int read_prompt_character(WINDOW *win, keyreq_context context, bool *character) {
+    return prompt_key_from([&] { return dv_wgetch_wide(win, context, character); });
+}
+
 void move_window_onscreen(WINDOW *win, int top, int left) {
     int height = getmaxy(win), width = getmaxx(win);
     top = std::max(std::min(top, LINES - height), 0);

@@ -14,7 +14,9 @@
 #include <langinfo.h>
 #include <new>
 #include <string>
+#include <string_view>
 #include <strings.h>
+#include <wchar.h>
 #include <wctype.h>
 
 #include "utf8conv.h"
@@ -61,11 +63,22 @@ int next_boundary(const win_getline *gl, int pos) {
     return pos;
 }
 
-int characters_between(const win_getline *gl, int from, int to) {
-    int count = 0;
-    for (int i = from; i < to; i++)
-        count += is_continuation(gl->buf[i]) ? 0 : 1;
-    return count;
+// The cells the character at byte pos takes: two for a double-width one, none for a combining
+// mark; a control character is shown as one blank.
+int cells_at(const win_getline *gl, int pos) {
+    const char *p = gl->buf + pos;
+    unsigned long c = decode_one_utf8_character(&p);
+    if (c == UTF8_INVALID)
+        return 1;
+    int cells = wcwidth(static_cast<wchar_t>(c));
+    return cells < 0 ? 1 : cells;
+}
+
+int cells_between(const win_getline *gl, int from, int to) {
+    int cells = 0;
+    for (int i = from; i < to; i = next_boundary(gl, i))
+        cells += cells_at(gl, i);
+    return cells;
 }
 
 void delete_at_cursor(win_getline *gl) {
@@ -90,16 +103,21 @@ bool utf8_locale() {
     return codeset && std::strcmp(codeset, "UTF-8") == 0;
 }
 
-// What a key types: its character in UTF-8, or nothing. The terminal hands over characters up to
-// U+00FF as their own codes; above that the codes are keys.
-std::string typed_text(int key) {
-    if (key >= 0x20 && key <= 0x7e)
-        return std::string(1, static_cast<char>(key));
-    if (key < 0xA0 || key > 0xFF || !utf8_locale() || !iswprint(static_cast<wint_t>(key)))
+// What a typed character is in UTF-8, or nothing when it is no printable one.
+std::string character_text(int c) {
+    if (c >= 0x20 && c <= 0x7e)
+        return std::string(1, static_cast<char>(c));
+    if (c < 0xA0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || !utf8_locale() ||
+        !iswprint(static_cast<wint_t>(c)))
         return "";
     char out[7];
-    wctoutf8(static_cast<unsigned long>(key), out);
+    wctoutf8(static_cast<unsigned long>(c), out);
     return out;
+}
+
+// Keys bring characters up to U+00FF as their own codes; above that the codes are special keys.
+std::string typed_text(int key) {
+    return key <= 0xFF ? character_text(key) : "";
 }
 
 int text_limit(const win_getline *gl) {
@@ -124,6 +142,16 @@ void run_hook(win_getline *gl, getlin_hook_proc hook, void *hook_arg) {
         gl->len = limit;
     }
     gl->pos = std::min(gl->pos, gl->len);
+}
+
+getline_step insert_typed(win_getline *gl, const std::string &text, getlin_hook_proc hook, void *hook_arg) {
+    if (text.empty())
+        return GETLINE_CONTINUE;
+    if (gl->len + static_cast<int>(text.size()) > text_limit(gl))
+        return GETLINE_REFUSED;
+    insert_at_cursor(gl, text);
+    run_hook(gl, hook, hook_arg);
+    return GETLINE_CONTINUE;
 }
 
 } // namespace
@@ -179,19 +207,18 @@ getline_step getline_apply_key(win_getline *gl, int key, getlin_hook_proc hook, 
     default:
         break;
     }
-    std::string text = typed_text(key);
-    if (text.empty())
-        return GETLINE_CONTINUE;
-    if (gl->len + static_cast<int>(text.size()) > text_limit(gl))
-        return GETLINE_REFUSED;
-    insert_at_cursor(gl, text);
-    run_hook(gl, hook, hook_arg);
-    return GETLINE_CONTINUE;
+    return insert_typed(gl, typed_text(key), hook, hook_arg);
+}
+
+getline_step getline_apply_character(win_getline *gl, int character, getlin_hook_proc hook, void *hook_arg) {
+    if (character <= 0xFF)
+        return getline_apply_key(gl, character, hook, hook_arg);
+    return insert_typed(gl, character_text(character), hook, hook_arg);
 }
 
 int getline_scroll(const win_getline *gl, int width) {
     int start = 0;
-    while (start < gl->pos && characters_between(gl, start, gl->pos) > width)
+    while (start < gl->pos && cells_between(gl, start, gl->pos) > width)
         start = next_boundary(gl, start);
     return start;
 }
@@ -214,15 +241,20 @@ void draw_input_field(gamewin *gw, bool echo) {
     int row = getmaxy(win) - 2;
     int width = std::max(getmaxx(win) - 4, 1);
     int scroll = getline_scroll(gl, width);
-    int shown = std::max(std::min(characters_between(gl, scroll, gl->len), width), 0);
+    // What fits: a double-width character that would stand over the edge is left for scrolling.
+    int end = scroll, shown = 0;
+    while (end < gl->len && shown + cells_at(gl, end) <= width) {
+        shown += cells_at(gl, end);
+        end = next_boundary(gl, end);
+    }
     wmove(win, row, 2);
     wattron(win, A_UNDERLINE);
     if (echo)
-        draw_utf8_cells(win, gl->buf + scroll, shown);
+        draw_utf8_cells(win, std::string_view(gl->buf + scroll, static_cast<size_t>(end - scroll)), width);
     for (int i = echo ? shown : 0; i < width; i++)
         waddch(win, !echo && i < shown ? '*' : ' ');
     wattroff(win, A_UNDERLINE);
-    wmove(win, row, characters_between(gl, scroll, gl->pos) + 2);
+    wmove(win, row, cells_between(gl, scroll, gl->pos) + 2);
     wnoutrefresh(win);
 }
 
@@ -283,8 +315,10 @@ void run_getline(const char *query, int max_bytes, void *callbackarg, dv_getlin_
 
     gw->draw(gw);
     for (;;) {
-        int key = read_prompt_key(gw->win, krc_getlin);
-        getline_step step = getline_apply_key(gl, key, hook, hook_proc_arg);
+        bool character = false;
+        int key = read_prompt_character(gw->win, krc_getlin, &character);
+        getline_step step = character ? getline_apply_character(gl, key, hook, hook_proc_arg)
+                                      : getline_apply_key(gl, key, hook, hook_proc_arg);
         if (step == GETLINE_FINISHED)
             break;
         if (step == GETLINE_REFUSED)

@@ -654,7 +654,29 @@ int dv_curs_set(int visible) {
     return previous;
 }
 
+namespace {
+
+// One read from the terminal; with character given, through the wide read.
+int read_terminal_key(WINDOW *win, bool *character) {
+    if (!character)
+        return wgetch(win);
+    wint_t code = 0;
+    int kind = wget_wch(win, &code);
+    if (kind == ERR)
+        return ERR;
+    *character = kind == OK && code > 0xff;
+    return static_cast<int>(code);
+}
+
+} // namespace
+
 int dv_wgetch(WINDOW *win, keyreq_context context) {
+    return dv_wgetch_wide(win, context, nullptr);
+}
+
+int dv_wgetch_wide(WINDOW *win, keyreq_context context, bool *character) {
+    if (character)
+        *character = false;
     if (loadwin)
         redraw_game_windows();
     draw_extrawin_hook(context);
@@ -671,7 +693,9 @@ int dv_wgetch(WINDOW *win, keyreq_context context) {
         }
         // One update per key: the read refreshes win, and with it everything marked since the
         // last read goes out at once.
-        int key = wgetch(win);
+        int key = read_terminal_key(win, character);
+        if (character && *character)
+            return finish_key(key); // a typed character, whatever key code its number is
         if (settings.alt_is_esc && key >= KEY_ALT(0) && key <= KEY_ALT(0xff)) {
             ungetch(key & 0xff);
             key = KEY_ESCAPE;

@@ -78,5 +78,7 @@ bool key_read_retry(int key);
 // the question as Escape would (the hang-up path has been taken). errno is cleared before each
 // read, so a failure is never taken for the interruption of an earlier one.
 int read_prompt_key(WINDOW *win, keyreq_context context);
+// The same through the wide read: a typed character above U+00FF comes with *character set.
+int read_prompt_character(WINDOW *win, keyreq_context context, bool *character);
 // The same over any key reader, for the tests.
 int prompt_key_from(const std::function<int()> &read_key);

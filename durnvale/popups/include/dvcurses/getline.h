@@ -65,7 +65,10 @@ enum getline_step : int {
 };
 // Applies one key to the text: editing keys, insertion and the hook step.
 getline_step getline_apply_key(win_getline *gl, int key, getlin_hook_proc hook, void *hook_arg);
-// The first byte the input field shows when it is width cells wide (a character boundary).
+// Applies one character of the wide read: any code point (up to U+00FF it is its key).
+getline_step getline_apply_character(win_getline *gl, int character, getlin_hook_proc hook, void *hook_arg);
+// The first byte the input field shows when it is width cells wide (a character boundary); a
+// double-width character takes two cells.
 int getline_scroll(const win_getline *gl, int width);
 
 // One line of the extended-command menus: its key, and the text shown.

@@ -199,6 +199,9 @@ void dv_mvwvline(WINDOW *win, int y, int x, int len);
 
 // Input.
 int dv_wgetch(WINDOW *win, keyreq_context context);
+// The same keys, and a typed character above U+00FF as its code point with *character set (such a
+// character is never a key code: dv_wgetch passes over it).
+int dv_wgetch_wide(WINDOW *win, keyreq_context context, bool *character);
 // The terminal went away: the game is saved and, during a game, the client ends.
 void hang_up();
 int dv_curs_set(int visible);
