@@ -763,10 +763,18 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
         return !has(s, "Pick a") && hero_column(screen) >= 0;
     })) << screen.text();
     EXPECT_TRUE(hero_drawn_at(screen, start)) << screen.text();
+    // without the hint window, the message line tells how to step from the first screen on: after
+    // the greeting, which leaves no room beside it
+    const std::string step_keys = "Replay: h back, l on, S leaves";
+    ASSERT_TRUE(screen.wait_until([&](const std::string &s) {
+        return waiting_at_marker(s) || has(s, step_keys);
+    })) << screen.text();
+    past_messages(screen);
+    EXPECT_TRUE(screen.wait_for_text(step_keys)) << screen.text();
     play_key(screen, "l");
     EXPECT_TRUE(hero_drawn_at(screen, start + 1)) << screen.text();
-    // without the hint window, the message line tells how to step (beside the step's message)
-    EXPECT_TRUE(screen.wait_for_text("Replay: h back, l on, S leaves")) << screen.text();
+    // and beside the step's message
+    EXPECT_TRUE(screen.wait_for_text(step_keys)) << screen.text();
     play_key(screen, "l");
     EXPECT_TRUE(hero_drawn_at(screen, start + 2)) << screen.text();
     play_key(screen, "h"); // a step back

@@ -811,15 +811,17 @@ void curses_temp_message(const char *msg) {
     queue_message(player.moves, msgc_curprompt, msg);
 }
 
-void curses_temp_message_if_room(const char *msg) {
+bool curses_temp_message_if_room(const char *msg) {
     if (!msg || !*msg || !msgwin)
-        return;
+        return false;
     draw_messages_prekey(true);
     // Beside the unseen text on its line, or on a line of its own once all has been seen.
     bool beside = !chunks.empty() && static_cast<long>(chunks.back().padded_xright()) + columns_of(msg) <
                                          message_width() - MORE_ROOM;
-    if (!unseen_in_window() || beside)
-        queue_message(player.moves, msgc_curprompt, msg);
+    if (unseen_in_window() && !beside)
+        return false;
+    queue_message(player.moves, msgc_curprompt, msg);
+    return true;
 }
 
 void curses_clear_temp_messages() {
