@@ -55,6 +55,7 @@ int &tw_color_pairs = termweave::COLOR_PAIRS;
 namespace {
 
 bool screen_is_open = false;
+int cursor_visibility = 1;
 bool ended = false;
 struct termios saved_termios;
 bool have_saved_termios = false;
@@ -210,6 +211,28 @@ int add_narrow(WINDOW *w, tw_chtype ch) {
     return r;
 }
 
+// Curses moves the cursor right by printing the characters it passes over again, when they have
+// the attributes in force; over a sixel that prints the text under the image. The text under a
+// tile region's cells alternates between two attributes by column, so no run of them ever has
+// the attributes in force and curses moves over them with cursor movements only.
+void guard_cells_under_images(WINDOW *w, int y0, int x0, int count) {
+    const int cols = getmaxx(w), cy = getcury(w), cx = getcurx(w);
+    for (int i = 0; i < count; i++) {
+        int y = y0 + (x0 + i) / cols, x = (x0 + i) % cols;
+        cchar_t cell;
+        if (mvwin_wch(w, y, x, &cell) == ERR)
+            continue;
+        wchar_t text[CCHARW_MAX + 1] = {};
+        attr_t attrs = 0;
+        short pair = 0;
+        getcchar(&cell, text, &attrs, &pair, nullptr);
+        attrs &= ~(WA_DIM | WA_ITALIC);
+        attrs |= (getbegx(w) + x) % 2 ? WA_DIM : WA_ITALIC;
+        mvwchgat(w, y, x, 1, attrs, pair, nullptr);
+    }
+    wmove(w, cy, cx);
+}
+
 // Writes through op and records the cells it covered for the mouse regions.
 template <class Op> int tracked_write(tw_window *win, Op op) {
     WINDOW *w = nat(win);
@@ -221,6 +244,9 @@ template <class Op> int tracked_write(tw_window *win, Op op) {
     if (count <= 0) // the last cell of the window: the cursor does not move on
         count = r == OK || (y1 == getmaxy(w) - 1 && x1 == cols - 1) ? 1 : 0;
     termweave::detail::mouse_cells_written(win, y0, x0, count);
+    termweave::detail::tiles_cells_written(win, y0, x0, count);
+    if (!win->tiles.empty() && termweave::detail::tiles_under_images())
+        guard_cells_under_images(w, y0, x0, count);
     return r;
 }
 
@@ -291,6 +317,64 @@ void capture_screen_size() {
     tw_lines = LINES;
     tw_cols = COLS;
     termweave::detail::mouse_screen_resized(LINES, COLS);
+    termweave::detail::tiles_screen_resized(LINES, COLS);
+}
+
+bool sdl_mode() {
+    return termweave::detail::plugin() == termweave::detail::Plugin::sdl;
+}
+
+// The emulated terminal shows what curses holds on its screen.
+void present_to_window() {
+    std::vector<termweave::detail::ScreenCell> cells(static_cast<std::size_t>(LINES * COLS));
+    for (int y = 0; y < LINES; y++)
+        for (int x = 0; x < COLS; x++) {
+            cchar_t c;
+            if (mvwin_wch(curscr, y, x, &c) == ERR)
+                continue;
+            wchar_t w[CCHARW_MAX + 1] = {};
+            attr_t a = 0;
+            short pair = 0;
+            getcchar(&c, w, &a, &pair, nullptr);
+            termweave::detail::ScreenCell &cell = cells[static_cast<std::size_t>(y * COLS + x)];
+            cell.ch = w[0] ? w[0] : L' ';
+            short fg = -1, bg = -1;
+            if (pair > 0)
+                ::pair_content(pair, &fg, &bg);
+            cell.fg = fg;
+            cell.bg = bg;
+            cell.bold = a & (WA_BOLD | WA_STANDOUT);
+            cell.reverse = a & (WA_REVERSE | WA_STANDOUT);
+            cell.underline = a & WA_UNDERLINE;
+        }
+    int cy = getcury(curscr), cx = getcurx(curscr);
+    if (cursor_visibility == 0)
+        cy = cx = -1;
+    termweave::detail::sdl_present(cells, LINES, COLS, cy, cx);
+}
+
+// Whether the coming update writes this cell.
+bool cell_will_change(int row, int col) {
+    cchar_t now, next;
+    if (mvwin_wch(curscr, row, col, &now) == ERR || mvwin_wch(newscr, row, col, &next) == ERR)
+        return false;
+    wchar_t a[CCHARW_MAX + 1] = {}, b[CCHARW_MAX + 1] = {};
+    attr_t aa = 0, ba = 0;
+    short ap = 0, bp = 0;
+    getcchar(&now, a, &aa, &ap, nullptr);
+    getcchar(&next, b, &ba, &bp, nullptr);
+    return aa != ba || ap != bp || std::wcscmp(a, b) != 0;
+}
+
+int update_screen() {
+    if (is_cleared(curscr) || is_cleared(newscr))
+        termweave::detail::tiles_screen_cleared(); // everything is written again
+    termweave::detail::tiles_before_update();
+    int r = ::doupdate();
+    termweave::detail::tiles_after_update(getcury(curscr), getcurx(curscr));
+    if (sdl_mode())
+        present_to_window();
+    return r;
 }
 
 void append_capability(std::string &out, const char *name) {
@@ -352,8 +436,16 @@ bool terminal_flag(const char *capability) {
 }
 
 void terminal_write(const std::string &bytes) {
+    if (sdl_mode())
+        return; // the window has no terminal behind it (and may be going away with the process)
     if (screen_is_open && !ended)
-        ::doupdate(); // flushes what curses holds
+        update_screen(); // flushes what curses holds, tiles included
+    terminal_write_raw(bytes);
+}
+
+void terminal_write_raw(const std::string &bytes) {
+    if (sdl_mode())
+        return; // the window has no terminal behind it
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
@@ -369,9 +461,23 @@ bool screen_open() {
 
 void apply_resize() {
     struct winsize ws {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        resizeterm(ws.ws_row, ws.ws_col);
+    int rows = 0, cols = 0;
+    if (sdl_mode())
+        sdl_size(rows, cols);
+    else if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0)
+        rows = ws.ws_row, cols = ws.ws_col;
+    if (rows > 0 && cols > 0)
+        resizeterm(rows, cols);
     capture_screen_size();
+}
+
+bool screen_cell_will_change(int row, int col) {
+    return cell_will_change(row, col);
+}
+
+void screen_repaint_all() {
+    if (screen_is_open && !ended)
+        clearok(curscr, TRUE);
 }
 
 void set_restore_part(RestorePart part, const std::string &bytes) {
@@ -379,7 +485,7 @@ void set_restore_part(RestorePart part, const std::string &bytes) {
 }
 
 void restore_terminal_now() {
-    if (!screen_is_open || ended)
+    if (!screen_is_open || ended || sdl_mode())
         return;
     const std::string *parts[] = {&restore_extra[restore_mouse], &restore_extra[restore_palette],
                                   &restore_extra[restore_alt_escape], &restore_bytes};
@@ -398,6 +504,31 @@ void restore_terminal_now() {
 
 } // namespace detail
 
+// The sdl plugin's screen: curses keeps it as for an xterm that is never shown (its output goes
+// nowhere); the window draws it, and the window's events come in as that terminal's bytes.
+window *open_window_screen() {
+    int rows = 0, cols = 0;
+    if (!detail::sdl_open(rows, cols))
+        return nullptr;
+    static FILE *nowhere = std::fopen("/dev/null", "w");
+    static FILE *events = fdopen(dup(detail::sdl_input_fd()), "r");
+    detail::install_signal_handlers();
+    if (!nowhere || !events || !::newterm("xterm-256color", nowhere, events))
+        return nullptr;
+    std::atexit(end_at_exit);
+    screen_is_open = true;
+    ::raw();
+    ::nonl();
+    ::noecho();
+    resizeterm(rows, cols);
+    tw_stdscr = wrap(::stdscr, nullptr);
+    tw_colors = ::COLORS;
+    capture_screen_size();
+    detail::input_open(detail::sdl_input_fd(), true);
+    detail::title_apply();
+    return tw_stdscr;
+}
+
 window *(initscr)() {
     if (screen_is_open) {
         ended = false;
@@ -407,9 +538,13 @@ window *(initscr)() {
         return tw_stdscr;
     }
     ensure_character_locale();
+    if (sdl_mode())
+        return open_window_screen();
     have_saved_termios = tcgetattr(STDIN_FILENO, &saved_termios) == 0;
     // Ours come first: curses takes the fatal signals only where nobody else has them.
     detail::install_signal_handlers();
+    // Asked before curses reads anything, so the answers never reach it or the game.
+    detail::tty_graphics_probe(STDIN_FILENO, STDOUT_FILENO);
     // newterm, unlike the library's initscr, answers a missing terminal description instead of
     // ending the process, so the caller can say what went wrong.
     if (!::newterm(nullptr, stdout, stdin))
@@ -445,6 +580,7 @@ window *(initscr)() {
 int(endwin)() {
     if (!screen_is_open || ended)
         return ERR;
+    detail::tiles_screen_closed();
     detail::mouse_reporting_apply(false);
     alt_escape_apply(false);
     detail::palette_restore();
@@ -512,6 +648,7 @@ int(idlok)(window *win, bool on) {
     return win ? ::idlok(nat(win), on) : ERR;
 }
 int(curs_set)(int visibility) {
+    cursor_visibility = visibility;
     return ::curs_set(visibility);
 }
 int(beep)() {
@@ -547,6 +684,7 @@ int(delwin)(window *win) {
     if (r == ERR) // curses keeps windows that still have subwindows
         return ERR;
     detail::mouse_window_deleted(win);
+    detail::tiles_window_deleted(win);
     if (win == tw_stdscr)
         tw_stdscr = nullptr;
     delete win;
@@ -974,17 +1112,22 @@ int(wnoutrefresh)(window *win) {
         alt_escape_apply(true);
     }
     ::WINDOW *w = nat(win);
+    // Curses copies only the lines changed since the last refresh; so do the tiles.
+    std::vector<bool> changed(static_cast<std::size_t>(std::max(getmaxy(w), 0)));
+    for (int y = 0; y < getmaxy(w); y++)
+        changed[static_cast<std::size_t>(y)] = is_linetouched(w, y);
     int r = ::wnoutrefresh(w);
     detail::mouse_window_refreshed(win, getbegy(w), getbegx(w));
+    detail::tiles_window_refreshed(win, getbegy(w), getbegx(w), changed);
     return r;
 }
 int(doupdate)() {
-    return ::doupdate();
+    return update_screen();
 }
 int(wrefresh)(window *win) {
     if (termweave::wnoutrefresh(win) == ERR)
         return ERR;
-    return ::doupdate();
+    return update_screen();
 }
 int(refresh)() {
     return (termweave::wrefresh)(tw_stdscr);

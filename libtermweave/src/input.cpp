@@ -1,5 +1,6 @@
 // Key reading and terminal events. One poll waits on the terminal, a wake-up pipe (signals and
 // termweave_signal_getch write to it) and the watched descriptors.
+#include "graphics.h"
 #include "internal.h"
 
 #include <algorithm>
@@ -97,6 +98,15 @@ enum class Taken { key, nothing, need_more };
 // nor does a character above U+00FF unless the reader takes characters.
 Taken take_key(bool at_end, int &key, bool *character) {
     while (!pending.empty()) {
+        // The terminal's answers to our questions (and late ones) are never keys.
+        std::size_t answer = terminal_answer_length(pending);
+        if (answer == answer_incomplete && !at_end)
+            return Taken::need_more;
+        if (answer != answer_incomplete && answer > 0) {
+            tty_graphics_answer(std::span(pending).first(answer));
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(answer));
+            continue;
+        }
         Decoded d = decoder.decode(pending, at_end);
         if (d.kind == Decoded::need_more)
             return Taken::need_more;
@@ -156,6 +166,14 @@ void input_open(int fd, bool utf8) {
         escape_delay_ms = std::clamp(std::atoi(delay), 1, 2000);
 }
 
+void request_resize() {
+    on_resize(0);
+}
+
+void request_hangup() {
+    on_hangup(0);
+}
+
 void push_key(int key) {
     pushed.push_front(key);
 }
@@ -173,6 +191,10 @@ int read_key(window *win, bool *character) {
     const auto deadline = clock::now() + std::chrono::milliseconds(std::max(delay, 0));
     ensure_wake_pipe();
     for (;;) {
+        // The window's events become key bytes before anything is looked at.
+        const bool window_events = plugin() == Plugin::sdl;
+        if (window_events)
+            sdl_pump_events();
         // Drained before the flags are read: a wake-up after this point stays in the pipe for the
         // poll, so a flag set between the check and the poll cannot be slept through.
         drain_wake_pipe();
@@ -205,6 +227,10 @@ int read_key(window *win, bool *character) {
         }
         if (taken == Taken::need_more)
             timeout = timeout < 0 ? escape_delay_ms : std::min(timeout, escape_delay_ms);
+        const int full_timeout = timeout;
+        constexpr int event_slice_ms = 8; // window events are looked at this often
+        if (window_events)
+            timeout = timeout < 0 ? event_slice_ms : std::min(timeout, event_slice_ms);
 
         std::vector<pollfd> fds = {{tty_fd, POLLIN, 0}, {wake_read.load(), POLLIN, 0}};
         for (int fd : watched)
@@ -216,6 +242,9 @@ int read_key(window *win, bool *character) {
             hung_up = true;
             continue;
         }
+        if (r == 0 && window_events && (full_timeout < 0 || clock::now() < deadline) &&
+            taken != Taken::need_more)
+            continue;
         if (r == 0) {
             if (taken == Taken::need_more) {
                 if (take_key(true, key, character) == Taken::key)

@@ -29,9 +29,11 @@ struct window {
     std::vector<CellKeys> grid;
     std::vector<bool> grid_dirty; // rows to copy to the screen at the next refresh
     bool grid_has_keys = false;
-    // Tiles kept for a character terminal, which does not draw them.
+    // The tile region: the layers of each tile, and whether a cell was written since its last
+    // layer (the next layer then starts a new stack).
     int tile_rows = 0, tile_cols = 0;
     std::vector<std::vector<int>> tiles;
+    std::vector<bool> tile_closed;
 };
 
 namespace detail {
@@ -116,12 +118,70 @@ void input_open(int tty_fd, bool utf8);
 // without it such a character is passed over.
 int read_key(window *win, bool *character = nullptr);
 void push_key(int key);
+void request_resize();
+void request_hangup();
 void flush_input();
 
 // Mouse reporting and palette, applied again when the screen comes back.
 void mouse_reporting_apply(bool screen_is_open);
 void palette_restore();
 void title_apply();
+
+// Output plugins.
+enum class Plugin { tty, sdl };
+Plugin plugin();
+void set_plugin(Plugin p);
+const std::string &faketerm_font_file();
+
+// The sdl plugin: its own window, an emulated terminal drawn from the font image. Curses keeps the
+// screen as for a terminal that is never shown; each update draws what curses holds.
+struct ScreenCell {
+    wchar_t ch = L' ';
+    short fg = -1, bg = -1; // colour numbers; -1 the default
+    bool bold = false, reverse = false, underline = false;
+    bool operator==(const ScreenCell &) const = default;
+};
+bool sdl_built();
+void sdl_check_display();
+bool sdl_open(int &rows, int &cols); // false with a message on the error stream
+void sdl_close();
+int sdl_input_fd(); // the key bytes the window's events turn into
+void sdl_pump_events();
+void sdl_size(int &rows, int &cols);
+void sdl_present(const std::vector<ScreenCell> &cells, int rows, int cols, int cursor_row, int cursor_col);
+void sdl_font_changed();
+void sdl_sheet_changed();
+void sdl_set_title(const std::string &title);
+void sdl_set_palette16(const unsigned char (*palette)[3]);
+// The window's pixels as drawn (4 bytes a pixel: red, green, blue, alpha).
+bool sdl_read_pixels(std::vector<unsigned char> &rgba, int &width, int &height);
+
+// Tiles: the windows' layers composed into the screen's, and sent by the plugin.
+void tiles_cells_written(window *win, int y, int x, int count);
+void tiles_window_refreshed(window *win, int top, int left, const std::vector<bool> &changed_rows);
+void tiles_window_deleted(window *win);
+void tiles_screen_resized(int rows, int cols);
+void tiles_screen_cleared();
+void tiles_before_update();
+// The cursor's place once the update is written.
+void tiles_after_update(int cursor_row, int cursor_col);
+void tiles_screen_closed();
+void tty_graphics_resized();
+void tty_graphics_closed();
+// The layers wanted on a screen cell (empty: text), for a plugin that draws them itself.
+const std::vector<int> &tiles_at(int row, int col);
+bool tiles_drawn();        // a tile sheet is loaded and the plugin draws it
+bool tiles_under_images(); // the tiles are images that text written over them destroys (sixel)
+
+// The tty plugin's graphics (kitty placements or sixel), chosen by asking the terminal.
+void tty_graphics_probe(int in_fd, int out_fd);
+bool tty_graphics_available();
+// Answers to the size questions that arrive with the keys.
+void tty_graphics_answer(std::span<const unsigned char> answer);
+// Whether curses writes the text of this cell in the coming update (so a sixel there is lost).
+bool screen_cell_will_change(int row, int col);
+// Writes straight to the terminal, after nothing curses holds.
+void terminal_write_raw(const std::string &bytes);
 
 } // namespace detail
 } // namespace termweave

@@ -39,6 +39,10 @@ void detail::palette_restore() {
 }
 
 bool termweave_set_palette16(const unsigned char (*palette)[3]) {
+    if (palette && detail::plugin() == detail::Plugin::sdl) {
+        detail::sdl_set_palette16(palette);
+        return true;
+    }
     if (!palette || !detail::screen_open() || !can_change_color())
         return false;
     remember_original();
@@ -54,6 +58,8 @@ bool termweave_set_palette16(const unsigned char (*palette)[3]) {
 }
 
 void termweave_reset_palette16() {
+    if (detail::plugin() == detail::Plugin::sdl)
+        detail::sdl_set_palette16(nullptr);
     detail::palette_restore();
 }
 

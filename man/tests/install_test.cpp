@@ -78,7 +78,7 @@ TEST(ManPages, EveryInstalledProgramHasOneThatReadsCleanly) {
 
 // A page that lags behind its program: an option of the usage text that the page never names.
 TEST(ManPages, NameEveryOptionOfTheUsageText) {
-    for (const std::string program : {"tileforge", "dvscript", "velmoor"}) {
+    for (const std::string program : {"tileforge", "dvscript", "velmoor", "durnvale-server"}) {
         if (!fs::exists(testsupport::build_program(program)))
             continue;
         SCOPED_TRACE(program);

@@ -3,7 +3,10 @@
 // Every step's output is kept, so the screens can be rebuilt afterwards, and the same steps can be
 // played into the bare ncurses painter for comparison.
 //
-// Usage: bench-play-driver COLSxROWS STEPS OUTDIR PROGRAM [ARGS...]
+// Usage: bench-play-driver [--answer BYTES] COLSxROWS STEPS OUTDIR PROGRAM [ARGS...]
+// The pseudo-terminal answers the program's start-up questions (they end with the device-attributes
+// request) as a terminal without graphics does, or with BYTES given by --answer, as a terminal with
+// graphics would.
 // STEPS has one step a line: a kind ("setup", "turn", "hover", "open", "escape"), a space, the
 // bytes to send with \e, \r, \n and \xHH escapes. Setup, open and escape steps wait up to two
 // seconds for their first byte (a lone Escape is answered only after the key reader's delay);
@@ -76,6 +79,9 @@ std::vector<step> read_steps(const char *path) {
 }
 
 // Reads until nothing more came for `quiet`; waits at most `limit` for the first byte.
+std::string answer = "\x1b[?62;c"; // to the start-up questions, sent once
+bool answered = false;
+
 burst read_until_quiet(int fd, clock_type::time_point since, clock_type::duration quiet,
                        clock_type::duration limit) {
     burst b;
@@ -96,6 +102,9 @@ burst read_until_quiet(int fd, clock_type::time_point since, clock_type::duratio
             break; // the program has gone
         last = clock_type::now();
         b.bytes.append(buffer, static_cast<size_t>(n));
+        if (!answered && b.bytes.find("\x1b[c") != std::string::npos) {
+            answered = write(fd, answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+        }
     }
     if (!b.bytes.empty())
         b.to_last_byte = last - since;
@@ -162,8 +171,14 @@ void print_summary(const std::map<std::string, kind_figures> &kinds) {
 
 int main(int argc, char **argv) {
     winsize size{};
+    if (argc > 2 && std::string(argv[1]) == "--answer") {
+        answer = unescape(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 5 || std::sscanf(argv[1], "%hux%hu", &size.ws_col, &size.ws_row) != 2) {
-        std::fprintf(stderr, "usage: bench-play-driver COLSxROWS STEPS OUTDIR PROGRAM [ARGS...]\n");
+        std::fprintf(stderr,
+                     "usage: bench-play-driver [--answer BYTES] COLSxROWS STEPS OUTDIR PROGRAM [ARGS...]\n");
         return 2;
     }
     std::vector<step> steps = read_steps(argv[2]);

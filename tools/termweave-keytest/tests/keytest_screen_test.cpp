@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -315,12 +316,20 @@ TEST(Keytest, SetsTheWindowTitle) {
 }
 
 TEST(Keytest, UnknownInterfacePluginIsAnError) {
-    auto result = testsupport::run({keytest(), "--interface", "sdl"});
+    auto result = testsupport::run({keytest(), "--interface", "nosuch"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("sdl"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("nosuch"), std::string::npos) << result.err;
     result = testsupport::run({keytest(), "--interface"});
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(result.err.empty());
+}
+
+TEST(Keytest, TheWindowPluginWithoutADisplayIsAClearError) {
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        unsetenv(variable);
+    auto result = testsupport::run({keytest(), "--interface", "sdl"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("display"), std::string::npos) << result.err;
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The library's command-line options, the window title, and the tile and font state that a
-// character terminal keeps without drawing it.
+// The library's command-line options (the plugin), the window title, and the font image that the
+// emulated terminal draws with (a character terminal keeps it and draws with its own font).
 #include "internal.h"
 
 #include <algorithm>
@@ -14,9 +14,7 @@ namespace {
 
 std::string title;
 std::string font_file;
-std::string tile_file;
-int tile_height = 0, tile_width = 0;
-constexpr std::size_t max_layers = 16; // a cell drawn again and again keeps only its top layers
+detail::Plugin chosen_plugin = detail::Plugin::tty;
 
 bool terminal_has_title() {
     if (detail::terminal_flag("XT"))
@@ -62,13 +60,35 @@ void initialize_termweave(int *argc, char **argv) {
         argv[out++] = argv[i];
     argv[out] = nullptr;
     *argc = out;
-    if (plugin != "tty")
-        usage_error("Unknown interface plugin '%s'; available: tty", plugin.c_str());
+    if (plugin == "sdl" && detail::sdl_built()) {
+        detail::sdl_check_display(); // ends the process with a message when there is none
+        chosen_plugin = detail::Plugin::sdl;
+    } else if (plugin != "tty") {
+        usage_error(detail::sdl_built() ? "Unknown interface plugin '%s'; available: tty, sdl"
+                                        : "Unknown interface plugin '%s'; available: tty",
+                    plugin.c_str());
+    }
+}
+
+detail::Plugin detail::plugin() {
+    return chosen_plugin;
+}
+
+void detail::set_plugin(Plugin p) {
+    chosen_plugin = p;
+}
+
+const std::string &detail::faketerm_font_file() {
+    return font_file;
 }
 
 void detail::title_apply() {
     if (title.empty() || !screen_open())
         return;
+    if (plugin() == Plugin::sdl) {
+        sdl_set_title(title);
+        return;
+    }
     const char *to_status = terminal_string("tsl");
     const char *from_status = terminal_string("fsl");
     if (to_status && from_status)
@@ -87,51 +107,8 @@ void termweave_set_title(const char *text) {
 
 void set_faketerm_font_file(const char *path) {
     font_file = path ? path : "";
-}
-
-bool set_tiles_tile_file(const char *path, int height, int width) {
-    tile_file = path ? path : "";
-    tile_height = path ? height : 0;
-    tile_width = path ? width : 0;
-    return !path; // tiles off is always possible; images are not drawn on a character terminal
-}
-
-void get_tile_dimensions(int rows, int cols, int *height, int *width) {
-    if (height)
-        *height = rows;
-    if (width)
-        *width = cols;
-}
-
-int wset_tiles_region(WINDOW *win, int rows, int cols) {
-    if (!win || rows <= 0 || cols <= 0)
-        return ERR;
-    win->tile_rows = rows;
-    win->tile_cols = cols;
-    win->tiles.assign(static_cast<std::size_t>(rows * cols), {});
-    return OK;
-}
-
-int wdelete_tiles_region(WINDOW *win) {
-    if (!win)
-        return ERR;
-    win->tile_rows = win->tile_cols = 0;
-    win->tiles.clear();
-    return OK;
-}
-
-int wset_tiles_tile(WINDOW *win, int tile) {
-    if (!win || win->tiles.empty())
-        return ERR;
-    int y = getcury(win) * win->tile_rows / std::max(getmaxy(win), 1);
-    int x = getcurx(win) * win->tile_cols / std::max(getmaxx(win), 1);
-    if (y < 0 || x < 0 || y >= win->tile_rows || x >= win->tile_cols)
-        return ERR;
-    std::vector<int> &layers = win->tiles[static_cast<std::size_t>(y * win->tile_cols + x)];
-    if (layers.size() >= max_layers)
-        layers.erase(layers.begin());
-    layers.push_back(tile);
-    return OK;
+    if (detail::plugin() == detail::Plugin::sdl)
+        detail::sdl_font_changed();
 }
 
 } // namespace termweave
