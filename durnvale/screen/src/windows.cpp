@@ -639,6 +639,12 @@ void set_gameload_message(const char *message) {
     ui_flags.gameload_message = message;
 }
 
+void set_server_account(dv_bool connected, const char *username) {
+    ui_flags.connected_to_server = connected;
+    if (username != ui_flags.username) // the name it has already stays
+        std::snprintf(ui_flags.username, sizeof ui_flags.username, "%s", username ? username : "");
+}
+
 void hang_up() {
     dvnet_exit_game(EXIT_SAVE);
     ui_flags.done_hup++;
