@@ -185,17 +185,23 @@ int watched_seek(void *cookie, off64_t *offset, int whence) {
 // Pictures whose claims are far larger than the file: no buffer is sized from the claim, so each
 // is refused before the gigabyte it asks for.
 TEST_F(TilesetState, APictureIsSizedByTheFileNotByItsHeader) {
-    for (const char *name : {
-             // 146 bytes with a table-text chunk, whose header claims 20600 x 20600 pixels: no more
-             // rows than the bytes left could inflate to are allocated
-             "png-text-chunk-claims-gigabytes.png",
-             // 584 bytes with a suggested-palette chunk claiming 1.1 GB
-             "png-palette-chunk-claims-gigabytes.png",
-         }) {
-        SCOPED_TRACE(name);
+    struct Claim {
+        const char *file;
+        bool seekable; // a file, or a pipe whose length is unknown
+    } claims[] = {
+        // 146 bytes with a table-text chunk, whose header claims 20600 x 20600 pixels: no more
+        // rows than the bytes left could inflate to are allocated
+        {"png-text-chunk-claims-gigabytes.png", true},
+        // 584 bytes with a suggested-palette chunk claiming 1.1 GB
+        {"png-palette-chunk-claims-gigabytes.png", true},
+        {"png-palette-chunk-claims-gigabytes.png", false},
+    };
+    for (const Claim &c : claims) {
+        SCOPED_TRACE(std::string(c.file) + (c.seekable ? " from a file" : " from a pipe"));
         watched_bytes w;
-        w.data = testsupport::read_file(std::string(TILEFORGE_FUZZ_REGRESSIONS) + "/" + name);
-        FILE *in = fopencookie(&w, "rb", {watched_read, nullptr, watched_seek, nullptr});
+        w.data = testsupport::read_file(std::string(TILEFORGE_FUZZ_REGRESSIONS) + "/" + c.file);
+        FILE *in =
+            fopencookie(&w, "rb", {watched_read, nullptr, c.seekable ? watched_seek : nullptr, nullptr});
         ASSERT_NE(in, nullptr);
         setvbuf(in, nullptr, _IONBF, 0); // every read the reader makes reaches the watch
         char signature[8];

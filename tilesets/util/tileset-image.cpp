@@ -179,6 +179,10 @@ bool read_picture(png_reader &r, FILE *in) {
     png_init_io(r.png, in);
     png_set_sig_bytes(r.png, 8);
     png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
+    // suggested palettes are never used, and their buffer is sized from the claim alone: from a
+    // pipe, whose length is unknown, nothing else would stop a claim of gigabytes
+    static const png_byte suggested_palette[] = {'s', 'P', 'L', 'T', '\0'};
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, suggested_palette, 1);
     png_read_info(r.png, r.info);
     png_uint_32 width = 0, height = 0;
     int bit_depth = 0, color_type = 0, interlace = 0;
