@@ -232,13 +232,15 @@ class Comparison {
         return tolerance_ == 0 || counted == 0 ? sum : sum / counted;
     }
 
-    // The cells that do not show their picture, as "row,col" words.
+    // The cells that do not show their picture: where, which, and how far off.
     std::string wrong_cells(const testsupport::Picture &shot, const Model &m, int ox, int oy) const {
         std::string wrong;
         for (int r = 0; r < m.rows; r++)
             for (int c = 0; c < m.cols; c++)
-                if (m.at(r, c) >= 0 && distance(shot, m.at(r, c), r, c, ox, oy) > tolerance_)
-                    wrong += " " + std::to_string(r) + "," + std::to_string(c);
+                if (double d = m.at(r, c) >= 0 ? distance(shot, m.at(r, c), r, c, ox, oy) : 0; d > tolerance_)
+                    wrong += " " + std::to_string(r) + "," + std::to_string(c) + " (picture " +
+                             std::to_string(m.at(r, c)) + ", off by " + std::to_string(static_cast<int>(d)) +
+                             ")";
         return wrong;
     }
 
@@ -422,7 +424,8 @@ TEST_F(GraphicalTiles, DISABLED_XtermAsAVt340ShowsTheGameAsSixels) {
           false});
 }
 
-// Off until mended: in kitty the hero's cell differs from the hero's picture.
+// Off until mended: in kitty the terminal's block cursor, which waits on the hero, hides the hero's
+// picture.
 TEST_F(GraphicalTiles, DISABLED_KittyShowsTheGameAsPlacements) {
     if (!testsupport::have_program("kitty"))
         GTEST_SKIP() << "kitty is missing";
