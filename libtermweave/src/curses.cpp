@@ -353,10 +353,19 @@ void present_to_window() {
     termweave::detail::sdl_present(cells, LINES, COLS, cy, cx);
 }
 
+// Reads a cell of a curses screen without moving its cursor, which is where the update leaves
+// the terminal's.
+bool peek_cell(WINDOW *screen, int row, int col, cchar_t &cell) {
+    const int y = getcury(screen), x = getcurx(screen);
+    const bool ok = mvwin_wch(screen, row, col, &cell) != ERR;
+    wmove(screen, y, x);
+    return ok;
+}
+
 // Whether the coming update writes this cell.
 bool cell_will_change(int row, int col) {
     cchar_t now, next;
-    if (mvwin_wch(curscr, row, col, &now) == ERR || mvwin_wch(newscr, row, col, &next) == ERR)
+    if (!peek_cell(curscr, row, col, now) || !peek_cell(newscr, row, col, next))
         return false;
     wchar_t a[CCHARW_MAX + 1] = {}, b[CCHARW_MAX + 1] = {};
     attr_t aa = 0, ba = 0;
