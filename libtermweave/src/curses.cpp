@@ -56,6 +56,7 @@ namespace {
 
 bool screen_is_open = false;
 int cursor_visibility = 1;
+bool cursor_hidden_on_tile = false; // hidden by us, curses still counting it as shown
 bool ended = false;
 struct termios saved_termios;
 bool have_saved_termios = false;
@@ -375,12 +376,38 @@ bool cell_will_change(int row, int col) {
     return aa != ba || ap != bp || std::wcscmp(a, b) != 0;
 }
 
+// A terminal draws its cursor over an image, hiding the picture of the cell it waits on (the
+// hero's), and repaints a cell's text as the cursor leaves it or is hidden: the cursor is hidden
+// before the update whose cursor rests on a tile, and the cell it was hidden on gets its tile
+// again; it shows again once the tiles are out.
+bool cursor_over_tile(int row, int col) {
+    return !sdl_mode() && termweave::detail::tiles_drawn() && cursor_visibility != 0 &&
+           !termweave::detail::tiles_at(row, col).empty();
+}
+
+void hide_cursor_before_update() {
+    if (cursor_hidden_on_tile || !cursor_over_tile(getcury(newscr), getcurx(newscr)))
+        return;
+    cursor_hidden_on_tile = true;
+    termweave::detail::terminal_write_raw("\x1b[?25l");
+    termweave::detail::tiles_cell_repainted(getcury(curscr), getcurx(curscr));
+}
+
+void show_cursor_after_update() {
+    if (!cursor_hidden_on_tile || cursor_over_tile(getcury(curscr), getcurx(curscr)))
+        return;
+    cursor_hidden_on_tile = false;
+    termweave::detail::terminal_write_raw("\x1b[?25h");
+}
+
 int update_screen() {
     if (is_cleared(curscr) || is_cleared(newscr))
         termweave::detail::tiles_screen_cleared(); // everything is written again
+    hide_cursor_before_update();
     termweave::detail::tiles_before_update();
     int r = ::doupdate();
     termweave::detail::tiles_after_update(getcury(curscr), getcurx(curscr));
+    show_cursor_after_update();
     if (sdl_mode())
         present_to_window();
     return r;
@@ -658,6 +685,7 @@ int(idlok)(window *win, bool on) {
 }
 int(curs_set)(int visibility) {
     cursor_visibility = visibility;
+    cursor_hidden_on_tile = false; // curses sends its own state
     return ::curs_set(visibility);
 }
 int(beep)() {

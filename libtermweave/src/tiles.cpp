@@ -93,6 +93,10 @@ void tiles_screen_resized(int rows, int cols) {
         tty_graphics_resized();
 }
 
+void tiles_cell_repainted(int row, int col) {
+    screen.text_rewritten(row, col);
+}
+
 void tiles_screen_cleared() {
     screen.forget_shown();
 }
