@@ -215,8 +215,10 @@ int add_narrow(WINDOW *w, tw_chtype ch) {
 // Curses moves the cursor right by printing the characters it passes over again, when they have
 // the attributes in force; over a sixel that prints the text under the image. The text under a
 // tile region's cells alternates between two attributes by column, so no run of them ever has
-// the attributes in force and curses moves over them with cursor movements only.
-void guard_cells_under_images(WINDOW *w, int y0, int x0, int count) {
+// the attributes in force and curses moves over them with cursor movements only. The text under
+// a tile is a blank, so that whatever paints it again (the terminal itself) shows nothing wrong.
+void guard_cells_under_images(tw_window *win, int y0, int x0, int count) {
+    WINDOW *w = nat(win);
     const int cols = getmaxx(w), cy = getcury(w), cx = getcurx(w);
     for (int i = 0; i < count; i++) {
         int y = y0 + (x0 + i) / cols, x = (x0 + i) % cols;
@@ -229,7 +231,14 @@ void guard_cells_under_images(WINDOW *w, int y0, int x0, int count) {
         getcchar(&cell, text, &attrs, &pair, nullptr);
         attrs &= ~(WA_DIM | WA_ITALIC);
         attrs |= (getbegx(w) + x) % 2 ? WA_DIM : WA_ITALIC;
-        mvwchgat(w, y, x, 1, attrs, pair, nullptr);
+        const bool scrolls = is_scrollok(w) && y == getmaxy(w) - 1 && x == cols - 1;
+        if (!scrolls && termweave::detail::tiles_in_window_cell(win, y, x)) {
+            static const wchar_t blank[] = L" ";
+            setcchar(&cell, blank, attrs, pair, nullptr);
+            mvwadd_wch(w, y, x, &cell);
+        } else {
+            mvwchgat(w, y, x, 1, attrs, pair, nullptr);
+        }
     }
     wmove(w, cy, cx);
 }
@@ -247,7 +256,7 @@ template <class Op> int tracked_write(tw_window *win, Op op) {
     termweave::detail::mouse_cells_written(win, y0, x0, count);
     termweave::detail::tiles_cells_written(win, y0, x0, count);
     if (!win->tiles.empty() && termweave::detail::tiles_under_images())
-        guard_cells_under_images(w, y0, x0, count);
+        guard_cells_under_images(win, y0, x0, count);
     return r;
 }
 
