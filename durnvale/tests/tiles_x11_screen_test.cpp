@@ -422,8 +422,8 @@ TEST_F(GraphicalTiles, XtermAsAVt340ShowsTheGameAsSixels) {
           false});
 }
 
-// Off until mended: in kitty the terminal's block cursor, which waits on the hero, hides the hero's
-// picture.
+// Off until mended: in kitty the hero's cell is far from the hero's picture, though the cursor is
+// now hidden while it waits on a tile; the hero is seen drawn over black, not over the floor.
 TEST_F(GraphicalTiles, DISABLED_KittyShowsTheGameAsPlacements) {
     if (!testsupport::have_program("kitty"))
         GTEST_SKIP() << "kitty is missing";
