@@ -7,6 +7,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -374,6 +375,33 @@ TEST_F(ServerMode, WhatArrivesDuringAPromptIsShownThroughTheSocket) {
     watch_socket_in_getdir = true;
     EXPECT_EQ(dvnet_play_game(3, FM_WATCH), GAME_DETACHED) << dvnet_last_error();
     EXPECT_EQ(calls, (std::vector<std::string>{"getdir Where?", "message meanwhile", "server_cancel"}));
+    EXPECT_EQ(server.finish(), "");
+}
+
+// A spectator that fell behind (its terminal was slow, its machine slept) finds a long stream
+// waiting at its prompt: all of it is shown, none of it ends the connection.
+TEST_F(ServerMode, ALongStreamWaitingAtAPromptIsShownWhole) {
+    dvnet_set_plain_tcp(1); // what is written at once arrives in one read
+    constexpr int behind = 300;
+    FakeServer server(
+        "", "", {[&](FakePeer &peer) {
+            greet(peer, false);
+            const json play = expect(peer, "play_game");
+            peer.send(event("getdir", 1, {{"id", 1}, {"query", "Where?"}, {"restricted", false}}));
+            peer.send(reply(expect(peer, "get_commands"), {{"commands", two_commands}}));
+            std::string stream;
+            for (int i = 0; i < behind; i++)
+                stream += *dvproto::encode_frame(message_event(2 + i, "a turn"));
+            stream += *dvproto::encode_frame(event("server_cancel", 2 + behind));
+            peer.send_bytes(stream);
+            expect(peer, "answer");
+            peer.send(reply(play, {{"status", GAME_DETACHED}}));
+        }});
+    ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
+    watch_socket_in_getdir = true;
+    EXPECT_EQ(dvnet_play_game(3, FM_WATCH), GAME_DETACHED) << dvnet_last_error();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "message a turn"), behind);
+    EXPECT_EQ(calls.back(), "server_cancel");
     EXPECT_EQ(server.finish(), "");
 }
 
