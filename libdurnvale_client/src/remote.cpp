@@ -306,7 +306,8 @@ bool withdrawn_already() {
 
 dv_play_status play(int game, dv_followmode mode) {
     Interrupted &at = session.interrupted;
-    const bool resume = at.game == game && at.mode == mode && at.seq > 0;
+    // the server keeps only a player's game through a cut; a watch or replay simply starts again
+    const bool resume = mode == FM_PLAY && at.game == game && at.mode == mode && at.seq > 0;
     ensure_connection();
     const std::int64_t id = next_id();
     json m = dvproto::make_message(resume ? Kind::resume : Kind::play_game, id);

@@ -233,6 +233,33 @@ TEST_F(ServerMode, ADroppedConnectionIsANetworkErrorAndTheNextPlayResumesWhereIt
                                                "getdir Where again?", "message three", "message afresh"}));
 }
 
+// Only a player's game is kept for it on the server: a watch or a replay cut off starts again
+// in its own mode (a resume would be a request to play the game).
+TEST_F(ServerMode, AWatchOrReplayCutOffStartsAgainInItsOwnMode) {
+    for (const dv_followmode mode : {FM_WATCH, FM_REPLAY}) {
+        json again;
+        FakeServer server(server_cert.cert, server_cert.key,
+                          {[&](FakePeer &peer) {
+                               greet(peer, true);
+                               expect(peer, "play_game");
+                               peer.send({{"t", "batch"}, {"seq", 1}, {"events", {message_event(1, "one")}}});
+                               peer.close();
+                           },
+                           [&](FakePeer &peer) {
+                               greet(peer, true);
+                               again = peer.receive();
+                               peer.send(reply(again, {{"status", GAME_DETACHED}}));
+                           }});
+        ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
+        EXPECT_EQ(dvnet_play_game(7, mode), ERR_NETWORK_ERROR);
+        EXPECT_EQ(dvnet_play_game(7, mode), GAME_DETACHED) << dvnet_last_error();
+        EXPECT_EQ(server.finish(), "");
+        EXPECT_EQ(again.value("t", ""), "play_game") << mode << ": " << again.dump();
+        EXPECT_EQ(again.value("mode", -1), mode) << again.dump();
+        dvnet_disconnect();
+    }
+}
+
 TEST_F(ServerMode, AMalformedMessageEndsPlayWithANetworkError) {
     const json good_question = event("getdir", 1, {{"id", 1}, {"query", "?"}, {"restricted", false}});
     struct Case {
