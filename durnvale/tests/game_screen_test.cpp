@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -74,12 +75,13 @@ bool main_menu_shown(const std::string &s) {
     return s.find("n - new game") != std::string::npos && s.find("l - load game") != std::string::npos;
 }
 
-// Back at the main menu after a game, past the notices on the way.
+// Back at the main menu after a game, past the notices on the way (the last messages, the end
+// screen, the score list).
 void return_to_main_menu(Screen &screen) {
-    for (int i = 0; i < 5; i++) {
+    for (int i = 0; i < 8; i++) {
         ASSERT_TRUE(screen.wait_until([](const std::string &s) {
-            return main_menu_shown(s) || s.find("not built yet") != std::string::npos ||
-                   s.find("--More--") != std::string::npos || s.find("Top scores:") != std::string::npos;
+            return main_menu_shown(s) || s.find("--More--") != std::string::npos ||
+                   s.find("Top scores:") != std::string::npos;
         })) << screen.text();
         std::string shown = screen.text();
         if (main_menu_shown(shown))
@@ -650,6 +652,21 @@ std::string face_of(const Screen &screen, int row) {
     return lines[row].substr(19, 18);
 }
 
+TEST(LocalGames, WithoutItsTileSetTheMapShowsTheTamePetAsItsLetter) {
+    SKIP_WITHOUT_TMUX();
+    closet_data data;
+    testsupport::TempDir user;
+    testsupport::write_file(user / "curses.conf", "networkmotd=\"off\"\ntileset=\"nosuch\"\n");
+    Screen screen({velmoor(), "-U", user.path().string(), "-u", "Kim", "-@"}, data.options());
+    ASSERT_TRUE(screen.wait_for_text("could not open tileset file")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    screen.send_keys({"n"});
+    // the pet comes beside the hero on the closet's first row, east of the stairs
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) { return has(s, "|@d."); })) << screen.text();
+    EXPECT_FALSE(has(screen.text(), "@0")) << screen.text();
+}
+
 TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToItsEnd) {
     SKIP_WITHOUT_TMUX();
     closet_data data;
@@ -747,10 +764,18 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
         return !has(s, "Pick a") && hero_column(screen) >= 0;
     })) << screen.text();
     EXPECT_TRUE(hero_drawn_at(screen, start)) << screen.text();
+    // without the hint window, the message line tells how to step from the first screen on: after
+    // the greeting, which leaves no room beside it
+    const std::string step_keys = "Replay: h back, l on, S leaves";
+    ASSERT_TRUE(screen.wait_until([&](const std::string &s) {
+        return waiting_at_marker(s) || has(s, step_keys);
+    })) << screen.text();
+    past_messages(screen);
+    EXPECT_TRUE(screen.wait_for_text(step_keys)) << screen.text();
     play_key(screen, "l");
     EXPECT_TRUE(hero_drawn_at(screen, start + 1)) << screen.text();
-    // without the hint window, the message line tells how to step (beside the step's message)
-    EXPECT_TRUE(screen.wait_for_text("Replay: h back, l on, S leaves")) << screen.text();
+    // and beside the step's message
+    EXPECT_TRUE(screen.wait_for_text(step_keys)) << screen.text();
     play_key(screen, "l");
     EXPECT_TRUE(hero_drawn_at(screen, start + 2)) << screen.text();
     play_key(screen, "h"); // a step back
@@ -789,6 +814,129 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
     // a replay changes nothing: no new score, the file where it was
     EXPECT_EQ(files_in(log_folder(screen)).size(), 1u);
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+TEST(EndOfGame, WhereTheRecordOfTheGameWentIsReadBeforeTheStone) {
+    SKIP_WITHOUT_TMUX();
+    closet_data data;
+    Screen screen({velmoor(), "-u", "Kim", "-@"}, data.options());
+    reach_main_menu(screen);
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_until([&](const std::string &) { return hero_column(screen) >= 0; }))
+        << screen.text();
+    past_messages(screen);
+    // the message line at every wait on the way to the stone, read as the player reads it
+    std::string read;
+    for (int i = 0; i < 200 && !has(screen.text(), "PEACE"); i++) {
+        std::string before = screen.text();
+        if (waiting_at_marker(before)) {
+            read += " " + screen.lines()[0];
+            screen.send_keys({has(before, "--Tab!--") ? "Tab" : "Enter"});
+        } else if (has(before, "In what direction?")) {
+            screen.send_keys({"Left"});
+        } else {
+            screen.send_keys({"C-d"});
+        }
+        screen.wait_until([&](const std::string &s) { return s != before; }, key_response);
+    }
+    ASSERT_TRUE(end_screen_drawn(screen)) << screen.text();
+    fs::path folder = screen.home() / ".local/share/velmoor/dumps";
+    std::vector<std::string> dumps = files_in(folder);
+    ASSERT_EQ(dumps.size(), 1u);
+    // a long path goes on over the next wait: read without the markers and the line ends
+    std::string joined = std::regex_replace(read, std::regex("--More--|--Tab!--| "), "");
+    EXPECT_TRUE(has(joined, "Arecordofthisgamewaswrittento" + (folder / dumps[0]).string() + ".")) << read;
+}
+
+// The screen lines that hold text.
+int lines_with(const Screen &screen, const std::string &needle) {
+    std::vector<std::string> lines = screen.lines();
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string &l) { return has(l, needle); }));
+}
+
+// Killed with the terminal closed while the end of a game is on the screen: loading the game
+// afterwards finishes that end (its one score shown, the file moved to the finished games)
+// instead of leaving it in the load menu for good.
+TEST(EndOfGame, AClientKilledAtTheEndFinishesTheGameWhenItIsLoaded) {
+    SKIP_WITHOUT_TMUX();
+    struct Moment {
+        const char *what;
+        int enters; // keys past the stone before the kill
+        const char *shown;
+    } moments[] = {{"at the stone", 0, "PEACE"}, {"at the score list", 1, "Top scores:"}};
+    for (const Moment &m : moments) {
+        SCOPED_TRACE(m.what);
+        closet_data data;
+        Screen first({velmoor(), "-@", "-u", "Kim"}, data.options());
+        reach_main_menu(first);
+        first.send_keys({"n"});
+        ASSERT_FALSE(wait_for_save(first).empty()) << first.text();
+        past_messages(first);
+        kick_until_dead(first);
+        for (int i = 0; i < m.enters; i++)
+            first.send_keys({"Enter"});
+        ASSERT_TRUE(first.wait_for_text(m.shown)) << first.text();
+        EXPECT_TRUE(first.signal_program(SIGKILL));
+        first.hang_up();
+
+        testsupport::ScreenOptions same_home = data.options();
+        same_home.env.push_back({"HOME", first.home().string()});
+        Screen screen({velmoor()}, same_home);
+        reach_main_menu(screen);
+        screen.send_keys({"l"});
+        ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
+        screen.send_keys({"a"});
+        ASSERT_TRUE(screen.wait_for_text("That game is already over.")) << screen.text();
+        screen.send_keys({"Enter"});
+        ASSERT_TRUE(score_list_drawn(screen)) << screen.text();
+        EXPECT_EQ(lines_with(screen, "Kim-"), 1) << screen.text();
+        screen.send_keys({"Enter"});
+        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        EXPECT_TRUE(files_in(save_folder(first)).empty());
+        EXPECT_EQ(files_in(log_folder(first)).size(), 1u);
+        screen.send_keys({"l"});
+        ASSERT_TRUE(screen.wait_for_text("No saved games found.")) << screen.text();
+        screen.send_keys({"Enter"});
+        ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+            return main_menu_shown(s) && !has(s, "No saved games");
+        })) << screen.text();
+        screen.send_keys({"s"});
+        ASSERT_TRUE(score_list_drawn(screen)) << screen.text();
+        EXPECT_EQ(lines_with(screen, "Kim-"), 1) << screen.text();
+        screen.send_keys({"Enter"});
+        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        screen.send_keys({"q"});
+        EXPECT_EQ(screen.wait_for_exit(), 0);
+    }
+}
+
+// A game that ends without a score list to show (here the score file is a pipe) says so on a
+// cleared screen, not over the dead game's map.
+TEST(EndOfGame, NoScoreListToShowIsToldWithoutTheGameBehind) {
+    SKIP_WITHOUT_TMUX();
+    closet_data data;
+    testsupport::TempDir home;
+    fs::path scores = home / ".local/share/velmoor/score";
+    fs::create_directories(scores);
+    ASSERT_EQ(mkfifo((scores / "record").c_str(), 0600), 0);
+    testsupport::ScreenOptions options = data.options();
+    options.env.push_back({"HOME", home.path().string()});
+    Screen screen({velmoor(), "-@", "-u", "Kim"}, options);
+    reach_main_menu(screen);
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_until([&](const std::string &) { return hero_column(screen) >= 0; }))
+        << screen.text();
+    past_messages(screen);
+    kick_until_dead(screen);
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("There are no scores to show.")) << screen.text();
+    EXPECT_EQ(hero_column(screen), -1) << screen.text();
+    EXPECT_FALSE(has(screen.text(), "Dlvl:")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
     screen.send_keys({"q"});
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }

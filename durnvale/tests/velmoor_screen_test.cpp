@@ -213,10 +213,10 @@ TEST(Velmoor, ANameMissingAfterUIsReportedAndTheClientStarts) {
 TEST(Velmoor, ConnectionOnlyModeGoesStraightToTheServerDialogue) {
     SKIP_WITHOUT_TMUX();
     Screen screen({velmoor(), "-k"});
-    ASSERT_TRUE(screen.wait_for_text("Playing on a server is not built yet.")) << screen.text();
+    ASSERT_TRUE(screen.wait_for_text("Username (new or existing account):")) << screen.text();
     EXPECT_EQ(screen.text().find("Message of the Day"), std::string::npos) << screen.text();
     EXPECT_EQ(screen.text().find("new game"), std::string::npos) << screen.text();
-    screen.send_keys({"Enter"});
+    screen.send_keys({"Escape"}); // no account: the client ends
     EXPECT_EQ(screen.wait_for_exit(), 0);
 }
 

@@ -393,6 +393,9 @@ void destroy_game_windows() {
             ui_hooks.cleanup_sidebar(true);
         delete_window(sidebar);
     }
+    // the game windows drew into the base window: what follows must not show the game behind it
+    werase(basewin);
+    wnoutrefresh(basewin);
     ui_flags.ingame = false;
 }
 
@@ -634,6 +637,12 @@ void set_followmodes(dv_followmode current, dv_followmode available) {
 
 void set_gameload_message(const char *message) {
     ui_flags.gameload_message = message;
+}
+
+void set_server_account(dv_bool connected, const char *username) {
+    ui_flags.connected_to_server = connected;
+    if (username != ui_flags.username) // the name it has already stays
+        std::snprintf(ui_flags.username, sizeof ui_flags.username, "%s", username ? username : "");
 }
 
 void hang_up() {

@@ -24,6 +24,7 @@
 #include "dvcurses/map.h"
 #include "dvcurses/menu.h"
 #include "dvcurses/messages.h"
+#include "dvcurses/netplay.h"
 #include "dvcurses/options.h"
 #include "dvcurses/playerselect.h"
 #include "dvcurses/replaysteps.h"
@@ -414,7 +415,14 @@ void show_replay_keys() {
     // Short, so that it fits beside most messages.
     std::string text = "Replay: " + first_key_of("west") + " back, " + first_key_of("east") + " on, " +
                        first_key_of("save") + " leaves";
-    curses_temp_message_if_room(text.c_str());
+    if (curses_temp_message_if_room(text.c_str()) || replay_steps.keys_told) {
+        replay_steps.keys_told = true;
+        return;
+    }
+    // The first screen of a replay says how to step even where the greeting leaves no room beside
+    // it: the greeting is read first.
+    fresh_message_line();
+    replay_steps.keys_told = curses_temp_message_if_room(text.c_str());
 }
 
 void get_replay_command(void *callbackarg, dv_cmd_callback callback, dv_bool debug) {
@@ -674,7 +682,7 @@ dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
     forget_replay_steps();
     set_gameload_message(nullptr);
     set_followmodes(followmode, followmode);
-    int retries = NETWORK_RETRIES;
+    int retries = NETWORK_RETRIES, reconnects = 0;
     dv_play_status status;
     for (;;) {
         set_zero_time_command(false);
@@ -683,11 +691,14 @@ dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
         status = dvnet_play_game(fd_or_gameno, ui_flags.current_followmode);
         delete_all_gamewins();
         if (status == ERR_NETWORK_ERROR) {
-            if (--retries <= 0)
+            // A server keeps the game a while for its player: tried again for as long.
+            bool again = ui_flags.connected_to_server ? wait_to_reconnect(++reconnects) : --retries > 0;
+            if (!again)
                 break;
             continue;
         }
         retries = NETWORK_RETRIES;
+        reconnects = 0;
         if (status == RESTART_PLAY || status == CLIENT_RESTART)
             continue;
         if (status == REPLAY_FINISHED) {
@@ -725,9 +736,16 @@ dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
 void game_ended(dv_play_status status, const char *filename, dv_bool net) {
     switch (status) {
     case GAME_DETACHED:
-    case GAME_ALREADY_OVER:
     case ERR_RECOVER_REFUSED:
         return;
+    case GAME_ALREADY_OVER:
+        // A local game still in the save folder ended, but the client was stopped before the
+        // game was moved away: it is finished here as at its end, or the load menu would offer
+        // it forever and it would never reach the finished games.
+        if (net || !filename)
+            return;
+        raw_print("That game is already over.");
+        break;
     case GAME_OVER:
         break;
     case ERR_BAD_ARGS:

@@ -6,10 +6,13 @@
 #include "dvcurses/display.h"
 #include "dvcurses/extrawin.h"
 #include "dvcurses/keymap.h"
+#include "dvcurses/main.h"
 #include "dvcurses/mainmenu.h"
 #include "dvcurses/map.h"
 #include "dvcurses/messages.h"
+#include "dvcurses/netgame.h"
 #include "dvcurses/options.h"
+#include "dvcurses/procs.h"
 #include "dvcurses/screentext.h"
 #include "dvcurses/sidebar.h"
 #include "dvcurses/status.h"
@@ -56,12 +59,18 @@ void install_input_hooks() {
     command_hooks.save_menu = save_menu;
 }
 
+void install_session_hooks() {
+    netgame_hooks.procs = &curses_windowprocs;
+    netgame_hooks.draw_start_screen = draw_start_screen_with;
+}
+
 } // namespace
 
 void install_hooks() {
     install_screen_hooks();
     install_display_hooks();
     install_input_hooks();
+    install_session_hooks();
 }
 
 void install_hooks_without_hints() {

@@ -2,6 +2,7 @@
 // with the main menu, and the way out.
 #include "dvcurses/main.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -246,23 +247,7 @@ std::vector<dv_menuitem> start_menu_items(bool with_server) {
 char version_text[32];
 
 void draw_start_screen() {
-    werase(basewin);
-    const banner &logo = COLS >= 100 ? dvlogo_large : dvlogo_small;
-    int width = static_cast<int>(std::strlen(logo.rows[0]));
-    int column = (COLS - width) / 2;
-    attr_t colour = curses_color_attr(11, 0);
-    wattron(basewin, colour);
-    for (int i = 0; i < logo.count && i < LINES; i++)
-        if (logo.rows[i])
-            mvwaddstr(basewin, i, column, logo.rows[i]);
-    wattroff(basewin, colour);
-    const char *const *lines = dv_get_copyright_banner();
-    for (int i = 0; i < 3; i++)
-        if (lines && lines[i])
-            mvwaddnstr(basewin, LINES - 3 + i, 0, lines[i], COLS);
-    int version_width = static_cast<int>(std::strlen(version_text));
-    mvwaddstr(basewin, LINES - 4, COLS - version_width, version_text);
-    wnoutrefresh(basewin);
+    draw_start_screen_with(nullptr, version_text);
 }
 
 void main_menu_loop() {
@@ -328,6 +313,29 @@ void main_menu_loop() {
 }
 
 } // namespace
+
+void draw_start_screen_with(const char *upper, const char *lower) {
+    werase(basewin);
+    const banner &logo = COLS >= 100 ? dvlogo_large : dvlogo_small;
+    int width = static_cast<int>(std::strlen(logo.rows[0]));
+    int column = (COLS - width) / 2;
+    attr_t colour = curses_color_attr(11, 0);
+    wattron(basewin, colour);
+    for (int i = 0; i < logo.count && i < LINES; i++)
+        if (logo.rows[i])
+            mvwaddstr(basewin, i, column, logo.rows[i]);
+    wattroff(basewin, colour);
+    const char *const *lines = dv_get_copyright_banner();
+    for (int i = 0; i < 3; i++)
+        if (lines && lines[i])
+            mvwaddnstr(basewin, LINES - 3 + i, 0, lines[i], COLS);
+    // right-aligned above the engine's lines
+    if (upper)
+        mvwaddstr(basewin, LINES - 5, std::max(0, COLS - static_cast<int>(std::strlen(upper))), upper);
+    if (lower)
+        mvwaddstr(basewin, LINES - 4, std::max(0, COLS - static_cast<int>(std::strlen(lower))), lower);
+    wnoutrefresh(basewin);
+}
 
 // Without the engine's options no game can be made: a failure, so the status says so.
 void options_unavailable() {

@@ -164,6 +164,11 @@ std::unique_ptr<Game> restore(const LogContents &log, size_t upto, bool show_pro
         update_vision(*g);
     }
     g->messages.clear(); // what setting up said was never shown: the history starts with play
+    // the greeting is no record of the log, yet the player read it first
+    if (ok) {
+        welcome(*g, true);
+        stamp_messages(*g);
+    }
     // a long log tells how far it has got, in hundredths of a percent, from 0 to 10000
     constexpr size_t LONG_LOG = 1000;
     size_t total = std::min(upto, log.records.size());
@@ -370,7 +375,7 @@ dv_play_status play_live(Game &g, const LogContents &log) {
 }
 
 // A game stopped after its end was kept but before its score was written gets its entry when it
-// is next opened; an entry the score file has already is not written again.
+// is next opened or viewed; an entry the score file has already is not written again.
 void enter_missing_score(const LogContents &log) {
     if (log.header.mode != MODE_NORMAL || log.header.game_id == 0)
         return;
@@ -642,8 +647,13 @@ dv_play_status dv_play_game(int fd, dv_followmode followmode) {
         return ERR_RESTORE_FAILED;
     }
     S.fd = fd;
-    if (followmode == FM_REPLAY || followmode == FM_WATCH)
+    if (followmode == FM_REPLAY || followmode == FM_WATCH) {
+        // a finished game leaves the save folder at its end, so a score its end could not write
+        // is made up when the game is viewed
+        if (log.header.state == LOGSTATE_DONE)
+            enter_missing_score(log);
         return play_replay(log, followmode == FM_WATCH);
+    }
     if (log.header.state == LOGSTATE_DONE) {
         enter_missing_score(log);
         return GAME_ALREADY_OVER;

@@ -79,6 +79,9 @@ void set_zero_time_command(dv_bool zero_time);
 void set_msghistory_yskip(int lines);
 void set_followmodes(dv_followmode current, dv_followmode available);
 void set_gameload_message(const char *message);
+// Whether the client is logged in on a server (its socket watched), and the account's name (in
+// connection-only mode the name of the per-account files too; empty for none).
+void set_server_account(dv_bool connected, const char *username);
 
 // Reports a state the client's own logic excludes: on the screen when it is open, else on the
 // error stream.

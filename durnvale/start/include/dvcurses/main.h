@@ -15,5 +15,8 @@ enum menuitems : int {
 };
 
 void process_args(int argc, char **argv);
+// The start screen: the banner, the engine's lines at the bottom, and above them the lines given
+// (null for none) right-aligned, upper on the fifth row from the bottom and lower on the fourth.
+void draw_start_screen_with(const char *upper, const char *lower);
 int str2role(const dv_roles_info *roles, const char *text);
 int str2race(const dv_roles_info *roles, const char *text);
