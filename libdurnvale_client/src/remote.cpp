@@ -124,7 +124,10 @@ json await_reply(std::int64_t id) {
             return message;
         }
         const Kind kind = dvproto::message_kind(message);
-        if (session.playing && (dvproto::is_event(kind) || kind == Kind::batch)) {
+        // the end of play may overtake the answer (the game stopped on the server): it waits
+        // for play to take it, behind the events before it
+        const bool ends_play = session.playing && reply_to(message, session.play_id);
+        if (session.playing && (dvproto::is_event(kind) || kind == Kind::batch || ends_play)) {
             if (session.waiting.size() >= MAX_WAITING)
                 throw dvproto::BadMessage("too many events while a reply was awaited");
             session.waiting.push_back(std::move(message));

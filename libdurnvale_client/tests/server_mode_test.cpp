@@ -432,6 +432,28 @@ TEST_F(ServerMode, ALongStreamWaitingAtAPromptIsShownWhole) {
     EXPECT_EQ(server.finish(), "");
 }
 
+// The game may end (stopped on the server) while the user asks something from a prompt: its end
+// overtakes the answer, and play ends with the game's status rather than as a lost connection.
+TEST_F(ServerMode, TheEndOfPlayArrivingBeforeAnAnswerEndsPlay) {
+    FakeServer server(
+        server_cert.cert, server_cert.key, {[&](FakePeer &peer) {
+            greet(peer, true);
+            const json play = expect(peer, "play_game");
+            peer.send(event("getdir", 1, {{"id", 1}, {"query", "Where?"}, {"restricted", false}}));
+            const json commands = expect(peer, "get_commands");
+            peer.send(event("server_cancel", 2));
+            peer.send(reply(play, {{"status", GAME_DETACHED}}));
+            peer.send(reply(commands, {{"commands", two_commands}}));
+            expect(peer, "answer"); // to the withdrawn question, which the server ignores
+        }});
+    ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
+    watch_socket_in_getdir = true;
+    EXPECT_EQ(dvnet_play_game(3, FM_PLAY), GAME_DETACHED) << dvnet_last_error();
+    EXPECT_EQ(calls, (std::vector<std::string>{"getdir Where?", "server_cancel"}));
+    EXPECT_TRUE(dvnet_connected());
+    EXPECT_EQ(server.finish(), "");
+}
+
 TEST_F(ServerMode, AReplyWithoutItsFieldIsAFailureNotACrash) {
     FakeServer server(server_cert.cert, server_cert.key, {[&](FakePeer &peer) {
                           greet(peer, true);
