@@ -210,6 +210,9 @@ void Session::on_login(const json &message, bool registering) {
         if (server_.storage().find_account(user))
             return login_done(id, "", 0, "The name " + user + " is taken.");
     }
+    // the client's connection test logs in without a name: no account can be guessed that way
+    if (!registering && user.empty())
+        return login_done(id, "", AUTH_FAILED_UNKNOWN_USER, "");
     std::optional<Account> account;
     if (!registering) {
         account = server_.storage().find_account(user);

@@ -157,6 +157,15 @@ TEST_F(ServerRunning, TenFailuresFromOneAddressRefuseItsLogins) {
     EXPECT_EQ(refused->value("t", ""), "error") << refused->dump();
 }
 
+TEST_F(ServerRunning, ConnectionTestsAreNoFailedLogins) {
+    ASSERT_EQ(client()->open("Tamsin", "right", true)->value("auth", 0), 3);
+    for (int i = 0; i < 12; i++) // more than the failures that refuse an address
+        EXPECT_EQ(client()->open("", "")->value("auth", 0), 1) << i;
+    auto r = client()->open("Tamsin", "right");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->value("auth", 0), 3) << r->dump();
+}
+
 TEST_F(ServerRunning, BrokenFramesAreRefusedAndTheServerServesTheOthers) {
     auto c0 = client();
     ASSERT_TRUE(c0->open("Dov", "pw", true));
