@@ -350,6 +350,9 @@ void Session::join_game(const std::shared_ptr<GameHub> &hub, bool spectator) {
 void Session::leave_game() {
     game_.reset();
     spectator_ = false;
+    // the worker's exit may have been seen before its last words: the stop is told here then
+    if (server_.stopping())
+        return refuse("The server is stopping.");
     if (!closed_ && !closing_ && state_ == State::ready)
         arm_timer(server_.config().idle_timeout_seconds, "idle");
 }
