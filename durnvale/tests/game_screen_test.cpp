@@ -74,9 +74,10 @@ bool main_menu_shown(const std::string &s) {
     return s.find("n - new game") != std::string::npos && s.find("l - load game") != std::string::npos;
 }
 
-// Back at the main menu after a game, past the notices on the way.
+// Back at the main menu after a game, past the notices on the way (the last messages, the end
+// screen, the score list).
 void return_to_main_menu(Screen &screen) {
-    for (int i = 0; i < 5; i++) {
+    for (int i = 0; i < 8; i++) {
         ASSERT_TRUE(screen.wait_until([](const std::string &s) {
             return main_menu_shown(s) || s.find("--More--") != std::string::npos ||
                    s.find("Top scores:") != std::string::npos;
@@ -650,6 +651,21 @@ std::string face_of(const Screen &screen, int row) {
     return lines[row].substr(19, 18);
 }
 
+TEST(LocalGames, WithoutItsTileSetTheMapShowsTheTamePetAsItsLetter) {
+    SKIP_WITHOUT_TMUX();
+    closet_data data;
+    testsupport::TempDir user;
+    testsupport::write_file(user / "curses.conf", "networkmotd=\"off\"\ntileset=\"nosuch\"\n");
+    Screen screen({velmoor(), "-U", user.path().string(), "-u", "Kim", "-@"}, data.options());
+    ASSERT_TRUE(screen.wait_for_text("could not open tileset file")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    screen.send_keys({"n"});
+    // the pet comes beside the hero on the closet's first row, east of the stairs
+    ASSERT_TRUE(screen.wait_until([](const std::string &s) { return has(s, "|@d."); })) << screen.text();
+    EXPECT_FALSE(has(screen.text(), "@0")) << screen.text();
+}
+
 TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToItsEnd) {
     SKIP_WITHOUT_TMUX();
     closet_data data;
@@ -747,10 +763,18 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
         return !has(s, "Pick a") && hero_column(screen) >= 0;
     })) << screen.text();
     EXPECT_TRUE(hero_drawn_at(screen, start)) << screen.text();
+    // without the hint window, the message line tells how to step from the first screen on: after
+    // the greeting, which leaves no room beside it
+    const std::string step_keys = "Replay: h back, l on, S leaves";
+    ASSERT_TRUE(screen.wait_until([&](const std::string &s) {
+        return waiting_at_marker(s) || has(s, step_keys);
+    })) << screen.text();
+    past_messages(screen);
+    EXPECT_TRUE(screen.wait_for_text(step_keys)) << screen.text();
     play_key(screen, "l");
     EXPECT_TRUE(hero_drawn_at(screen, start + 1)) << screen.text();
-    // without the hint window, the message line tells how to step (beside the step's message)
-    EXPECT_TRUE(screen.wait_for_text("Replay: h back, l on, S leaves")) << screen.text();
+    // and beside the step's message
+    EXPECT_TRUE(screen.wait_for_text(step_keys)) << screen.text();
     play_key(screen, "l");
     EXPECT_TRUE(hero_drawn_at(screen, start + 2)) << screen.text();
     play_key(screen, "h"); // a step back
@@ -791,6 +815,38 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     EXPECT_EQ(files_in(log_folder(screen)).size(), 1u);
     screen.send_keys({"q"});
     EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+TEST(EndOfGame, WhereTheRecordOfTheGameWentIsReadBeforeTheStone) {
+    SKIP_WITHOUT_TMUX();
+    closet_data data;
+    Screen screen({velmoor(), "-u", "Kim", "-@"}, data.options());
+    reach_main_menu(screen);
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_until([&](const std::string &) { return hero_column(screen) >= 0; }))
+        << screen.text();
+    past_messages(screen);
+    // the message line at every wait on the way to the stone, read as the player reads it
+    std::string read;
+    for (int i = 0; i < 200 && !has(screen.text(), "PEACE"); i++) {
+        std::string before = screen.text();
+        if (waiting_at_marker(before)) {
+            read += " " + screen.lines()[0];
+            screen.send_keys({has(before, "--Tab!--") ? "Tab" : "Enter"});
+        } else if (has(before, "In what direction?")) {
+            screen.send_keys({"Left"});
+        } else {
+            screen.send_keys({"C-d"});
+        }
+        screen.wait_until([&](const std::string &s) { return s != before; }, key_response);
+    }
+    ASSERT_TRUE(end_screen_drawn(screen)) << screen.text();
+    fs::path folder = screen.home() / ".local/share/velmoor/dumps";
+    std::vector<std::string> dumps = files_in(folder);
+    ASSERT_EQ(dumps.size(), 1u);
+    // a long path goes on over the next wait: read without the markers and the line ends
+    std::string joined = std::regex_replace(read, std::regex("--More--|--Tab!--| "), "");
+    EXPECT_TRUE(has(joined, "Arecordofthisgamewaswrittento" + (folder / dumps[0]).string() + ".")) << read;
 }
 
 } // namespace

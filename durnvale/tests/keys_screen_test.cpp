@@ -337,6 +337,11 @@ TEST(GameKeys, AfterLoadingTheHistoryHoldsTheEarlierMessages) {
     ASSERT_TRUE(g.screen.wait_for_text("Previous messages")) << g.screen.text();
     EXPECT_TRUE(g.screen.wait_for_text("You see no objects here.")) << "from before the save\n"
                                                                     << g.screen.text();
+    // and the greeting that began the game, before the one that began this session
+    std::string history = testsupport::words_of(g.screen.text());
+    std::size_t first_greeting = history.find(", welcome to Velmoor!");
+    EXPECT_NE(first_greeting, std::string::npos) << history;
+    EXPECT_LT(first_greeting, history.find("You see no objects here.")) << history;
     g.screen.send_keys({"Escape"});
     ASSERT_TRUE(g.screen.wait_until(
         [](const std::string &s) { return s.find("Previous messages") == std::string::npos; }));

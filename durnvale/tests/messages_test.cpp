@@ -120,6 +120,22 @@ TEST_F(MessageLayout, AFullWindowOfUnseenTextKeepsTheNextMessagePending) {
     EXPECT_EQ(pending_message_text(), "fourth") << "it would push unseen text out of the window";
 }
 
+TEST_F(MessageLayout, SeenTextLongerThanAOneLineWindowIsLaidOutWhole) {
+    ui_flags.mapwidth = 20;
+    ui_flags.msgheight = 1;
+    struct Case {
+        const char *name;
+        msg_channel channel;
+        bool whole; // laid out at once rather than waiting at a --More--
+    } cases[] = {{"handed over after loading", msgc_reminder, true}, {"new", msgc_info, false}};
+    for (const Case &c : cases) {
+        discard_message_history(0);
+        queue_pending_message(1, c.channel, "the quick brown fox jumps over the lazy dog");
+        chunkify_pending_message(true, true, false, 20);
+        EXPECT_EQ(pending_message_text().empty(), c.whole) << c.name;
+    }
+}
+
 TEST_F(MessageLayout, UnseenMessagesAreNeverDiscarded) {
     settings.msghistory = 20;
     ui_flags.mapwidth = 10;

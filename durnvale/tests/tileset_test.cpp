@@ -255,6 +255,23 @@ TEST_F(TilesetFiles, WithoutAUsableSetTheMapHasTheCataloguesCells) {
             ASSERT_GE(at, 0) << tileno;
             EXPECT_EQ(tile_entry_value(tiletable, at), cchar_from_tileno(tileno)) << tileno;
         }
+        // every tile is in the table, so none is drawn as its neighbour: a mark over a tame dog
+        // leaves its 'd', the unseen monster is an 'I'
+        uint32_t dog = cchar_from_tileno(tileno_from_api_name("little dog", nullptr, TILENO_MON_FIRST));
+        struct Case {
+            int tileno;
+            uint32_t shown; // the character over the dog
+        } marks[] = {{TILENO_MONBRAND_FIRST, 'd'},
+                     {TILENO_MONBRAND_FIRST + 3, 'd'},
+                     {48, 'd'},
+                     {52, 'd'},
+                     {TILENO_INVIS, 'I'}};
+        for (const Case &c : marks) {
+            long at = find_tile_entry(tiletable, count, c.tileno, 0);
+            ASSERT_GE(at, 0) << c.tileno;
+            EXPECT_EQ(CCHAR_CHAR.get(merge_cchar(dog, tile_entry_value(tiletable, at), false)), c.shown)
+                << c.tileno;
+        }
         EXPECT_FALSE(ui_flags.asciiborders) << "no set chose the frames";
     }
     settings.tileset = saved;

@@ -539,7 +539,10 @@ void layout_pending(bool room_for_more, bool entire_last_line, bool even_if_no_s
         chunks.back().end_of_message && !measure(text, std::max(limit_for_marker, 0)).whole)
         chunks.pop_back();
 
-    int spare = even_if_no_space ? INT_MAX : spare_lines(message_height());
+    // Text already seen (the history handed over after loading) waits for nobody, as long as it
+    // pushes no unseen text out of the window.
+    bool seen_already = pending.channel == msgc_reminder && !unseen_in_window();
+    int spare = even_if_no_space || seen_already ? INT_MAX : spare_lines(message_height());
     while (pending.present) {
         text = std::string_view(pending.text).substr(pending.pos);
         bool forced_line = !text.empty() && text[0] == '\n';
@@ -808,15 +811,17 @@ void curses_temp_message(const char *msg) {
     queue_message(player.moves, msgc_curprompt, msg);
 }
 
-void curses_temp_message_if_room(const char *msg) {
+bool curses_temp_message_if_room(const char *msg) {
     if (!msg || !*msg || !msgwin)
-        return;
+        return false;
     draw_messages_prekey(true);
     // Beside the unseen text on its line, or on a line of its own once all has been seen.
     bool beside = !chunks.empty() && static_cast<long>(chunks.back().padded_xright()) + columns_of(msg) <
                                          message_width() - MORE_ROOM;
-    if (!unseen_in_window() || beside)
-        queue_message(player.moves, msgc_curprompt, msg);
+    if (unseen_in_window() && !beside)
+        return false;
+    queue_message(player.moves, msgc_curprompt, msg);
+    return true;
 }
 
 void curses_clear_temp_messages() {

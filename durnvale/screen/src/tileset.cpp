@@ -306,8 +306,12 @@ void load_symbol_cells() {
     std::vector<unsigned char> records;
     for (int tileno = 0; tileno < TILENO_COUNT; tileno++) {
         unsigned long cell = cchar_from_tileno(tileno);
-        if (cell == 0xFFFFFFFFul)
-            continue;
+        // A tile missing from the table would be drawn as the next one there (a tame dog as a
+        // warning's '0'): the marks keep what lies below, the unseen monster is its letter.
+        if (tileno == TILENO_INVIS)
+            cell = CCHAR_FG.set(CCHAR_BG.set('I', CCHAR_BG_KEEP), 7);
+        else if (cell == 0xFFFFFFFFul)
+            cell = CCHAR_INVISIBLE;
         unsigned char record[record_size] = {};
         for (int i = 0; i < 4; i++) {
             record[i] = static_cast<unsigned char>(static_cast<uint32_t>(tileno) >> (8 * i));

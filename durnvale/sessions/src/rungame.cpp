@@ -415,7 +415,14 @@ void show_replay_keys() {
     // Short, so that it fits beside most messages.
     std::string text = "Replay: " + first_key_of("west") + " back, " + first_key_of("east") + " on, " +
                        first_key_of("save") + " leaves";
-    curses_temp_message_if_room(text.c_str());
+    if (curses_temp_message_if_room(text.c_str()) || replay_steps.keys_told) {
+        replay_steps.keys_told = true;
+        return;
+    }
+    // The first screen of a replay says how to step even where the greeting leaves no room beside
+    // it: the greeting is read first.
+    fresh_message_line();
+    replay_steps.keys_told = curses_temp_message_if_room(text.c_str());
 }
 
 void get_replay_command(void *callbackarg, dv_cmd_callback callback, dv_bool debug) {

@@ -2,6 +2,7 @@
 // carried, what was said last, what the level looked like and how it ended.
 #include "catalogue.h"
 #include "engine.h"
+#include "utf8conv.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,10 +21,26 @@ constexpr size_t DUMP_MESSAGES = 20;
 constexpr int NAME_TRIES = 100;
 
 // The player's name as a file name: letters, digits, '-' and '_' kept, anything else '_'.
+// The accented Latin letters (a "Jürgen" keeps the name he typed); nothing that could mislead
+// as a file name (other scripts' look-alikes, marks that turn text around).
+bool latin_letter(unsigned long c) {
+    return c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7;
+}
+
 std::string safe_file_part(const std::string &name) {
     std::string out;
-    for (unsigned char c : name)
-        out += std::isalnum(c) || c == '-' || c == '_' ? static_cast<char>(c) : '_';
+    const char *p = name.c_str();
+    while (*p) {
+        const char *start = p;
+        unsigned long c = decode_one_utf8_character(&p);
+        if (c == UTF8_INVALID || p == start)
+            p = start + 1;
+        bool kept = c < 0x80 ? std::isalnum(static_cast<int>(c)) || c == '-' || c == '_' : latin_letter(c);
+        if (kept && c != UTF8_INVALID)
+            out.append(start, p);
+        else
+            out += '_';
+    }
     return out.empty() ? "player" : out;
 }
 

@@ -164,6 +164,11 @@ std::unique_ptr<Game> restore(const LogContents &log, size_t upto, bool show_pro
         update_vision(*g);
     }
     g->messages.clear(); // what setting up said was never shown: the history starts with play
+    // the greeting is no record of the log, yet the player read it first
+    if (ok) {
+        welcome(*g, true);
+        stamp_messages(*g);
+    }
     // a long log tells how far it has got, in hundredths of a percent, from 0 to 10000
     constexpr size_t LONG_LOG = 1000;
     size_t total = std::min(upto, log.records.size());

@@ -79,5 +79,5 @@ void redraw_messages_after_rebuild();
 // the history as they come, and count as seen once it is cleared.
 void skip_message_waits(bool skip);
 // A prompt for the next key, as curses_temp_message, but only where it makes no message wait: it
-// is left out when it does not fit beside text not yet seen.
-void curses_temp_message_if_room(const char *msg);
+// is left out when it does not fit beside text not yet seen. True when it is shown.
+bool curses_temp_message_if_room(const char *msg);

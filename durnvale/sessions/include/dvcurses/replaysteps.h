@@ -12,6 +12,7 @@ struct replay_cursor {
     int catch_up = 0;         // forward steps to send before keys are read again
     bool catching_up = false; // the step being played is one of them: nothing waits for a key
     std::string step;         // the last step the player chose, for a count to repeat
+    bool keys_told = false;   // the message line has shown the step keys once
     dv_cmd_arg step_arg{};
 };
 extern replay_cursor replay_steps;

@@ -77,6 +77,7 @@ TEST(Dump, ANameIsMadeSafeAndNoFileIsEverReplaced) {
     } cases[] = {
         {"../up/x y", "___up_x_y-", false}, // stays in the dump folder, whatever the name says
         {"Hero", "Hero-", true},
+        {"J\xc3\xbcrgen \xe2\x80\xae\xff", "J\xc3\xbcrgen___-", false}, // letters kept whole, no turned text
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.player);

@@ -210,16 +210,16 @@ TEST(SaveLog, ReloadAndContinueEndsLikePlayingThrough) {
     std::string resumed = split.run("--load", "game.dvgame", second);
     EXPECT_TRUE(contains(resumed, "welcome back"));
     EXPECT_EQ(enginetest::final_state(resumed), enginetest::final_state(whole));
-    // the messages of before the save come first, as the history (turn and text, channel 73), then
-    // the greeting and what the rest of the game says, as when played through
+    // the messages of before the save come first, the new game's greeting too, as the history (turn
+    // and text, channel 73), then the greeting and what the rest of the game says, as when played
+    // through
     auto turn_and_text = [](const std::string &line) {
         size_t channel = line.find(" c");
         return line.substr(0, channel) + line.substr(line.find(' ', channel + 1));
     };
     std::vector<std::string> told_before, history, later;
     for (const std::string &line : lines_with(before, "message "))
-        if (!contains(line, " c61 ")) // the new game's greeting is no part of the game's log
-            told_before.push_back(turn_and_text(line));
+        told_before.push_back(turn_and_text(line));
     for (const std::string &line : lines_with(resumed, "message "))
         (contains(line, " c73 ") ? history : later)
             .push_back(contains(line, " c73 ") ? turn_and_text(line) : line);
