@@ -196,6 +196,10 @@ void Session::on_login(const json &message, bool registering) {
     std::string email = registering && dvproto::has_field(message, "email")
                             ? dvproto::get_text(message, "email", max_email_length + 1)
                             : "";
+    // the client's connection test logs in without a name: no account can be guessed that way, and
+    // it answers even while the address waits out a lockout: the server is there
+    if (!registering && user.empty())
+        return login_done(id, "", AUTH_FAILED_UNKNOWN_USER, "");
     int64_t now = now_seconds();
     std::string account_key = "account:" + name_key(user);
     std::string address_key = "address:" + address_;
@@ -210,9 +214,6 @@ void Session::on_login(const json &message, bool registering) {
         if (server_.storage().find_account(user))
             return login_done(id, "", 0, "The name " + user + " is taken.");
     }
-    // the client's connection test logs in without a name: no account can be guessed that way
-    if (!registering && user.empty())
-        return login_done(id, "", AUTH_FAILED_UNKNOWN_USER, "");
     std::optional<Account> account;
     if (!registering) {
         account = server_.storage().find_account(user);

@@ -155,6 +155,9 @@ TEST_F(ServerRunning, TenFailuresFromOneAddressRefuseItsLogins) {
     auto refused = client()->open("Ragna", "right");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->value("t", ""), "error") << refused->dump();
+    auto tested = client()->open("", ""); // a connection test still finds the server there
+    ASSERT_TRUE(tested);
+    EXPECT_EQ(tested->value("auth", 0), 1) << tested->dump();
 }
 
 TEST_F(ServerRunning, ConnectionTestsAreNoFailedLogins) {
