@@ -150,6 +150,14 @@ bool pick_count_ok(int how, std::size_t n) {
     }
 }
 
+// A menu or an object list sent with its title, how many may be picked and where it goes.
+std::optional<json> ask_to_pick(json question, const char *title, int how, int hint) {
+    question["title"] = bounded(title, MAX_TEXT);
+    question["how"] = how;
+    question["placement"] = hint;
+    return ask(std::move(question));
+}
+
 void r_display_menu(dv_menulist *menu, const char *title, int how, int hint, void *arg, dv_menu_callback cb) {
     json q = event(Kind::display_menu);
     std::set<int> offered;
@@ -162,10 +170,7 @@ void r_display_menu(dv_menulist *menu, const char *title, int how, int hint, voi
     } else {
         q["menu"] = json::array();
     }
-    q["title"] = bounded(title, MAX_TEXT);
-    q["how"] = how;
-    q["placement"] = hint;
-    const auto answer = ask(std::move(q));
+    const auto answer = ask_to_pick(std::move(q), title, how, hint);
     if (!answer) {
         cb(nullptr, -2, arg);
         return;
@@ -210,10 +215,7 @@ void r_display_objects(dv_objlist *objects, const char *title, int how, int hint
     } else {
         q["objects"] = json::array();
     }
-    q["title"] = bounded(title, MAX_TEXT);
-    q["how"] = how;
-    q["placement"] = hint;
-    const auto answer = ask(std::move(q));
+    const auto answer = ask_to_pick(std::move(q), title, how, hint);
     if (!answer) {
         cb(nullptr, -2, arg);
         return;
