@@ -370,7 +370,8 @@ void present_to_window() {
             cell.underline = parts.attrs & WA_UNDERLINE;
         }
     int cy = getcury(curscr), cx = getcurx(curscr);
-    if (cursor_visibility == 0)
+    // The window's cursor, like a terminal's, would hide the tile it rests on.
+    if (cursor_visibility == 0 || !termweave::detail::tiles_at(cy, cx).empty())
         cy = cx = -1;
     termweave::detail::sdl_present(cells, LINES, COLS, cy, cx);
 }
@@ -413,7 +414,11 @@ int update_screen() {
     hide_cursor_before_update();
     termweave::detail::tiles_before_update();
     int r = ::doupdate();
-    termweave::detail::tiles_after_update(getcury(curscr), getcurx(curscr));
+    // A hidden cursor leaves no text painted behind it.
+    if (cursor_visibility == 0)
+        termweave::detail::tiles_after_update(-1, -1);
+    else
+        termweave::detail::tiles_after_update(getcury(curscr), getcurx(curscr));
     show_cursor_after_update();
     if (sdl_mode())
         present_to_window();
