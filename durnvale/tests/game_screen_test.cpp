@@ -21,6 +21,9 @@
 
 namespace {
 
+using testsupport::character_column;
+using testsupport::ClosetLevel;
+using testsupport::hero_column;
 using testsupport::Screen;
 namespace fs = std::filesystem;
 
@@ -488,54 +491,8 @@ TEST(LocalGames, PresetsFromTheCommandLineAndTheOptionsAreRepaired) {
 
 // ---- the end of a game, the score list and replays ----
 
-// A data folder with the shipped tile sets and a first level of one small lit room, the hero
-// starting with a wall to the west: kicking it is a quick death in an ordinary, scored game.
-struct closet_data {
-    testsupport::TempDir dir;
-    closet_data() {
-        fs::path shipped =
-            testsupport::build_program("velmoor").parent_path().parent_path() / "share/velmoor";
-        for (const auto &entry : fs::directory_iterator(shipped))
-            if (entry.path().extension() == ".dv4ct")
-                fs::copy_file(entry.path(), dir / entry.path().filename().string());
-        testsupport::write_file(dir / "closet.des", "MAZE: \"dlvl1\", ' '\n"
-                                                    "GEOMETRY: left, top\n"
-                                                    "MAP\n"
-                                                    "-------\n"
-                                                    "|.....|\n"
-                                                    "|.....|\n"
-                                                    "-------\n"
-                                                    "ENDMAP\n"
-                                                    "REGION: (0,0,6,3), lit, \"ordinary\"\n"
-                                                    "STAIR: (1,1), up\n"
-                                                    "STAIR: (5,2), down\n");
-        testsupport::RunResult made =
-            testsupport::run({testsupport::build_program("mapwright").string(), "-o",
-                              dir.path().string() + "/", (dir / "closet.des").string()});
-        EXPECT_EQ(made.status, 0) << made.err;
-    }
-    testsupport::ScreenOptions options() const {
-        return {80, 24, "xterm-256color", {{"DURNVALEDIR", dir.path()}}};
-    }
-};
-
 bool has(const std::string &screen, const std::string &text) {
     return screen.find(text) != std::string::npos;
-}
-
-// The screen column of a byte of a line, in characters: the map's walls and floor are not ASCII.
-std::size_t character_column(const std::string &line, std::size_t byte) {
-    return static_cast<std::size_t>(
-        std::count_if(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(byte),
-                      [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
-}
-
-// The screen column of the hero, or -1.
-int hero_column(const Screen &screen) {
-    for (const std::string &line : screen.lines())
-        if (std::size_t at = line.find('@'); at != std::string::npos)
-            return static_cast<int>(character_column(line, at));
-    return -1;
 }
 
 // Waits for the hero to be drawn at a column: a capture may come in the middle of a redraw.
@@ -591,7 +548,8 @@ void play_key(Screen &screen, const std::string &key) {
     past_messages(screen);
 }
 
-// Kicks the wall to the west until the stone shows.
+// Kicks the closet's wall to the west until the stone shows: a quick death in an ordinary, scored
+// game.
 void kick_until_dead(Screen &screen) {
     for (int i = 0; i < 100 && !has(screen.text(), "PEACE"); i++) {
         screen.send_keys({"C-d"});
@@ -653,7 +611,7 @@ std::string face_of(const Screen &screen, int row) {
 
 TEST(LocalGames, WithoutItsTileSetTheMapShowsTheTamePetAsItsLetter) {
     SKIP_WITHOUT_TMUX();
-    closet_data data;
+    ClosetLevel data;
     testsupport::TempDir user;
     testsupport::write_file(user / "curses.conf", "networkmotd=\"off\"\ntileset=\"nosuch\"\n");
     Screen screen({velmoor(), "-U", user.path().string(), "-u", "Kim", "-@"}, data.options());
@@ -668,7 +626,7 @@ TEST(LocalGames, WithoutItsTileSetTheMapShowsTheTamePetAsItsLetter) {
 
 TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToItsEnd) {
     SKIP_WITHOUT_TMUX();
-    closet_data data;
+    ClosetLevel data;
     Screen screen({velmoor(), "-u", "Kim", "-@"}, data.options());
     reach_main_menu(screen);
 
@@ -794,12 +752,11 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     ASSERT_TRUE(screen.wait_until([&](const std::string &) { return hero_column(screen) >= 0; }))
         << screen.text();
     int end = hero_column(screen);
-    // the end record changes nothing on the screen; the step after it ends the replay
-    for (int i = 0; i < 5 && !has(screen.text(), "That was the end of the replay."); i++) {
-        screen.send_keys({"l"});
-        screen.wait_for_text("That was the end of the replay.", key_response);
-        past_messages(screen);
-    }
+    // the end record takes a step and changes nothing on the screen, so there is nothing to wait
+    // for before the step after it, which ends the replay: the client then plays it again from
+    // its start up to the end, a while on a busy machine, and a further key would pass the end
+    // once more
+    screen.send_keys({"l", "l"});
     ASSERT_TRUE(screen.wait_for_text("That was the end of the replay.")) << screen.text();
     // and it stays at the end, without the stone again
     EXPECT_FALSE(has(screen.text(), "PEACE")) << screen.text();
@@ -819,7 +776,7 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
 
 TEST(EndOfGame, WhereTheRecordOfTheGameWentIsReadBeforeTheStone) {
     SKIP_WITHOUT_TMUX();
-    closet_data data;
+    ClosetLevel data;
     Screen screen({velmoor(), "-u", "Kim", "-@"}, data.options());
     reach_main_menu(screen);
     screen.send_keys({"n"});
