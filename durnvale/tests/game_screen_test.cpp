@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -804,6 +805,97 @@ TEST(EndOfGame, WhereTheRecordOfTheGameWentIsReadBeforeTheStone) {
     // a long path goes on over the next wait: read without the markers and the line ends
     std::string joined = std::regex_replace(read, std::regex("--More--|--Tab!--| "), "");
     EXPECT_TRUE(has(joined, "Arecordofthisgamewaswrittento" + (folder / dumps[0]).string() + ".")) << read;
+}
+
+// The screen lines that hold text.
+int lines_with(const Screen &screen, const std::string &needle) {
+    std::vector<std::string> lines = screen.lines();
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string &l) { return has(l, needle); }));
+}
+
+// Killed with the terminal closed while the end of a game is on the screen: loading the game
+// afterwards finishes that end (its one score shown, the file moved to the finished games)
+// instead of leaving it in the load menu for good.
+TEST(EndOfGame, AClientKilledAtTheEndFinishesTheGameWhenItIsLoaded) {
+    SKIP_WITHOUT_TMUX();
+    struct Moment {
+        const char *what;
+        int enters; // keys past the stone before the kill
+        const char *shown;
+    } moments[] = {{"at the stone", 0, "PEACE"}, {"at the score list", 1, "Top scores:"}};
+    for (const Moment &m : moments) {
+        SCOPED_TRACE(m.what);
+        ClosetLevel data;
+        Screen first({velmoor(), "-@", "-u", "Kim"}, data.options());
+        reach_main_menu(first);
+        first.send_keys({"n"});
+        ASSERT_FALSE(wait_for_save(first).empty()) << first.text();
+        past_messages(first);
+        kick_until_dead(first);
+        for (int i = 0; i < m.enters; i++)
+            first.send_keys({"Enter"});
+        ASSERT_TRUE(first.wait_for_text(m.shown)) << first.text();
+        EXPECT_TRUE(first.signal_program(SIGKILL));
+        first.hang_up();
+
+        testsupport::ScreenOptions same_home = data.options();
+        same_home.env.push_back({"HOME", first.home().string()});
+        Screen screen({velmoor()}, same_home);
+        reach_main_menu(screen);
+        screen.send_keys({"l"});
+        ASSERT_TRUE(screen.wait_for_text("saved games")) << screen.text();
+        screen.send_keys({"a"});
+        ASSERT_TRUE(screen.wait_for_text("That game is already over.")) << screen.text();
+        screen.send_keys({"Enter"});
+        ASSERT_TRUE(score_list_drawn(screen)) << screen.text();
+        EXPECT_EQ(lines_with(screen, "Kim-"), 1) << screen.text();
+        screen.send_keys({"Enter"});
+        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        EXPECT_TRUE(files_in(save_folder(first)).empty());
+        EXPECT_EQ(files_in(log_folder(first)).size(), 1u);
+        screen.send_keys({"l"});
+        ASSERT_TRUE(screen.wait_for_text("No saved games found.")) << screen.text();
+        screen.send_keys({"Enter"});
+        ASSERT_TRUE(screen.wait_until([](const std::string &s) {
+            return main_menu_shown(s) && !has(s, "No saved games");
+        })) << screen.text();
+        screen.send_keys({"s"});
+        ASSERT_TRUE(score_list_drawn(screen)) << screen.text();
+        EXPECT_EQ(lines_with(screen, "Kim-"), 1) << screen.text();
+        screen.send_keys({"Enter"});
+        ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+        screen.send_keys({"q"});
+        EXPECT_EQ(screen.wait_for_exit(), 0);
+    }
+}
+
+// A game that ends without a score list to show (here the score file is a pipe) says so on a
+// cleared screen, not over the dead game's map.
+TEST(EndOfGame, NoScoreListToShowIsToldWithoutTheGameBehind) {
+    SKIP_WITHOUT_TMUX();
+    ClosetLevel data;
+    testsupport::TempDir home;
+    fs::path scores = home / ".local/share/velmoor/score";
+    fs::create_directories(scores);
+    ASSERT_EQ(mkfifo((scores / "record").c_str(), 0600), 0);
+    testsupport::ScreenOptions options = data.options();
+    options.env.push_back({"HOME", home.path().string()});
+    Screen screen({velmoor(), "-@", "-u", "Kim"}, options);
+    reach_main_menu(screen);
+    screen.send_keys({"n"});
+    ASSERT_TRUE(screen.wait_until([&](const std::string &) { return hero_column(screen) >= 0; }))
+        << screen.text();
+    past_messages(screen);
+    kick_until_dead(screen);
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_for_text("There are no scores to show.")) << screen.text();
+    EXPECT_EQ(hero_column(screen), -1) << screen.text();
+    EXPECT_FALSE(has(screen.text(), "Dlvl:")) << screen.text();
+    screen.send_keys({"Enter"});
+    ASSERT_TRUE(screen.wait_until(main_menu_shown)) << screen.text();
+    screen.send_keys({"q"});
+    EXPECT_EQ(screen.wait_for_exit(), 0);
 }
 
 } // namespace

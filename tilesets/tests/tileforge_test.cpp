@@ -996,6 +996,9 @@ TEST_F(Tileforge, FuzzRegressionsEndAsExpected) {
         // 146 bytes with a table-text chunk, whose header claims a picture of 1.7 GB: refused
         // before the pixels are allocated.
         {"png-text-chunk-claims-gigabytes.png", 1, "Error reading image file: bad PNG format\n"},
+        // 584 bytes with a suggested-palette chunk claiming 1.1 GB, which the PNG library once
+        // allocated whole before finding the file too short.
+        {"png-palette-chunk-claims-gigabytes.png", 1, "Error reading image file: bad PNG format\n"},
     };
     std::filesystem::path dir(TILEFORGE_FUZZ_REGRESSIONS);
     std::set<std::string> kept;

@@ -182,18 +182,31 @@ int watched_seek(void *cookie, off64_t *offset, int whence) {
 
 } // namespace
 
-// A picture of 146 bytes with a table-text chunk whose header claims 20600 x 20600 pixels: no
-// more rows than the bytes left could inflate to are allocated, so it is refused before the
-// 1.7 GB its header asks for.
+// Pictures whose claims are far larger than the file: no buffer is sized from the claim, so each
+// is refused before the gigabyte it asks for.
 TEST_F(TilesetState, APictureIsSizedByTheFileNotByItsHeader) {
-    watched_bytes w;
-    w.data = testsupport::read_file(std::string(TILEFORGE_FUZZ_REGRESSIONS) +
-                                    "/png-text-chunk-claims-gigabytes.png");
-    FILE *in = fopencookie(&w, "rb", {watched_read, nullptr, watched_seek, nullptr});
-    ASSERT_NE(in, nullptr);
-    setvbuf(in, nullptr, _IONBF, 0); // every read the reader makes reaches the watch
-    char signature[8];
-    ASSERT_EQ(fread(signature, 1, 8, in), 8u);
-    EXPECT_FALSE(load_png_file(in));
-    EXPECT_LT(w.most_held, size_t(64) << 20);
+    struct Claim {
+        const char *file;
+        bool seekable; // a file, or a pipe whose length is unknown
+    } claims[] = {
+        // 146 bytes with a table-text chunk, whose header claims 20600 x 20600 pixels: no more
+        // rows than the bytes left could inflate to are allocated
+        {"png-text-chunk-claims-gigabytes.png", true},
+        // 584 bytes with a suggested-palette chunk claiming 1.1 GB
+        {"png-palette-chunk-claims-gigabytes.png", true},
+        {"png-palette-chunk-claims-gigabytes.png", false},
+    };
+    for (const Claim &c : claims) {
+        SCOPED_TRACE(std::string(c.file) + (c.seekable ? " from a file" : " from a pipe"));
+        watched_bytes w;
+        w.data = testsupport::read_file(std::string(TILEFORGE_FUZZ_REGRESSIONS) + "/" + c.file);
+        FILE *in =
+            fopencookie(&w, "rb", {watched_read, nullptr, c.seekable ? watched_seek : nullptr, nullptr});
+        ASSERT_NE(in, nullptr);
+        setvbuf(in, nullptr, _IONBF, 0); // every read the reader makes reaches the watch
+        char signature[8];
+        ASSERT_EQ(fread(signature, 1, 8, in), 8u);
+        EXPECT_FALSE(load_png_file(in));
+        EXPECT_LT(w.most_held, size_t(64) << 20);
+    }
 }

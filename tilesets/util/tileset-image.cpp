@@ -143,12 +143,46 @@ bool pixels_fit_the_file(png_reader &r, size_t left, png_uint_32 height) {
     return left == 0 || packed * height <= uint64_t(left) * MAX_INFLATE_RATIO;
 }
 
+uint32_t big_endian_32(const unsigned char *bytes) {
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+}
+
+// Walks the chunk headers from here to the end chunk and back: false when one claims more bytes
+// than the file holds after it. The PNG library sizes some chunks' buffers (a suggested palette)
+// from the claim alone, past its own chunk limit.
+bool chunks_fit_the_file(FILE *in, size_t left) {
+    long start = ftell(in);
+    bool fits = true;
+    unsigned char header[8];
+    for (size_t pos = 0;
+         pos + sizeof header <= left && fread(header, 1, sizeof header, in) == sizeof header;) {
+        pos += sizeof header;
+        size_t length = big_endian_32(header);
+        if (length > left - pos) {
+            fits = false;
+            break;
+        }
+        if (std::memcmp(header + 4, "IEND", 4) == 0 || fseek(in, long(length) + 4, SEEK_CUR) != 0)
+            break;
+        pos += length + 4;
+    }
+    return fseek(in, start, SEEK_SET) == 0 && fits;
+}
+
 bool read_picture(png_reader &r, FILE *in) {
     size_t left = bytes_left(in);
+    if (left && !chunks_fit_the_file(in, left)) {
+        fprintf(stderr, "Error reading image file: bad PNG format\n");
+        return false;
+    }
     png_set_chunk_malloc_max(r.png, left ? left : UNKNOWN_LENGTH_CHUNK_LIMIT);
     png_init_io(r.png, in);
     png_set_sig_bytes(r.png, 8);
     png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
+    // suggested palettes are never used, and their buffer is sized from the claim alone: from a
+    // pipe, whose length is unknown, nothing else would stop a claim of gigabytes
+    static const png_byte suggested_palette[] = {'s', 'P', 'L', 'T', '\0'};
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, suggested_palette, 1);
     png_read_info(r.png, r.info);
     png_uint_32 width = 0, height = 0;
     int bit_depth = 0, color_type = 0, interlace = 0;

@@ -393,6 +393,9 @@ void destroy_game_windows() {
             ui_hooks.cleanup_sidebar(true);
         delete_window(sidebar);
     }
+    // the game windows drew into the base window: what follows must not show the game behind it
+    werase(basewin);
+    wnoutrefresh(basewin);
     ui_flags.ingame = false;
 }
 

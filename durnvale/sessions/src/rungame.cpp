@@ -736,9 +736,16 @@ dv_play_status playgame(int fd_or_gameno, dv_followmode followmode) {
 void game_ended(dv_play_status status, const char *filename, dv_bool net) {
     switch (status) {
     case GAME_DETACHED:
-    case GAME_ALREADY_OVER:
     case ERR_RECOVER_REFUSED:
         return;
+    case GAME_ALREADY_OVER:
+        // A local game still in the save folder ended, but the client was stopped before the
+        // game was moved away: it is finished here as at its end, or the load menu would offer
+        // it forever and it would never reach the finished games.
+        if (net || !filename)
+            return;
+        raw_print("That game is already over.");
+        break;
     case GAME_OVER:
         break;
     case ERR_BAD_ARGS:

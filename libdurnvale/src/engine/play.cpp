@@ -375,7 +375,7 @@ dv_play_status play_live(Game &g, const LogContents &log) {
 }
 
 // A game stopped after its end was kept but before its score was written gets its entry when it
-// is next opened; an entry the score file has already is not written again.
+// is next opened or viewed; an entry the score file has already is not written again.
 void enter_missing_score(const LogContents &log) {
     if (log.header.mode != MODE_NORMAL || log.header.game_id == 0)
         return;
@@ -647,8 +647,13 @@ dv_play_status dv_play_game(int fd, dv_followmode followmode) {
         return ERR_RESTORE_FAILED;
     }
     S.fd = fd;
-    if (followmode == FM_REPLAY || followmode == FM_WATCH)
+    if (followmode == FM_REPLAY || followmode == FM_WATCH) {
+        // a finished game leaves the save folder at its end, so a score its end could not write
+        // is made up when the game is viewed
+        if (log.header.state == LOGSTATE_DONE)
+            enter_missing_score(log);
         return play_replay(log, followmode == FM_WATCH);
+    }
     if (log.header.state == LOGSTATE_DONE) {
         enter_missing_score(log);
         return GAME_ALREADY_OVER;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -95,10 +96,10 @@ std::string in_child_with_file_limit(rlim_t limit, const std::function<int()> &w
     return out + (WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status)) : "killed");
 }
 
-int play(const Sandbox &box, const dv_window_procs &procs) {
+int play(const Sandbox &box, const dv_window_procs &procs, dv_followmode mode = FM_PLAY) {
     dv_lib_init(&procs, paths_of(box));
     int fd = open(box.game().c_str(), O_RDWR);
-    dv_play_status status = dv_play_game(fd, FM_PLAY);
+    dv_play_status status = dv_play_game(fd, mode);
     close(fd);
     dv_lib_exit();
     return status;
@@ -150,34 +151,51 @@ TEST(FullDisk, TheFirstFailedAppendIsToldAndPlayStopsWithTheHeaderTrue) {
     EXPECT_EQ(restored_moves, claimed);
 }
 
-// The end of the game is kept, the score's failure told, and the score file keeps no half line;
-// the entry is made when the game is opened again with room on the disk.
-TEST(FullDisk, AScoreThatCannotBeWrittenIsToldAndMadeUpForLater) {
-    Sandbox box;
-    box.run("--new", "game.dvgame", creation);
-    std::string old_scores;
-    for (int i = 0; i < 100; i++)
-        old_scores +=
-            "10\t1\t5\t12\t0\t40\t2\t20260101\t20260101\tScout\thuman\tmale\tneutral\tOld\tquit\t1\n";
-    testsupport::write_file(box.dir / "record", old_scores);
-    rlim_t limit = static_cast<rlim_t>(old_scores.size()) + 20;
-    ASSERT_LT(std::filesystem::file_size(box.game()) + 1000, limit);
-    std::string notes = in_child_with_file_limit(limit, [&] {
-        dv_window_procs procs = enginetest::quiet_procs();
-        procs.win_request_command = quit_at_once;
-        procs.win_yn_function = yes;
-        procs.win_raw_print = told;
-        return play(box, procs);
-    });
-    EXPECT_EQ(notes, "told cannot save the score: " + std::string(std::strerror(EFBIG)) + "\nexit " +
-                         std::to_string(GAME_OVER));
-    EXPECT_EQ(testsupport::read_file(box.dir / "record"), old_scores);
-    EXPECT_EQ(status_of(box.game()), LS_DONE);
+void leave_at_once(dv_bool, dv_bool, dv_bool, void *, dv_cmd_callback) {
+    dv_exit_game(EXIT_SAVE);
+}
 
-    EXPECT_EQ(play(box, enginetest::quiet_procs()), GAME_ALREADY_OVER);
-    std::string scores = testsupport::read_file(box.dir / "record");
-    EXPECT_EQ(scores.substr(0, old_scores.size()), old_scores);
-    EXPECT_NE(scores.find("\tFiller\tquit\t"), std::string::npos);
+// The end of the game is kept, the score's failure told, and the score file keeps no half line;
+// the entry is made when the game is opened again with room on the disk, or viewed (the client
+// has moved it out of the load menu by then), and only once.
+TEST(FullDisk, AScoreThatCannotBeWrittenIsToldAndMadeUpForLater) {
+    struct Later {
+        const char *what;
+        dv_followmode mode;
+        dv_play_status status;
+    } laters[] = {{"loaded", FM_PLAY, GAME_ALREADY_OVER}, {"viewed", FM_REPLAY, GAME_DETACHED}};
+    for (const Later &later : laters) {
+        SCOPED_TRACE(later.what);
+        Sandbox box;
+        box.run("--new", "game.dvgame", creation);
+        std::string old_scores;
+        for (int i = 0; i < 100; i++)
+            old_scores +=
+                "10\t1\t5\t12\t0\t40\t2\t20260101\t20260101\tScout\thuman\tmale\tneutral\tOld\tquit\t1\n";
+        testsupport::write_file(box.dir / "record", old_scores);
+        rlim_t limit = static_cast<rlim_t>(old_scores.size()) + 20;
+        ASSERT_LT(std::filesystem::file_size(box.game()) + 1000, limit);
+        std::string notes = in_child_with_file_limit(limit, [&] {
+            dv_window_procs procs = enginetest::quiet_procs();
+            procs.win_request_command = quit_at_once;
+            procs.win_yn_function = yes;
+            procs.win_raw_print = told;
+            return play(box, procs);
+        });
+        EXPECT_EQ(notes, "told cannot save the score: " + std::string(std::strerror(EFBIG)) + "\nexit " +
+                             std::to_string(GAME_OVER));
+        EXPECT_EQ(testsupport::read_file(box.dir / "record"), old_scores);
+        EXPECT_EQ(status_of(box.game()), LS_DONE);
+
+        dv_window_procs procs = enginetest::quiet_procs();
+        procs.win_request_command = leave_at_once;
+        for (int twice = 0; twice < 2; twice++)
+            EXPECT_EQ(play(box, procs, later.mode), later.status);
+        std::string scores = testsupport::read_file(box.dir / "record");
+        EXPECT_EQ(scores.substr(0, old_scores.size()), old_scores);
+        EXPECT_NE(scores.find("\tFiller\tquit\t", old_scores.size()), std::string::npos) << scores;
+        EXPECT_EQ(std::count(scores.begin(), scores.end(), '\n'), 101);
+    }
 }
 
 namespace {

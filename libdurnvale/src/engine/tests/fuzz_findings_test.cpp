@@ -64,6 +64,19 @@ TEST(FuzzFindings, TheFeederReadsTheBytesAsTheScoreFile) {
     EXPECT_EQ(enginetest::feed_engine(bytes.data(), bytes.size()).score_entries, 2);
 }
 
+// A fuzzed game that ends is scored; the score and its lock stay out of the current folder,
+// which under the fuzz command is the source tree.
+TEST(FuzzFindings, AnEndedGameLeavesNoFileBehind) {
+    testsupport::TempDir here;
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(here.path());
+    for (std::vector<uint8_t> bytes : {std::vector<uint8_t>{0, 1}, std::vector<uint8_t>{1, 1, 1, 1}}) {
+        enginetest::feed_engine(bytes.data(), bytes.size());
+        EXPECT_TRUE(std::filesystem::is_empty(here.path())) << int(bytes[0]);
+    }
+    std::filesystem::current_path(before);
+}
+
 TEST(FuzzFindings, TravelAndLookOffTheMapAreRefused) {
     enginetest::Sandbox sandbox;
     std::string trace = sandbox.run("--new", "game.dvgame",

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -185,11 +186,17 @@ inline void restore_fuzzed_commands(const uint8_t *data, size_t size, FeedOutcom
 inline FeedOutcome feed_engine(const uint8_t *data, size_t size) {
     static dv_window_procs procs = quiet_procs();
     FeedOutcome out;
-    dv_lib_init(&procs, nullptr);
+    // a game that ends scores it, and its score and lock files would otherwise land in the
+    // current folder (the source tree, under the fuzz command)
+    std::string dir = "/tmp/fuzz-games-" + std::to_string(getpid()) + "/";
+    mkdir(dir.c_str(), 0700);
+    const char *paths[PREFIX_COUNT] = {dir.c_str(), "", dir.c_str(), dir.c_str(), dir.c_str(), ""};
+    dv_lib_init(&procs, paths);
     fuzzdetail::play_as_save_file(data, size, out);
     fuzzdetail::load_as_level_file(data, size, out);
     restore_fuzzed_commands(data, size, out);
     dv_lib_exit();
+    std::filesystem::remove_all(dir);
     fuzzdetail::read_as_score_file(data, size, &procs, out);
     return out;
 }
