@@ -549,6 +549,20 @@ void play_key(Screen &screen, const std::string &key) {
     past_messages(screen);
 }
 
+// A step of play in the closet, where every step takes a turn: awaited by the hero's move, or by
+// the turn when it fought what stood in the way (the status lines are drawn below the map). The
+// hero's column after it.
+int step_of_play(Screen &screen, const std::string &key) {
+    int column = hero_column(screen), turn = turn_shown(screen);
+    screen.send_keys({key});
+    EXPECT_TRUE(screen.wait_until([&](const std::string &) {
+        int now = hero_column(screen);
+        return (now >= 0 && now != column) || turn_shown(screen) > turn;
+    })) << screen.text();
+    past_messages(screen);
+    return hero_column(screen);
+}
+
 // Kicks the closet's wall to the west until the stone shows: a quick death in an ordinary, scored
 // game.
 void kick_until_dead(Screen &screen) {
@@ -648,10 +662,15 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     ASSERT_TRUE(screen.wait_until([&](const std::string &) { return hero_column(screen) >= 0; }))
         << screen.text();
     past_messages(screen);
+    // the pet or a monster the level brings in may stand in the way: a step then fights it and
+    // the hero stays, so the columns after each step are kept for the replay to show again
     int start = hero_column(screen);
-    for (const char *key : {"l", "l", "h", "h"})
-        play_key(screen, key);
-    EXPECT_TRUE(hero_drawn_at(screen, start)) << screen.text();
+    std::vector<int> path;
+    for (auto [key, to] : {std::pair{"l", start + 2}, {"h", start}})
+        for (int i = 0; i < 6 && hero_column(screen) != to; i++)
+            path.push_back(step_of_play(screen, key));
+    ASSERT_TRUE(hero_drawn_at(screen, start)) << screen.text();
+    ASSERT_GE(path.size(), 2u);
     leave_with_save_key(screen);
     screen.send_keys({"v"});
     ASSERT_TRUE(screen.wait_for_text("There are no completed games to replay.")) << screen.text();
@@ -731,13 +750,13 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     past_messages(screen);
     EXPECT_TRUE(screen.wait_for_text(step_keys)) << screen.text();
     play_key(screen, "l");
-    EXPECT_TRUE(hero_drawn_at(screen, start + 1)) << screen.text();
+    EXPECT_TRUE(hero_drawn_at(screen, path[0])) << screen.text();
     // and beside the step's message
     EXPECT_TRUE(screen.wait_for_text(step_keys)) << screen.text();
     play_key(screen, "l");
-    EXPECT_TRUE(hero_drawn_at(screen, start + 2)) << screen.text();
+    EXPECT_TRUE(hero_drawn_at(screen, path[1])) << screen.text();
     play_key(screen, "h"); // a step back
-    EXPECT_TRUE(hero_drawn_at(screen, start + 1)) << screen.text();
+    EXPECT_TRUE(hero_drawn_at(screen, path[0])) << screen.text();
     // a count runs on through the kicks' messages without a wait at any of them
     int before_count = turn_shown(screen);
     screen.send_keys({"5", "l"});
