@@ -446,10 +446,11 @@ TEST_F(NetgameScreen, AConnectionCutMidGameIsResumedAndTheGameGoesOn) {
     ASSERT_NO_FATAL_FAILURE(answer(*screen, "What is your name", "hugo"));
     ASSERT_NO_FATAL_FAILURE(press_until(*screen, "T:"));
     // at the command request: the client library cannot yet lose the connection under a --More--
+    // one Escape a --More--, each awaited: two read together would be one Alt key
     for (int i = 0; i < 10 && shows(*screen, "--More--"); i++) {
+        std::string before = screen->text();
         screen->send_keys({"Escape"});
-        screen->wait_until([](const std::string &s) { return s.find("--More--") == std::string::npos; },
-                           std::chrono::milliseconds(2000));
+        ASSERT_TRUE(screen->wait_until([&](const std::string &s) { return s != before; })) << screen->text();
     }
     ASSERT_FALSE(shows(*screen, "--More--")) << screen->text();
     int before = shown_turn(screen->text());
