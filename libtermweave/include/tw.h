@@ -359,6 +359,8 @@ int get_wch(wint_t *key);
 // line. The plugin "tty" (the default) is this terminal; an unknown one ends the process with a
 // message on the error stream and status 1.
 void initialize_termweave(int *argc, char **argv);
+// Whether the chosen plugin draws on the terminal of standard output (an own window needs none).
+bool termweave_needs_terminal();
 // The title of the terminal window, where the terminal has one.
 void termweave_set_title(const char *title);
 // The font image of emulated terminals; a character terminal keeps it but draws with its own font.

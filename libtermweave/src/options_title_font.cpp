@@ -70,6 +70,10 @@ void initialize_termweave(int *argc, char **argv) {
     }
 }
 
+bool termweave_needs_terminal() {
+    return chosen_plugin == detail::Plugin::tty;
+}
+
 detail::Plugin detail::plugin() {
     return chosen_plugin;
 }

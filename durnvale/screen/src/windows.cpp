@@ -185,8 +185,9 @@ void init_curses_ui(const char *dataprefix) {
     std::setlocale(LC_NUMERIC, "C"); // numbers in files read and written the same everywhere
     termweave_set_title("Velmoor");
     // Without a terminal the screen would be painted into a file or a pipe. (Input that ends is
-    // a hang-up, met once the screen is open.)
-    if (!isatty(STDOUT_FILENO)) {
+    // a hang-up, met once the screen is open.) An own window needs no terminal at all: it may be
+    // started from a desktop's menu.
+    if (termweave_needs_terminal() && !isatty(STDOUT_FILENO)) {
         std::fputs("Could not initialise the UI.\n", stderr);
         std::fputs("velmoor needs a terminal: its standard output is not one.\n", stderr);
         std::exit(1);
