@@ -436,39 +436,50 @@ TEST_F(NetgameScreen, AWatchersScreenFollowsAGameThatAScriptPlays) {
 
 TEST_F(NetgameScreen, AConnectionCutMidGameIsResumedAndTheGameGoesOn) {
     SKIP_WITHOUT_TMUX();
-    auto screen = start();
-    ASSERT_NO_FATAL_FAILURE(reach_main_menu(*screen));
-    ASSERT_NO_FATAL_FAILURE(add_server(*screen, "127.0.0.1", port));
-    ASSERT_NO_FATAL_FAILURE(make_account(*screen, "hugo", "hugo-secret", false));
-    ASSERT_NO_FATAL_FAILURE(server_menu_shown(*screen));
-    screen->send_keys({"n"});
-    ASSERT_NO_FATAL_FAILURE(answer(*screen, "Shall I pick a character for you?", ""));
-    ASSERT_NO_FATAL_FAILURE(answer(*screen, "What is your name", "hugo"));
-    ASSERT_NO_FATAL_FAILURE(press_until(*screen, "T:"));
-    // at the command request: the client library cannot yet lose the connection under a --More--
-    // one Escape a --More--, each awaited: two read together would be one Alt key
-    for (int i = 0; i < 10 && shows(*screen, "--More--"); i++) {
-        std::string before = screen->text();
-        screen->send_keys({"Escape"});
-        ASSERT_TRUE(screen->wait_until([&](const std::string &s) { return s != before; })) << screen->text();
+    struct Case {
+        const char *where;
+        bool at_more;
+    } cases[] = {{"at the command request", false}, {"while a --More-- waits", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        for (const auto &entry : fs::directory_iterator(user.path())) // each case from a fresh start
+            fs::remove_all(entry.path());
+        auto screen = start();
+        ASSERT_NO_FATAL_FAILURE(reach_main_menu(*screen));
+        ASSERT_NO_FATAL_FAILURE(add_server(*screen, "127.0.0.1", port));
+        const std::string name = c.at_more ? "ines" : "hugo";
+        ASSERT_NO_FATAL_FAILURE(make_account(*screen, name, name + "-secret", false));
+        ASSERT_NO_FATAL_FAILURE(server_menu_shown(*screen));
+        screen->send_keys({"n"});
+        ASSERT_NO_FATAL_FAILURE(answer(*screen, "Shall I pick a character for you?", ""));
+        ASSERT_NO_FATAL_FAILURE(answer(*screen, "What is your name", name));
+        ASSERT_TRUE(screen->wait_for_text(c.at_more ? "--More--" : "T:")) << screen->text();
+        // one Escape a --More--, each awaited: two read together would be one Alt key
+        for (int i = 0; !c.at_more && i < 10 && shows(*screen, "--More--"); i++) {
+            std::string before = screen->text();
+            screen->send_keys({"Escape"});
+            ASSERT_TRUE(screen->wait_until([&](const std::string &s) { return s != before; }))
+                << screen->text();
+        }
+        ASSERT_EQ(shows(*screen, "--More--"), c.at_more) << screen->text();
+        // The kernel ends the client's end of the connection, as a network that drops it would.
+        auto cut = testsupport::run({"/usr/bin/ss", "-K", "dst", "127.0.0.1", "dport", "=", port});
+        if (cut.status != 0 || cut.out.find(port) == std::string::npos)
+            GTEST_SKIP() << "this kernel cannot end a connection from outside: " << cut.err;
+        // the reconnecting box may come and go before a look at the screen: the game going on tells
+        ASSERT_NO_FATAL_FAILURE(press_until(*screen, "T:", "Escape"));
+        int before = shown_turn(screen->text());
+        screen->send_keys({"s"});
+        ASSERT_TRUE(screen->wait_until([&](const std::string &s) { return shown_turn(s) > before; }))
+            << before << "\n"
+            << screen->text() << server->output();
+        EXPECT_FALSE(shows(*screen, "The connection to the server was lost.")) << screen->text();
+        ASSERT_NO_FATAL_FAILURE(press_until(*screen, "Do you want to stop playing?", "S"));
+        screen->send_keys({"y"});
+        ASSERT_NO_FATAL_FAILURE(disconnect(*screen));
+        screen->send_keys({"q"});
+        EXPECT_EQ(screen->wait_for_exit(), 0);
     }
-    ASSERT_FALSE(shows(*screen, "--More--")) << screen->text();
-    int before = shown_turn(screen->text());
-    // The kernel ends the client's end of the connection, as a network that drops it would.
-    auto cut = testsupport::run({"/usr/bin/ss", "-K", "dst", "127.0.0.1", "dport", "=", port});
-    if (cut.status != 0 || cut.out.find(port) == std::string::npos)
-        GTEST_SKIP() << "this kernel cannot end a connection from outside: " << cut.err;
-    // the reconnecting box may come and go before a look at the screen: the game going on tells
-    screen->send_keys({"s"});
-    ASSERT_TRUE(screen->wait_until([&](const std::string &s) { return shown_turn(s) > before; }))
-        << before << "\n"
-        << screen->text() << server->output();
-    EXPECT_FALSE(shows(*screen, "The connection to the server was lost.")) << screen->text();
-    ASSERT_NO_FATAL_FAILURE(press_until(*screen, "Do you want to stop playing?", "S"));
-    screen->send_keys({"y"});
-    ASSERT_NO_FATAL_FAILURE(disconnect(*screen));
-    screen->send_keys({"q"});
-    EXPECT_EQ(screen->wait_for_exit(), 0);
 }
 
 } // namespace

@@ -320,6 +320,9 @@ dv_play_status play(int game, dv_followmode mode) {
     session.play_id = id;
     session.conn->send(m);
     for (;;) {
+        // a callback that watched the socket (a --More--, say) may have seen the connection go
+        if (!session.conn)
+            throw NetError(error_text.empty() ? "the connection was lost" : error_text);
         json message = next_play_message();
         const Kind kind = dvproto::message_kind(message);
         if (reply_to(message, id)) {
@@ -337,11 +340,8 @@ dv_play_status play(int game, dv_followmode mode) {
             wake_if_waiting();
         const auto answer = dvproto::dispatch_event(message, *procs);
         note_seq(message);
-        if (answer) {
-            if (!session.conn)
-                throw NetError(error_text.empty() ? "the connection was lost" : error_text);
+        if (answer && session.conn)
             session.conn->send(*answer);
-        }
     }
 }
 

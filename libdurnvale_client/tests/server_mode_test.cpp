@@ -55,6 +55,15 @@ const dv_window_procs recording = [] {
         dealloc_menulist(menu);
         cb(&pick, 1, arg);
     };
+    p.win_pause = [](dv_pause_reason) {
+        calls.push_back("pause");
+        // a --More-- waits for a key and for the socket, as the client's does
+        for (int i = 0; i < 50 && dvnet_get_socket_fd() >= 0; i++) {
+            pollfd fd{dvnet_get_socket_fd(), POLLIN, 0};
+            if (poll(&fd, 1, 100) > 0)
+                dvnet_check_socket_fd();
+        }
+    };
     p.win_server_cancel = [] { calls.push_back("server_cancel"); };
     return p;
 }();
@@ -230,6 +239,20 @@ TEST_F(ServerMode, ADroppedConnectionIsANetworkErrorAndTheNextPlayResumesWhereIt
     EXPECT_EQ(resume_again.at("seq"), 4);
     EXPECT_EQ(calls, (std::vector<std::string>{"message one", "message two", "getdir Where?",
                                                "getdir Where again?", "message three", "message afresh"}));
+}
+
+TEST_F(ServerMode, AConnectionLostUnderAMoreIsANetworkError) {
+    FakeServer server(server_cert.cert, server_cert.key, {[&](FakePeer &peer) {
+                          greet(peer, true);
+                          expect(peer, "play_game");
+                          peer.send(event("pause", 1, {{"reason", P_MESSAGE}}));
+                          peer.close();
+                      }});
+    ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
+    EXPECT_EQ(dvnet_play_game(7, FM_PLAY), ERR_NETWORK_ERROR);
+    EXPECT_TRUE(dvnet_connected()); // the retry reconnects
+    EXPECT_EQ(calls, (std::vector<std::string>{"pause", "server_cancel"}));
+    EXPECT_EQ(server.finish(), "");
 }
 
 TEST_F(ServerMode, AMalformedMessageEndsPlayWithANetworkError) {

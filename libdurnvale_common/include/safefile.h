@@ -39,6 +39,10 @@ int open_regular_file(const std::string &path, int flags, mode_t create_mode = 0
 // The same as a stdio stream opened for reading in binary; null with errno set on failure.
 FILE *open_regular_stream(const std::string &path);
 
+// write(2) until all of `bytes` is out, again after an interruption; false with errno set, ENOSPC
+// when the system takes nothing more.
+bool write_whole(int fd, std::string_view bytes);
+
 // The mode the written file ends up with.
 struct file_mode_rule {
     mode_t new_file_mode = 0666; // for an output that does not exist yet

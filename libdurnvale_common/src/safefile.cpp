@@ -66,21 +66,6 @@ int create_temp_file(const std::string &target, mode_t mode, std::string &temp) 
     return -1;
 }
 
-bool write_whole(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        bytes.remove_prefix(size_t(n));
-    }
-    return true;
-}
-
 // Writes out everything the stream holds, then closes it; keeps the first failure's errno.
 bool flush_sync_close(FILE *stream, bool sync) {
     bool ok = !ferror(stream) && fflush(stream) == 0;
@@ -108,6 +93,21 @@ void sync_folder(const std::string &folder) {
 }
 
 } // namespace
+
+bool write_whole(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(size_t(n));
+    }
+    return true;
+}
 
 std::string file_error_text(const std::string &verb, const std::string &path, int error) {
     if (names_no_regular_file(error))

@@ -365,10 +365,11 @@ Command decode_command(const json &v) {
 // ---- character creation ----
 
 json encode_roles(const dv_roles_info &r) {
+    // a role without a female name is null, as the engine has it: an empty name would print
     auto names = [](const char *const *table, int count) {
         json out = json::array();
         for (int i = 0; table && i < count; i++)
-            out.push_back(table[i] ? table[i] : "");
+            out.push_back(table[i] ? json(table[i]) : json(nullptr));
         return out;
     };
     json matrix = json::array();
@@ -391,11 +392,14 @@ std::unique_ptr<Roles> decode_roles(const json &v) {
     auto roles = std::make_unique<Roles>();
     const char *keys[] = {"rolenames_m", "rolenames_f", "racenames", "gendnames", "alignnames"};
     std::size_t counts[5];
+    std::vector<bool> absent; // female role names the engine does not have
     for (std::size_t k = 0; k < 5; k++) {
         const json &names = get_array(v, keys[k], MAX_NAMES);
         counts[k] = names.size();
-        for (std::size_t i = 0; i < names.size(); i++)
-            roles->names_.push_back(text_at(names, i, BUFSZ - 1));
+        for (std::size_t i = 0; i < names.size(); i++) {
+            absent.push_back(k == 1 && names[i].is_null());
+            roles->names_.push_back(absent.back() ? "" : text_at(names, i, BUFSZ - 1));
+        }
     }
     if (counts[0] != counts[1])
         throw BadMessage("role names that do not pair");
@@ -405,8 +409,8 @@ std::unique_ptr<Roles> decode_roles(const json &v) {
         throw BadMessage("a role matrix of the wrong size");
     for (std::size_t i = 0; i < cells; i++)
         roles->matrix_.push_back(static_cast<dv_bool>(int_at(matrix, i, 0, 1)));
-    for (const std::string &name : roles->names_)
-        roles->pointers_.push_back(name.c_str());
+    for (std::size_t i = 0; i < roles->names_.size(); i++)
+        roles->pointers_.push_back(absent[i] ? nullptr : roles->names_[i].c_str());
     const char **p = roles->pointers_.data();
     dv_roles_info &info = roles->info_;
     info.num_roles = static_cast<int>(counts[0]);

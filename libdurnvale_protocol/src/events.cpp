@@ -150,6 +150,14 @@ bool pick_count_ok(int how, std::size_t n) {
     }
 }
 
+// A menu or an object list sent with its title, how many may be picked and where it goes.
+std::optional<json> ask_to_pick(json question, const char *title, int how, int hint) {
+    question["title"] = bounded(title, MAX_TEXT);
+    question["how"] = how;
+    question["placement"] = hint;
+    return ask(std::move(question));
+}
+
 void r_display_menu(dv_menulist *menu, const char *title, int how, int hint, void *arg, dv_menu_callback cb) {
     json q = event(Kind::display_menu);
     std::set<int> offered;
@@ -162,10 +170,7 @@ void r_display_menu(dv_menulist *menu, const char *title, int how, int hint, voi
     } else {
         q["menu"] = json::array();
     }
-    q["title"] = bounded(title, MAX_TEXT);
-    q["how"] = how;
-    q["placement"] = hint;
-    const auto answer = ask(std::move(q));
+    const auto answer = ask_to_pick(std::move(q), title, how, hint);
     if (!answer) {
         cb(nullptr, -2, arg);
         return;
@@ -210,10 +215,7 @@ void r_display_objects(dv_objlist *objects, const char *title, int how, int hint
     } else {
         q["objects"] = json::array();
     }
-    q["title"] = bounded(title, MAX_TEXT);
-    q["how"] = how;
-    q["placement"] = hint;
-    const auto answer = ask(std::move(q));
+    const auto answer = ask_to_pick(std::move(q), title, how, hint);
     if (!answer) {
         cb(nullptr, -2, arg);
         return;
@@ -460,35 +462,41 @@ int int_field(const json &e, const char *key, std::int64_t min, std::int64_t max
 }
 
 // A list field decoded to a heap list; freed unless handed to a slot, which consumes it.
-struct OwnedMenu {
-    dv_menulist menu;
+template <typename List, List (*decode)(const json &), void (*dealloc)(List *)> struct Owned {
+    List list;
     bool given = false;
-    explicit OwnedMenu(const json &e) : menu(decode_menulist(get_array(e, "menu", MAX_ARRAY))) {}
-    OwnedMenu(const OwnedMenu &) = delete;
-    ~OwnedMenu() {
+    Owned(const json &e, const char *key) : list(decode(get_array(e, key, MAX_ARRAY))) {}
+    Owned(const Owned &) = delete;
+    ~Owned() {
         if (!given)
-            dealloc_menulist(&menu);
+            dealloc(&list);
     }
-    dv_menulist *give() {
+    List *give() {
         given = true;
-        return &menu;
+        return &list;
     }
 };
 
-struct OwnedObjects {
-    dv_objlist objects;
-    bool given = false;
-    explicit OwnedObjects(const json &e) : objects(decode_objlist(get_array(e, "objects", MAX_ARRAY))) {}
-    OwnedObjects(const OwnedObjects &) = delete;
-    ~OwnedObjects() {
-        if (!given)
-            dealloc_objmenulist(&objects);
-    }
-    dv_objlist *give() {
-        given = true;
-        return &objects;
-    }
-};
+using OwnedMenu = Owned<dv_menulist, decode_menulist, dealloc_menulist>;
+using OwnedObjects = Owned<dv_objlist, decode_objlist, dealloc_objmenulist>;
+
+// A menu or an object list to pick from: the slot's picks, or a cancel when it never answers.
+template <typename OwnedList, typename Slot, typename Capture>
+json answer_picks(const json &e, bool run, const char *list_key, const char *picks_key, Slot slot,
+                  Capture capture) {
+    OwnedList list(e, list_key);
+    const std::string title = text_field(e, "title");
+    const int how = int_field(e, "how", PICK_NONE, PICK_ANY);
+    const int hint = int_field(e, "placement", PLHINT_ANYWHERE, PLHINT_INVENTORY);
+    json answer = answer_to(e);
+    Captured c;
+    if (run && slot)
+        slot(list.give(), title.c_str(), how, hint, &c, capture);
+    if (!c.called)
+        c.value = {{"count", -1}, {picks_key, json::array()}};
+    answer.update(c.value);
+    return answer;
+}
 
 dv_dbuf_entry screen_buffer[ROWNO][COLNO];
 
@@ -532,36 +540,12 @@ std::optional<json> handle(const json &e, const dv_window_procs &p, bool run) {
         answer["command"] = c.called ? c.value : json(nullptr);
         return answer;
     }
-    case Kind::display_menu: {
-        OwnedMenu menu(e);
-        const std::string title = text_field(e, "title");
-        const int how = int_field(e, "how", PICK_NONE, PICK_ANY);
-        const int hint = int_field(e, "placement", PLHINT_ANYWHERE, PLHINT_INVENTORY);
-        json answer = answer_to(e);
-        Captured c;
-        if (run && p.win_display_menu)
-            p.win_display_menu(menu.give(), title.c_str(), how, hint, &c, capture_menu);
-        if (!c.called)
-            c.value = {{"count", -1}, {"ids", json::array()}};
-        answer.update(c.value);
-        return answer;
-    }
-    case Kind::display_objects: {
-        OwnedObjects objects(e);
-        const std::string title = text_field(e, "title");
-        const int how = int_field(e, "how", PICK_NONE, PICK_ANY);
-        const int hint = int_field(e, "placement", PLHINT_ANYWHERE, PLHINT_INVENTORY);
-        json answer = answer_to(e);
-        Captured c;
-        if (run && p.win_display_objects)
-            p.win_display_objects(objects.give(), title.c_str(), how, hint, &c, capture_objects);
-        if (!c.called)
-            c.value = {{"count", -1}, {"picks", json::array()}};
-        answer.update(c.value);
-        return answer;
-    }
+    case Kind::display_menu:
+        return answer_picks<OwnedMenu>(e, run, "menu", "ids", p.win_display_menu, capture_menu);
+    case Kind::display_objects:
+        return answer_picks<OwnedObjects>(e, run, "objects", "picks", p.win_display_objects, capture_objects);
     case Kind::list_items: {
-        OwnedObjects objects(e);
+        OwnedObjects objects(e, "objects");
         const bool invent = get_bool(e, "invent");
         if (run && p.win_list_items)
             p.win_list_items(objects.give(), invent);
@@ -659,7 +643,7 @@ std::optional<json> handle(const json &e, const dv_window_procs &p, bool run) {
         return std::nullopt;
     }
     case Kind::outrip: {
-        OwnedMenu menu(e);
+        OwnedMenu menu(e, "menu");
         const bool tombstone = get_bool(e, "tombstone");
         const std::string name = get_text(e, "name", PL_NSIZ - 1);
         const int gold = get_int32(e, "gold");

@@ -151,7 +151,7 @@ TEST(Codec, RecordsWithTextsOwnTheirCopies) {
     command.arg.argtype = 0; // no string argument: none arrives
     EXPECT_EQ(dvproto::decode_command(wire(dvproto::encode_command(command))).view().arg.str, nullptr);
 
-    const char *roles_m[] = {"Knight", "Priest"}, *roles_f[] = {"Knight", "Priestess"};
+    const char *roles_m[] = {"Knight", "Priest"}, *roles_f[] = {nullptr, "Priestess"};
     const char *races[] = {"human"}, *gends[] = {"male", "female"},
                *aligns[] = {"lawful", "neutral", "chaotic"};
     const dv_bool matrix[12] = {1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1};
@@ -161,6 +161,7 @@ TEST(Codec, RecordsWithTextsOwnTheirCopies) {
     EXPECT_EQ(r->num_roles, 2);
     EXPECT_EQ(r->num_aligns, 3);
     EXPECT_STREQ(r->rolenames_f[1], "Priestess");
+    EXPECT_EQ(r->rolenames_f[0], nullptr); // no female name is not an empty one
     EXPECT_STREQ(r->alignnames[2], "chaotic");
     EXPECT_EQ(std::memcmp(r->matrix, matrix, sizeof matrix), 0);
 

@@ -211,6 +211,21 @@ int add_narrow(WINDOW *w, tw_chtype ch) {
     return r;
 }
 
+// One screen cell taken apart: its text, attributes and colour pair.
+struct CellParts {
+    wchar_t text[CCHARW_MAX + 1] = {};
+    attr_t attrs = 0;
+    short pair = 0;
+};
+
+bool read_cell(WINDOW *w, int y, int x, CellParts &parts) {
+    cchar_t cell;
+    if (mvwin_wch(w, y, x, &cell) == ERR)
+        return false;
+    getcchar(&cell, parts.text, &parts.attrs, &parts.pair, nullptr);
+    return true;
+}
+
 // Curses moves the cursor right by printing the characters it passes over again, when they have
 // the attributes in force; over a sixel that prints the text under the image. The text under a
 // tile region's cells alternates between two attributes by column, so no run of them ever has
@@ -219,16 +234,12 @@ void guard_cells_under_images(WINDOW *w, int y0, int x0, int count) {
     const int cols = getmaxx(w), cy = getcury(w), cx = getcurx(w);
     for (int i = 0; i < count; i++) {
         int y = y0 + (x0 + i) / cols, x = (x0 + i) % cols;
-        cchar_t cell;
-        if (mvwin_wch(w, y, x, &cell) == ERR)
+        CellParts cell;
+        if (!read_cell(w, y, x, cell))
             continue;
-        wchar_t text[CCHARW_MAX + 1] = {};
-        attr_t attrs = 0;
-        short pair = 0;
-        getcchar(&cell, text, &attrs, &pair, nullptr);
-        attrs &= ~(WA_DIM | WA_ITALIC);
+        attr_t attrs = cell.attrs & ~(WA_DIM | WA_ITALIC);
         attrs |= (getbegx(w) + x) % 2 ? WA_DIM : WA_ITALIC;
-        mvwchgat(w, y, x, 1, attrs, pair, nullptr);
+        mvwchgat(w, y, x, 1, attrs, cell.pair, nullptr);
     }
     wmove(w, cy, cx);
 }
@@ -329,23 +340,19 @@ void present_to_window() {
     std::vector<termweave::detail::ScreenCell> cells(static_cast<std::size_t>(LINES * COLS));
     for (int y = 0; y < LINES; y++)
         for (int x = 0; x < COLS; x++) {
-            cchar_t c;
-            if (mvwin_wch(curscr, y, x, &c) == ERR)
+            CellParts parts;
+            if (!read_cell(curscr, y, x, parts))
                 continue;
-            wchar_t w[CCHARW_MAX + 1] = {};
-            attr_t a = 0;
-            short pair = 0;
-            getcchar(&c, w, &a, &pair, nullptr);
             termweave::detail::ScreenCell &cell = cells[static_cast<std::size_t>(y * COLS + x)];
-            cell.ch = w[0] ? w[0] : L' ';
+            cell.ch = parts.text[0] ? parts.text[0] : L' ';
             short fg = -1, bg = -1;
-            if (pair > 0)
-                ::pair_content(pair, &fg, &bg);
+            if (parts.pair > 0)
+                ::pair_content(parts.pair, &fg, &bg);
             cell.fg = fg;
             cell.bg = bg;
-            cell.bold = a & (WA_BOLD | WA_STANDOUT);
-            cell.reverse = a & (WA_REVERSE | WA_STANDOUT);
-            cell.underline = a & WA_UNDERLINE;
+            cell.bold = parts.attrs & (WA_BOLD | WA_STANDOUT);
+            cell.reverse = parts.attrs & (WA_REVERSE | WA_STANDOUT);
+            cell.underline = parts.attrs & WA_UNDERLINE;
         }
     int cy = getcury(curscr), cx = getcurx(curscr);
     if (cursor_visibility == 0)
@@ -355,15 +362,10 @@ void present_to_window() {
 
 // Whether the coming update writes this cell.
 bool cell_will_change(int row, int col) {
-    cchar_t now, next;
-    if (mvwin_wch(curscr, row, col, &now) == ERR || mvwin_wch(newscr, row, col, &next) == ERR)
+    CellParts now, next;
+    if (!read_cell(curscr, row, col, now) || !read_cell(newscr, row, col, next))
         return false;
-    wchar_t a[CCHARW_MAX + 1] = {}, b[CCHARW_MAX + 1] = {};
-    attr_t aa = 0, ba = 0;
-    short ap = 0, bp = 0;
-    getcchar(&now, a, &aa, &ap, nullptr);
-    getcchar(&next, b, &ba, &bp, nullptr);
-    return aa != ba || ap != bp || std::wcscmp(a, b) != 0;
+    return now.attrs != next.attrs || now.pair != next.pair || std::wcscmp(now.text, next.text) != 0;
 }
 
 int update_screen() {

@@ -181,6 +181,21 @@ struct FakeTerminal {
     const char *answers;
 };
 
+enum class Output { none, some, closed };
+
+// What the program writes within 200 ms, added to `all`.
+Output read_output(int master, std::string &all) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0)
+        return Output::none;
+    char buf[65536];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0)
+        return Output::closed;
+    all.append(buf, static_cast<std::size_t>(n));
+    return Output::some;
+}
+
 // Runs the tile test program on a pseudo-terminal of 10 x 20 cells that answers as `terminal`,
 // and returns what it wrote for each frame.
 std::vector<std::string> frames_sent(const FakeTerminal &terminal) {
@@ -201,14 +216,11 @@ std::vector<std::string> frames_sent(const FakeTerminal &terminal) {
     std::size_t frame_start = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (frames.size() < 4 && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0)
-            continue;
-        char buf[65536];
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0)
+        const Output got = read_output(master, all);
+        if (got == Output::closed)
             break;
-        all.append(buf, static_cast<std::size_t>(n));
+        if (got == Output::none)
+            continue;
         if (!answered && all.find("\x1b[c") != std::string::npos) {
             answered = true;
             EXPECT_EQ(write(master, terminal.answers, std::strlen(terminal.answers)),
@@ -224,16 +236,9 @@ std::vector<std::string> frames_sent(const FakeTerminal &terminal) {
     }
     // The last key ends the program; what it writes on the way out is the exit frame.
     const auto end_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end_deadline) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0)
-            continue;
-        char buf[65536];
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0)
+    while (std::chrono::steady_clock::now() < end_deadline)
+        if (read_output(master, all) == Output::closed)
             break;
-        all.append(buf, static_cast<std::size_t>(n));
-    }
     frames.push_back(all.substr(std::min(frame_start, all.size())));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);

@@ -47,6 +47,12 @@ fs::path page_of(const std::string &program) {
     return fs::path(MAN_PAGES) / (program + ".1");
 }
 
+// What the built program's --help writes, on either stream.
+std::string usage_text(const std::string &program) {
+    RunResult r = testsupport::run({testsupport::build_program(program).string(), "--help"});
+    return r.out + r.err;
+}
+
 TEST(BuildTree, BinHoldsOnlyTheInstalledPrograms) {
     std::vector<std::string> programs = installed_programs();
     for (const std::string &name : names_in(testsupport::build_program("")))
@@ -82,8 +88,7 @@ TEST(ManPages, NameEveryOptionOfTheUsageText) {
         if (!fs::exists(testsupport::build_program(program)))
             continue;
         SCOPED_TRACE(program);
-        RunResult r = testsupport::run({testsupport::build_program(program).string(), "--help"});
-        std::string usage = r.out + r.err;
+        std::string usage = usage_text(program);
         std::string page = testsupport::read_file(page_of(program));
         std::regex option(R"((^|[\s\[(|])(--?[A-Za-z@][A-Za-z-]*))");
         int named = 0;
@@ -102,8 +107,7 @@ TEST(ManPages, TheUsageTextNamesEveryOptionOfThePage) {
         if (!fs::exists(testsupport::build_program(program)))
             continue;
         SCOPED_TRACE(program);
-        RunResult r = testsupport::run({testsupport::build_program(program).string(), "--help"});
-        std::string usage = r.out + r.err;
+        std::string usage = usage_text(program);
         std::string page = testsupport::read_file(page_of(program));
         std::string options = page.substr(page.find(".SH OPTIONS"));
         options = options.substr(0, options.find(".SH ", 1));

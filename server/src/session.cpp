@@ -196,6 +196,10 @@ void Session::on_login(const json &message, bool registering) {
     std::string email = registering && dvproto::has_field(message, "email")
                             ? dvproto::get_text(message, "email", max_email_length + 1)
                             : "";
+    // the client's connection test logs in without a name: no account can be guessed that way, and
+    // it answers even while the address waits out a lockout: the server is there
+    if (!registering && user.empty())
+        return login_done(id, "", AUTH_FAILED_UNKNOWN_USER, "");
     int64_t now = now_seconds();
     std::string account_key = "account:" + name_key(user);
     std::string address_key = "address:" + address_;
@@ -347,6 +351,9 @@ void Session::join_game(const std::shared_ptr<GameHub> &hub, bool spectator) {
 void Session::leave_game() {
     game_.reset();
     spectator_ = false;
+    // the worker's exit may have been seen before its last words: the stop is told here then
+    if (server_.stopping())
+        return refuse("The server is stopping.");
     if (!closed_ && !closing_ && state_ == State::ready)
         arm_timer(server_.config().idle_timeout_seconds, "idle");
 }

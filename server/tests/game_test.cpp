@@ -233,18 +233,21 @@ TEST_F(GamesWithShortSpectatorQueues, AStalledSpectatorIsDroppedWhileThePlayerPl
     int small = 4096;
     setsockopt(w->fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     ASSERT_TRUE(w->send({{"t", "play_game"}, {"id", 77}, {"game", game}, {"mode", 1}}));
-    // the spectator reads nothing from here on; every turn of the player still comes at once
+    // the spectator reads nothing from here on; every turn of the player still comes at once.
+    // How many turns the kernel's buffers hold before the queue fills depends on how the writes
+    // were packed, so the player plays until the server says it dropped the spectator.
+    const char *dropped = "dropped a spectator";
     auto start_time = std::chrono::steady_clock::now();
-    for (int i = 0; i < 400; i++) {
+    for (int i = 0; i < 3000 && server->output().find(dropped) == std::string::npos; i++) {
         auto before = std::chrono::steady_clock::now();
         ASSERT_TRUE(p.play({"search"}, 10)) << "turn " << i;
         EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5)) << "turn " << i;
-        if (std::chrono::steady_clock::now() - start_time > std::chrono::seconds(60))
+        if (std::chrono::steady_clock::now() - start_time > std::chrono::seconds(120))
             break;
     }
+    EXPECT_NE(server->output().find(dropped), std::string::npos) << server->output();
     // what the spectator finds when it reads again: the end of its connection
     EXPECT_TRUE(w->closed_within(10));
-    EXPECT_NE(server->output().find("spectator"), std::string::npos) << server->output();
     EXPECT_TRUE(p.leave(EXIT_SAVE_));
 }
 

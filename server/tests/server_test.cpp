@@ -155,6 +155,18 @@ TEST_F(ServerRunning, TenFailuresFromOneAddressRefuseItsLogins) {
     auto refused = client()->open("Ragna", "right");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->value("t", ""), "error") << refused->dump();
+    auto tested = client()->open("", ""); // a connection test still finds the server there
+    ASSERT_TRUE(tested);
+    EXPECT_EQ(tested->value("auth", 0), 1) << tested->dump();
+}
+
+TEST_F(ServerRunning, ConnectionTestsAreNoFailedLogins) {
+    ASSERT_EQ(client()->open("Tamsin", "right", true)->value("auth", 0), 3);
+    for (int i = 0; i < 12; i++) // more than the failures that refuse an address
+        EXPECT_EQ(client()->open("", "")->value("auth", 0), 1) << i;
+    auto r = client()->open("Tamsin", "right");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->value("auth", 0), 3) << r->dump();
 }
 
 TEST_F(ServerRunning, BrokenFramesAreRefusedAndTheServerServesTheOthers) {

@@ -732,12 +732,10 @@ int show_status(int fd) {
     return s == LS_INVALID ? STATUS_FAILED : 0;
 }
 
-int play(int fd, dv_followmode fm) {
-    dv_play_status status;
-    while ((status = dvnet_play_game(fd, fm)) == RESTART_PLAY)
-        fprintf(trace, "play_game -> RESTART_PLAY\n");
+// The end of a played game in the trace: its status, the last map seen and what the script left.
+int report_play(dv_play_status status, bool show_map) {
     fprintf(trace, "play_game -> %s\n", status_name(status));
-    if (welcomed && status != ERR_BAD_FILE) {
+    if (show_map) {
         fprintf(trace, "final map @%d,%d\n", last_ux, last_uy);
         print_map(last_map);
     }
@@ -748,6 +746,13 @@ int play(int fd, dv_followmode fm) {
         }
     fprintf(trace, "script mismatches: %d\n", failures);
     return status >= ERR_BAD_ARGS && status <= ERR_CREATE_FAILED ? STATUS_FAILED : 0;
+}
+
+int play(int fd, dv_followmode fm) {
+    dv_play_status status;
+    while ((status = dvnet_play_game(fd, fm)) == RESTART_PLAY)
+        fprintf(trace, "play_game -> RESTART_PLAY\n");
+    return report_play(status, welcomed && status != ERR_BAD_FILE);
 }
 
 // Looking at a game never changes its file, and a new game never replaces one: a new game's
@@ -870,18 +875,7 @@ int play_remote(int game, dv_followmode fm) {
     }
     if (status >= ERR_BAD_ARGS && status <= ERR_CREATE_FAILED && *dvnet_last_error())
         fprintf(stderr, "dvscript: %s\n", dvnet_last_error());
-    fprintf(trace, "play_game -> %s\n", status_name(status));
-    if (saw_screen) {
-        fprintf(trace, "final map @%d,%d\n", last_ux, last_uy);
-        print_map(last_map);
-    }
-    for (; !script.empty(); script.pop_front())
-        if (script.front()[0] != "cmd") {
-            fprintf(trace, "  !! unused script line '%s'\n", script.front()[0].c_str());
-            failures++;
-        }
-    fprintf(trace, "script mismatches: %d\n", failures);
-    return status >= ERR_BAD_ARGS && status <= ERR_CREATE_FAILED ? STATUS_FAILED : 0;
+    return report_play(status, saw_screen);
 }
 
 int run_remote_game(const Args &args) {

@@ -831,6 +831,23 @@ void curses_menu_callback(const int *results, int nresults, void *arg) {
     out[0] = CURSES_MENU_CANCELLED;
 }
 
+int pick_on_start_screen(start_menu menu) {
+    menu.draw_screen();
+    ui_hooks.redraw_start_screen = menu.draw_screen;
+    if (menu.once_drawn)
+        menu.once_drawn();
+    dv_menulist list = {menu.items.data(), 0, static_cast<int>(menu.items.size())};
+    int result = menu.unpicked;
+    int top = COLS >= 100 ? menu.top_wide : menu.top_narrow;
+    if (!ui_flags.done_hup)
+        curses_display_menu_core(&list, menu.title, PICK_ONE, &result, curses_menu_callback, 0, top, COLS,
+                                 LINES - 3, false, nullptr, menu.dismissable);
+    else
+        result = CURSES_MENU_CANCELLED;
+    ui_hooks.redraw_start_screen = nullptr;
+    return result;
+}
+
 int pick_one(dv_menulist *ml, const char *title, int placement) {
     int result = CURSES_MENU_CANCELLED;
     curses_display_menu(ml, title, PICK_ONE, placement, &result, curses_menu_callback);

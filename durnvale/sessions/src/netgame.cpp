@@ -390,19 +390,15 @@ void server_menu_loop(server_info &server) {
     std::string title = command_line.connection_only ? "Logged in as " + server.username + ":"
                                                      : server.username + " on " + server.hostname + ":";
     while (connection_lives()) {
-        draw_server_start_screen();
-        ui_hooks.redraw_start_screen = draw_server_start_screen;
-        std::vector<dv_menuitem> items(std::begin(netmenu_items), std::end(netmenu_items));
-        dv_menulist menu = {items.data(), 0, static_cast<int>(items.size())};
-        int results[1] = {DISCONNECT};
-        int top = COLS >= 100 ? 14 : 11;
-        if (!ui_flags.done_hup)
-            curses_display_menu_core(&menu, title.c_str(), PICK_ONE, results, curses_menu_callback, 0, top,
-                                     COLS, LINES - 3, false, nullptr, true);
-        else
-            results[0] = CURSES_MENU_CANCELLED;
-        ui_hooks.redraw_start_screen = nullptr;
-        switch (results[0]) {
+        int picked = pick_on_start_screen({.items = {std::begin(netmenu_items), std::end(netmenu_items)},
+                                           .title = title.c_str(),
+                                           .top_wide = 14,
+                                           .top_narrow = 11,
+                                           .draw_screen = draw_server_start_screen,
+                                           .once_drawn = {},
+                                           .dismissable = true,
+                                           .unpicked = DISCONNECT});
+        switch (picked) {
         case NEWGAME:
             rungame(true);
             break;

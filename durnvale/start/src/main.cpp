@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <iterator>
 #include <pwd.h>
 #include <string>
@@ -253,22 +254,19 @@ void draw_start_screen() {
 void main_menu_loop() {
     bool first_pass = true;
     for (;;) {
-        draw_start_screen();
-        ui_hooks.redraw_start_screen = draw_start_screen;
+        std::function<void()> motd;
         if (first_pass)
-            network_motd();
+            motd = [] { network_motd(); };
         first_pass = false;
-        std::vector<dv_menuitem> items = start_menu_items(!override_playdir);
-        dv_menulist menu = {items.data(), 0, static_cast<int>(items.size())};
-        int results[std::size(mainmenu_items)] = {EXITGAME};
-        int top = COLS >= 100 ? 13 : 10;
-        if (!ui_flags.done_hup)
-            curses_display_menu_core(&menu, nullptr, PICK_ONE, results, curses_menu_callback, 0, top, COLS,
-                                     LINES - 3, false, nullptr, false);
-        else
-            results[0] = CURSES_MENU_CANCELLED;
-        ui_hooks.redraw_start_screen = nullptr;
-        switch (results[0]) {
+        int picked = pick_on_start_screen({.items = start_menu_items(!override_playdir),
+                                           .title = nullptr,
+                                           .top_wide = 13,
+                                           .top_narrow = 10,
+                                           .draw_screen = draw_start_screen,
+                                           .once_drawn = motd,
+                                           .dismissable = false,
+                                           .unpicked = EXITGAME});
+        switch (picked) {
         case NEWGAME:
             rungame(false);
             break;

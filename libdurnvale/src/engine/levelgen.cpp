@@ -7,6 +7,7 @@
 #include <array>
 #include <deque>
 #include <queue>
+#include <vector>
 
 namespace dv {
 
@@ -123,14 +124,50 @@ void share_neighbouring_door(const Level &lev, int &dx, int &dy, int &ox, int &o
     }
 }
 
+using Grid = std::array<std::array<int, COLNO>, ROWNO>;
+
+// The cheapest way in straight steps from the sources to the first square `is_goal` accepts: that
+// square as y * COLNO + x, with `from` leading back to a source, or -1 when none is in reach.
+// `step_cost` is what entering a square costs, below zero where it cannot be entered.
+template <typename StepCost, typename IsGoal>
+int cheapest_way(Grid &from, const std::vector<int> &sources, StepCost step_cost, IsGoal is_goal) {
+    Grid cost;
+    for (auto &row : cost)
+        row.fill(1 << 30);
+    std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> open;
+    for (int at : sources) {
+        cost[at / COLNO][at % COLNO] = 0;
+        from[at / COLNO][at % COLNO] = -1;
+        open.push({0, at});
+    }
+    static const int dxs[] = {1, -1, 0, 0}, dys[] = {0, 0, 1, -1};
+    while (!open.empty()) {
+        auto [c, at] = open.top();
+        open.pop();
+        int x = at % COLNO, y = at / COLNO;
+        if (c > cost[y][x])
+            continue;
+        if (is_goal(x, y))
+            return at;
+        for (int d = 0; d < 4; d++) {
+            int nx = x + dxs[d], ny = y + dys[d];
+            if (nx < 0 || nx >= COLNO || ny < 0 || ny >= ROWNO)
+                continue;
+            int step = step_cost(nx, ny);
+            if (step < 0 || c + step >= cost[ny][nx])
+                continue;
+            cost[ny][nx] = c + step;
+            from[ny][nx] = at;
+            open.push({c + step, ny * COLNO + nx});
+        }
+    }
+    return -1;
+}
+
 // Digs a corridor of straight steps from (x0, y0) to (x1, y1) through rock only, so it never runs
 // along a room's wall or through one: rooms are entered by their doors alone. Corridors already
 // dug are followed where they help.
 bool dig_corridor(Level &lev, int x0, int y0, int x1, int y1) {
-    static int cost[ROWNO][COLNO], from[ROWNO][COLNO];
-    for (auto &row : cost)
-        for (int &c : row)
-            c = 1 << 30;
     auto diggable = [&lev](int x, int y) {
         if (x < 1 || x >= COLNO - 1 || y < 1 || y >= ROWNO - 1)
             return false;
@@ -139,35 +176,17 @@ bool dig_corridor(Level &lev, int x0, int y0, int x1, int y1) {
     };
     if (!diggable(x0, y0) || !diggable(x1, y1))
         return false;
-    std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> open;
-    cost[y0][x0] = 0;
-    from[y0][x0] = -1;
-    open.push({0, y0 * COLNO + x0});
-    static const int dxs[] = {1, -1, 0, 0}, dys[] = {0, 0, 1, -1};
-    while (!open.empty()) {
-        auto [c, at] = open.top();
-        open.pop();
-        int x = at % COLNO, y = at / COLNO;
-        if (c > cost[y][x])
-            continue;
-        if (x == x1 && y == y1) {
-            for (int p = at; p >= 0; p = from[p / COLNO][p % COLNO])
-                lev.at(p % COLNO, p / COLNO).typ = S_corr;
-            return true;
-        }
-        for (int d = 0; d < 4; d++) {
-            int nx = x + dxs[d], ny = y + dys[d];
-            if (!diggable(nx, ny))
-                continue;
-            int step = lev.at(nx, ny).typ == S_corr ? 2 : 3; // an old corridor is the cheaper way
-            if (c + step >= cost[ny][nx])
-                continue;
-            cost[ny][nx] = c + step;
-            from[ny][nx] = at;
-            open.push({c + step, ny * COLNO + nx});
-        }
-    }
-    return false;
+    auto step_cost = [&](int x, int y) {
+        if (!diggable(x, y))
+            return -1;
+        return lev.at(x, y).typ == S_corr ? 2 : 3; // an old corridor is the cheaper way
+    };
+    Grid from;
+    int end =
+        cheapest_way(from, {y0 * COLNO + x0}, step_cost, [&](int x, int y) { return x == x1 && y == y1; });
+    for (int p = end; p >= 0; p = from[p / COLNO][p % COLNO])
+        lev.at(p % COLNO, p / COLNO).typ = S_corr;
+    return end >= 0;
 }
 
 void join(Game &g, Level &lev, int ia, int ib) {
@@ -293,8 +312,6 @@ bool doorway(int typ) {
     return is_door(typ) || typ == S_ndoor;
 }
 
-using Grid = std::array<std::array<int, COLNO>, ROWNO>;
-
 // Squares reached from the up staircase as the player moves: no diagonal step through a doorway.
 void flood_from_upstairs(const Level &lev, Grid &reached) {
     for (auto &row : reached)
@@ -332,45 +349,23 @@ int dig_cost(const Level &lev, int x, int y) {
 // Digs the cheapest straight-stepped way from the reached squares to the nearest square not
 // reached; false when there is none left (or none can be dug to).
 bool dig_to_nearest_unreached(Level &lev, const Grid &reached) {
-    Grid cost, from;
-    for (auto &row : cost)
-        row.fill(1 << 30);
-    std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> open;
+    std::vector<int> sources;
     for (int y = 0; y < ROWNO; y++)
         for (int x = 0; x < COLNO; x++)
-            if (reached[y][x]) {
-                cost[y][x] = 0;
-                from[y][x] = -1;
-                open.push({0, y * COLNO + x});
-            }
-    static const int dxs[] = {1, -1, 0, 0}, dys[] = {0, 0, 1, -1};
-    while (!open.empty()) {
-        auto [c, at] = open.top();
-        open.pop();
-        int x = at % COLNO, y = at / COLNO;
-        if (c > cost[y][x])
-            continue;
-        if (!reached[y][x] && walkable(lev, x, y)) {
-            for (int p = from[y][x]; p >= 0 && !reached[p / COLNO][p % COLNO];
-                 p = from[p / COLNO][p % COLNO]) {
-                Cell &cell = lev.at(p % COLNO, p / COLNO);
-                cell.typ = static_cast<short>(is_wall(cell.typ) ? S_ndoor : S_corr);
-            }
-            return true;
-        }
-        for (int d = 0; d < 4; d++) {
-            int nx = x + dxs[d], ny = y + dys[d];
-            if (nx < 0 || nx >= COLNO || ny < 0 || ny >= ROWNO || reached[ny][nx])
-                continue;
-            int step = dig_cost(lev, nx, ny);
-            if (step < 0 || c + step >= cost[ny][nx])
-                continue;
-            cost[ny][nx] = c + step;
-            from[ny][nx] = at;
-            open.push({c + step, ny * COLNO + nx});
-        }
+            if (reached[y][x])
+                sources.push_back(y * COLNO + x);
+    auto step_cost = [&](int x, int y) { return reached[y][x] ? -1 : dig_cost(lev, x, y); };
+    Grid from;
+    int end = cheapest_way(from, sources, step_cost,
+                           [&](int x, int y) { return !reached[y][x] && walkable(lev, x, y); });
+    if (end < 0)
+        return false;
+    for (int p = from[end / COLNO][end % COLNO]; p >= 0 && !reached[p / COLNO][p % COLNO];
+         p = from[p / COLNO][p % COLNO]) {
+        Cell &cell = lev.at(p % COLNO, p / COLNO);
+        cell.typ = static_cast<short>(is_wall(cell.typ) ? S_ndoor : S_corr);
     }
-    return false;
+    return true;
 }
 
 } // namespace

@@ -202,22 +202,6 @@ void tell_score_failure(const std::string &why) {
         S.procs->win_raw_print(text.c_str());
 }
 
-bool write_whole(int fd, const std::string &text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Appends the line and puts it on the disk; on failure the file is cut back to its old end, so
 // no half line is left, and errno tells why.
 bool append_score(int fd, const std::string &line) {

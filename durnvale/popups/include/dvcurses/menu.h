@@ -94,6 +94,19 @@ void page_indicator_text(const win_scrollable *s, char *out, size_t outlen);
 
 // A single-choice menu; the chosen identifier or CURSES_MENU_CANCELLED.
 int pick_one(dv_menulist *ml, const char *title, int placement);
+// A start menu: a single choice below the banner of a start screen, which is drawn first, and
+// again behind the menu after a resize.
+struct start_menu {
+    std::vector<dv_menuitem> items;
+    const char *title;
+    int top_wide, top_narrow; // the menu's first row at 100 columns and over, and below them
+    void (*draw_screen)();
+    std::function<void()> once_drawn; // over the screen before the menu opens; may be empty
+    dv_bool dismissable;
+    int unpicked; // the answer when nothing is picked
+};
+// The chosen identifier, or CURSES_MENU_CANCELLED after a hangup.
+int pick_on_start_screen(start_menu menu);
 void curses_display_menu(dv_menulist *ml, const char *title, int how, int placement_hint, void *callbackarg,
                          dv_menu_callback callback);
 void curses_display_menu_core(dv_menulist *ml, const char *title, int how, void *callbackarg,

@@ -105,6 +105,15 @@ int play(const Sandbox &box, const dv_window_procs &procs, dv_followmode mode = 
     return status;
 }
 
+// The game quit at once, what the engine tells noted.
+int quit_telling_failures(const Sandbox &box) {
+    dv_window_procs procs = enginetest::quiet_procs();
+    procs.win_request_command = quit_at_once;
+    procs.win_yn_function = yes;
+    procs.win_raw_print = told;
+    return play(box, procs);
+}
+
 long moves_in_header(const Sandbox &box) {
     dv_lib_init(nullptr, nullptr);
     int fd = open(box.game().c_str(), O_RDONLY);
@@ -175,13 +184,7 @@ TEST(FullDisk, AScoreThatCannotBeWrittenIsToldAndMadeUpForLater) {
         testsupport::write_file(box.dir / "record", old_scores);
         rlim_t limit = static_cast<rlim_t>(old_scores.size()) + 20;
         ASSERT_LT(std::filesystem::file_size(box.game()) + 1000, limit);
-        std::string notes = in_child_with_file_limit(limit, [&] {
-            dv_window_procs procs = enginetest::quiet_procs();
-            procs.win_request_command = quit_at_once;
-            procs.win_yn_function = yes;
-            procs.win_raw_print = told;
-            return play(box, procs);
-        });
+        std::string notes = in_child_with_file_limit(limit, [&] { return quit_telling_failures(box); });
         EXPECT_EQ(notes, "told cannot save the score: " + std::string(std::strerror(EFBIG)) + "\nexit " +
                              std::to_string(GAME_OVER));
         EXPECT_EQ(testsupport::read_file(box.dir / "record"), old_scores);
@@ -250,13 +253,8 @@ TEST(ScoreFile, EveryKindOfFileIsToldAndNeitherHangsNorFillsMemory) {
             return 0;
         });
         EXPECT_EQ(read, with_path(c.read_message) + "\nexit 0");
-        std::string written = in_child_with_file_limit(RLIM_INFINITY, [&] {
-            dv_window_procs procs = enginetest::quiet_procs();
-            procs.win_request_command = quit_at_once;
-            procs.win_yn_function = yes;
-            procs.win_raw_print = told;
-            return play(box, procs);
-        });
+        std::string written =
+            in_child_with_file_limit(RLIM_INFINITY, [&] { return quit_telling_failures(box); });
         EXPECT_EQ(written, with_path(c.write_told) + "exit " + std::to_string(GAME_OVER));
         EXPECT_EQ(status_of(box.game()), LS_DONE);
     }
