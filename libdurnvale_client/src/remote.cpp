@@ -30,7 +30,8 @@ struct Refused : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-constexpr std::size_t MAX_WAITING = 64; // messages held while a reply or an answer is pending
+constexpr std::size_t MAX_WAITING = 64;             // messages held while a reply or an answer is pending
+constexpr std::size_t MAX_TAKEN_AT_A_PROMPT = 4096; // messages one look at the socket shows
 
 struct Account {
     std::string host;
@@ -123,7 +124,10 @@ json await_reply(std::int64_t id) {
             return message;
         }
         const Kind kind = dvproto::message_kind(message);
-        if (session.playing && (dvproto::is_event(kind) || kind == Kind::batch)) {
+        // the end of play may overtake the answer (the game stopped on the server): it waits
+        // for play to take it, behind the events before it
+        const bool ends_play = session.playing && reply_to(message, session.play_id);
+        if (session.playing && (dvproto::is_event(kind) || kind == Kind::batch || ends_play)) {
             if (session.waiting.size() >= MAX_WAITING)
                 throw dvproto::BadMessage("too many events while a reply was awaited");
             session.waiting.push_back(std::move(message));
@@ -305,7 +309,8 @@ bool withdrawn_already() {
 
 dv_play_status play(int game, dv_followmode mode) {
     Interrupted &at = session.interrupted;
-    const bool resume = at.game == game && at.mode == mode && at.seq > 0;
+    // the server keeps only a player's game through a cut; a watch or replay simply starts again
+    const bool resume = mode == FM_PLAY && at.game == game && at.mode == mode && at.seq > 0;
     ensure_connection();
     const std::int64_t id = next_id();
     json m = dvproto::make_message(resume ? Kind::resume : Kind::play_game, id);
@@ -517,12 +522,35 @@ int socket_fd() {
     return session.conn ? wakeup().fd() : -1;
 }
 
+// The picture goes on while the user is at a prompt (a spectator's is there always); questions
+// and replies wait their turn until the prompt is over.
+void show_what_a_prompt_shows() {
+    while (!session.waiting.empty() && handled_at_a_prompt(session.waiting.front())) {
+        json message = std::move(session.waiting.front());
+        session.waiting.pop_front();
+        if (dvproto::message_kind(message) == Kind::server_cancel) {
+            if (procs->win_server_cancel)
+                procs->win_server_cancel();
+        } else {
+            dvproto::dispatch_event(message, *procs);
+        }
+        note_seq(message);
+    }
+}
+
 void check_socket() {
     if (!session.conn)
         return;
     wakeup().clear();
     try {
-        while (session.conn->poll()) {
+        // Shown as they are taken in, so only what waits behind a question counts against the
+        // bound: a spectator far behind catches up instead of being cut off. A stream that never
+        // pauses is left for the next call, and the descriptor stays readable for it.
+        for (std::size_t taken = 0; session.conn && session.conn->poll(); taken++) {
+            if (taken == MAX_TAKEN_AT_A_PROMPT) {
+                wakeup().raise();
+                break;
+            }
             if (session.waiting.size() >= MAX_WAITING)
                 throw dvproto::BadMessage("too many messages at once");
             json message = session.conn->receive(Connection::Clock::now());
@@ -531,22 +559,11 @@ void check_socket() {
                 (kind == Kind::error && !reply_to(message, session.play_id)))
                 unexpected(message);
             session.waiting.push_back(std::move(message));
+            show_what_a_prompt_shows();
         }
-        if (!session.conn->broken().empty())
+        if (session.conn && !session.conn->broken().empty())
             throw NetError(session.conn->broken());
-        // the picture goes on while the user is at a prompt (a spectator's is there always);
-        // questions and replies wait their turn until the prompt is over
-        while (!session.waiting.empty() && handled_at_a_prompt(session.waiting.front())) {
-            json message = std::move(session.waiting.front());
-            session.waiting.pop_front();
-            if (dvproto::message_kind(message) == Kind::server_cancel) {
-                if (procs->win_server_cancel)
-                    procs->win_server_cancel();
-            } else {
-                dvproto::dispatch_event(message, *procs);
-            }
-            note_seq(message);
-        }
+        show_what_a_prompt_shows();
     } catch (const NetError &e) {
         drop_connection(e.what());
     } catch (const dvproto::BadMessage &e) {

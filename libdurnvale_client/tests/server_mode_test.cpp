@@ -7,6 +7,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -241,6 +242,33 @@ TEST_F(ServerMode, ADroppedConnectionIsANetworkErrorAndTheNextPlayResumesWhereIt
                                                "getdir Where again?", "message three", "message afresh"}));
 }
 
+// Only a player's game is kept for it on the server: a watch or a replay cut off starts again
+// in its own mode (a resume would be a request to play the game).
+TEST_F(ServerMode, AWatchOrReplayCutOffStartsAgainInItsOwnMode) {
+    for (const dv_followmode mode : {FM_WATCH, FM_REPLAY}) {
+        json again;
+        FakeServer server(server_cert.cert, server_cert.key,
+                          {[&](FakePeer &peer) {
+                               greet(peer, true);
+                               expect(peer, "play_game");
+                               peer.send({{"t", "batch"}, {"seq", 1}, {"events", {message_event(1, "one")}}});
+                               peer.close();
+                           },
+                           [&](FakePeer &peer) {
+                               greet(peer, true);
+                               again = peer.receive();
+                               peer.send(reply(again, {{"status", GAME_DETACHED}}));
+                           }});
+        ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
+        EXPECT_EQ(dvnet_play_game(7, mode), ERR_NETWORK_ERROR);
+        EXPECT_EQ(dvnet_play_game(7, mode), GAME_DETACHED) << dvnet_last_error();
+        EXPECT_EQ(server.finish(), "");
+        EXPECT_EQ(again.value("t", ""), "play_game") << mode << ": " << again.dump();
+        EXPECT_EQ(again.value("mode", -1), mode) << again.dump();
+        dvnet_disconnect();
+    }
+}
+
 TEST_F(ServerMode, AConnectionLostUnderAMoreIsANetworkError) {
     FakeServer server(server_cert.cert, server_cert.key, {[&](FakePeer &peer) {
                           greet(peer, true);
@@ -397,6 +425,55 @@ TEST_F(ServerMode, WhatArrivesDuringAPromptIsShownThroughTheSocket) {
     watch_socket_in_getdir = true;
     EXPECT_EQ(dvnet_play_game(3, FM_WATCH), GAME_DETACHED) << dvnet_last_error();
     EXPECT_EQ(calls, (std::vector<std::string>{"getdir Where?", "message meanwhile", "server_cancel"}));
+    EXPECT_EQ(server.finish(), "");
+}
+
+// A spectator that fell behind (its terminal was slow, its machine slept) finds a long stream
+// waiting at its prompt: all of it is shown, none of it ends the connection.
+TEST_F(ServerMode, ALongStreamWaitingAtAPromptIsShownWhole) {
+    dvnet_set_plain_tcp(1); // what is written at once arrives in one read
+    constexpr int behind = 300;
+    FakeServer server(
+        "", "", {[&](FakePeer &peer) {
+            greet(peer, false);
+            const json play = expect(peer, "play_game");
+            peer.send(event("getdir", 1, {{"id", 1}, {"query", "Where?"}, {"restricted", false}}));
+            peer.send(reply(expect(peer, "get_commands"), {{"commands", two_commands}}));
+            std::string stream;
+            for (int i = 0; i < behind; i++)
+                stream += *dvproto::encode_frame(message_event(2 + i, "a turn"));
+            stream += *dvproto::encode_frame(event("server_cancel", 2 + behind));
+            peer.send_bytes(stream);
+            expect(peer, "answer");
+            peer.send(reply(play, {{"status", GAME_DETACHED}}));
+        }});
+    ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
+    watch_socket_in_getdir = true;
+    EXPECT_EQ(dvnet_play_game(3, FM_WATCH), GAME_DETACHED) << dvnet_last_error();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "message a turn"), behind);
+    EXPECT_EQ(calls.back(), "server_cancel");
+    EXPECT_EQ(server.finish(), "");
+}
+
+// The game may end (stopped on the server) while the user asks something from a prompt: its end
+// overtakes the answer, and play ends with the game's status rather than as a lost connection.
+TEST_F(ServerMode, TheEndOfPlayArrivingBeforeAnAnswerEndsPlay) {
+    FakeServer server(
+        server_cert.cert, server_cert.key, {[&](FakePeer &peer) {
+            greet(peer, true);
+            const json play = expect(peer, "play_game");
+            peer.send(event("getdir", 1, {{"id", 1}, {"query", "Where?"}, {"restricted", false}}));
+            const json commands = expect(peer, "get_commands");
+            peer.send(event("server_cancel", 2));
+            peer.send(reply(play, {{"status", GAME_DETACHED}}));
+            peer.send(reply(commands, {{"commands", two_commands}}));
+            expect(peer, "answer"); // to the withdrawn question, which the server ignores
+        }});
+    ASSERT_EQ(connect(server), AUTH_SUCCESS_NEW) << dvnet_last_error();
+    watch_socket_in_getdir = true;
+    EXPECT_EQ(dvnet_play_game(3, FM_PLAY), GAME_DETACHED) << dvnet_last_error();
+    EXPECT_EQ(calls, (std::vector<std::string>{"getdir Where?", "server_cancel"}));
+    EXPECT_TRUE(dvnet_connected());
     EXPECT_EQ(server.finish(), "");
 }
 

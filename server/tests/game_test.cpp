@@ -219,6 +219,75 @@ TEST_F(Games, ASpectatorJoiningLateSeesTheSameMapAndFollows) {
     EXPECT_TRUE(p.leave(EXIT_SAVE_));
 }
 
+// When the player leaves, the watch ends at once: the spectator is told and released, and the
+// player's own leaving does not wait for it.
+TEST_F(Games, SpectatorsAreReleasedWhenThePlayerSavesOrEndsTheGame) {
+    struct Case {
+        int how;
+        int watcher_status;
+    };
+    for (Case k : {Case{EXIT_SAVE_, 0}, Case{EXIT_QUIT_, 1}}) { // GAME_DETACHED, GAME_OVER
+        SCOPED_TRACE(k.how);
+        auto c = login("Lorn");
+        int64_t game = new_game(*c);
+        Player p(*c);
+        ASSERT_TRUE(p.start(play_request(game)));
+        ASSERT_TRUE(p.play(a_few_turns));
+        auto w = login("Mira");
+        Player watcher(*w);
+        ASSERT_TRUE(watcher.start(play_request(game, 1)));
+        ASSERT_TRUE(watcher.play({}, 10));
+        ASSERT_TRUE(watcher.open_question) << "the spectator sits at its prompt";
+
+        auto before = std::chrono::steady_clock::now();
+        auto left = p.leave(k.how);
+        ASSERT_TRUE(left);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3))
+            << "the player's leaving waited for the spectator";
+        watcher.open_question.reset();
+        ASSERT_TRUE(watcher.play({}, 5));
+        ASSERT_TRUE(watcher.final) << "the spectator was never released";
+        EXPECT_EQ(watcher.final->value("status", -1), k.watcher_status) << watcher.final->dump();
+    }
+}
+
+// The same through the client library: a headless spectator at its prompt ends its watch and
+// exits once the player has saved.
+TEST_F(Games, ADvscriptSpectatorExitsWhenThePlayerSaves) {
+    auto c = login("Nell");
+    int64_t game = new_game(*c);
+    Player p(*c);
+    ASSERT_TRUE(p.start(play_request(game)));
+    ASSERT_TRUE(p.play(a_few_turns));
+    login("Olaf");
+    const auto trace = tmp / "watch-trace";
+    testsupport::write_file(tmp / "empty-script", "");
+    setenv("DVSCRIPT_PASSWORD", "pw-Olaf", 1);
+    testsupport::RunResult watch;
+    // bounded by timeout(1), so a watch that never ends fails the test instead of hanging it
+    std::thread watcher([&] {
+        watch =
+            testsupport::run({"/usr/bin/timeout", "20", testsupport::build_program("dvscript").string(),
+                              "--connect", "127.0.0.1:" + std::to_string(server->port()), "--user", "Olaf",
+                              "--ca", (dir() / "tls" / "server.crt").string(), "--trace", trace.string(),
+                              "--watch", std::to_string(game), (tmp / "empty-script").string()});
+    });
+    bool waiting = false;
+    for (int i = 0; i < 200 && !waiting; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        waiting = std::filesystem::exists(trace) &&
+                  testsupport::read_file(trace).find("-> waiting") != std::string::npos;
+    }
+    EXPECT_TRUE(waiting) << "the spectator never reached its prompt";
+    auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(p.leave(EXIT_SAVE_));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+    watcher.join();
+    unsetenv("DVSCRIPT_PASSWORD");
+    EXPECT_EQ(watch.status, 0) << watch.err;
+    EXPECT_NE(testsupport::read_file(trace).find("(watch ended)"), std::string::npos);
+}
+
 class GamesWithShortSpectatorQueues : public Games {
     std::map<std::string, std::string> settings() const override { return {{"spectator_queue", "8"}}; }
 };

@@ -222,6 +222,10 @@ Screen::Screen(const std::vector<std::string> &argv, const ScreenOptions &option
 
 Screen::~Screen() {
     tmux({"kill-server"});
+    // The wrapper outlives the hang-up to write the program's status; were the folder removed
+    // meanwhile, those late files would keep it. A program deaf to the hang-up is ended.
+    if (wait_for_exit(std::chrono::seconds(5)) < 0 && signal_program(SIGKILL))
+        wait_for_exit(std::chrono::seconds(2));
 }
 
 RunResult Screen::tmux(std::vector<std::string> args) const {

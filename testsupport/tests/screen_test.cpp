@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +49,21 @@ TEST(ScreenHarness, ReportsExitStatusAndSignals) {
     EXPECT_EQ(killed.wait_for_exit(), 128 + 9);
     Screen missing({"/nonexistent/program"});
     EXPECT_EQ(missing.wait_for_exit(), 127);
+}
+
+// The wrapper writes the program's status after the hang-up, so a screen that goes while its
+// program still runs must wait for that before its folder goes, or the folder stays behind.
+TEST(ScreenHarness, LeavesNoFolderBehindWhenItGoesWhileTheProgramRuns) {
+    SKIP_WITHOUT_TMUX();
+    std::vector<std::filesystem::path> folders;
+    for (int i = 0; i < 5; i++) {
+        // many files make the folder slow to remove, so the wrapper's last writes land meanwhile
+        Screen screen({"/bin/sh", "-c", "seq 4000 | xargs touch; echo ready; exec cat"});
+        ASSERT_TRUE(screen.wait_for_text("ready")) << screen.text();
+        folders.push_back(screen.home().parent_path());
+    }
+    for (const auto &folder : folders)
+        EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
 }
 
 TEST(ScreenHarness, RecordsTheProgramsBytesFromTheFirstOne) {
