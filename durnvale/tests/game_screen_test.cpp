@@ -22,6 +22,9 @@
 
 namespace {
 
+using testsupport::character_column;
+using testsupport::ClosetLevel;
+using testsupport::hero_column;
 using testsupport::Screen;
 namespace fs = std::filesystem;
 
@@ -489,54 +492,8 @@ TEST(LocalGames, PresetsFromTheCommandLineAndTheOptionsAreRepaired) {
 
 // ---- the end of a game, the score list and replays ----
 
-// A data folder with the shipped tile sets and a first level of one small lit room, the hero
-// starting with a wall to the west: kicking it is a quick death in an ordinary, scored game.
-struct closet_data {
-    testsupport::TempDir dir;
-    closet_data() {
-        fs::path shipped =
-            testsupport::build_program("velmoor").parent_path().parent_path() / "share/velmoor";
-        for (const auto &entry : fs::directory_iterator(shipped))
-            if (entry.path().extension() == ".dv4ct")
-                fs::copy_file(entry.path(), dir / entry.path().filename().string());
-        testsupport::write_file(dir / "closet.des", "MAZE: \"dlvl1\", ' '\n"
-                                                    "GEOMETRY: left, top\n"
-                                                    "MAP\n"
-                                                    "-------\n"
-                                                    "|.....|\n"
-                                                    "|.....|\n"
-                                                    "-------\n"
-                                                    "ENDMAP\n"
-                                                    "REGION: (0,0,6,3), lit, \"ordinary\"\n"
-                                                    "STAIR: (1,1), up\n"
-                                                    "STAIR: (5,2), down\n");
-        testsupport::RunResult made =
-            testsupport::run({testsupport::build_program("mapwright").string(), "-o",
-                              dir.path().string() + "/", (dir / "closet.des").string()});
-        EXPECT_EQ(made.status, 0) << made.err;
-    }
-    testsupport::ScreenOptions options() const {
-        return {80, 24, "xterm-256color", {{"DURNVALEDIR", dir.path()}}};
-    }
-};
-
 bool has(const std::string &screen, const std::string &text) {
     return screen.find(text) != std::string::npos;
-}
-
-// The screen column of a byte of a line, in characters: the map's walls and floor are not ASCII.
-std::size_t character_column(const std::string &line, std::size_t byte) {
-    return static_cast<std::size_t>(
-        std::count_if(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(byte),
-                      [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
-}
-
-// The screen column of the hero, or -1.
-int hero_column(const Screen &screen) {
-    for (const std::string &line : screen.lines())
-        if (std::size_t at = line.find('@'); at != std::string::npos)
-            return static_cast<int>(character_column(line, at));
-    return -1;
 }
 
 // Waits for the hero to be drawn at a column: a capture may come in the middle of a redraw.
@@ -592,7 +549,22 @@ void play_key(Screen &screen, const std::string &key) {
     past_messages(screen);
 }
 
-// Kicks the wall to the west until the stone shows.
+// A step of play in the closet, where every step takes a turn: awaited by the hero's move, or by
+// the turn when it fought what stood in the way (the status lines are drawn below the map). The
+// hero's column after it.
+int step_of_play(Screen &screen, const std::string &key) {
+    int column = hero_column(screen), turn = turn_shown(screen);
+    screen.send_keys({key});
+    EXPECT_TRUE(screen.wait_until([&](const std::string &) {
+        int now = hero_column(screen);
+        return (now >= 0 && now != column) || turn_shown(screen) > turn;
+    })) << screen.text();
+    past_messages(screen);
+    return hero_column(screen);
+}
+
+// Kicks the closet's wall to the west until the stone shows: a quick death in an ordinary, scored
+// game.
 void kick_until_dead(Screen &screen) {
     for (int i = 0; i < 100 && !has(screen.text(), "PEACE"); i++) {
         screen.send_keys({"C-d"});
@@ -654,7 +626,7 @@ std::string face_of(const Screen &screen, int row) {
 
 TEST(LocalGames, WithoutItsTileSetTheMapShowsTheTamePetAsItsLetter) {
     SKIP_WITHOUT_TMUX();
-    closet_data data;
+    ClosetLevel data;
     testsupport::TempDir user;
     testsupport::write_file(user / "curses.conf", "networkmotd=\"off\"\ntileset=\"nosuch\"\n");
     Screen screen({velmoor(), "-U", user.path().string(), "-u", "Kim", "-@"}, data.options());
@@ -669,7 +641,7 @@ TEST(LocalGames, WithoutItsTileSetTheMapShowsTheTamePetAsItsLetter) {
 
 TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToItsEnd) {
     SKIP_WITHOUT_TMUX();
-    closet_data data;
+    ClosetLevel data;
     Screen screen({velmoor(), "-u", "Kim", "-@"}, data.options());
     reach_main_menu(screen);
 
@@ -690,10 +662,15 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     ASSERT_TRUE(screen.wait_until([&](const std::string &) { return hero_column(screen) >= 0; }))
         << screen.text();
     past_messages(screen);
+    // the pet or a monster the level brings in may stand in the way: a step then fights it and
+    // the hero stays, so the columns after each step are kept for the replay to show again
     int start = hero_column(screen);
-    for (const char *key : {"l", "l", "h", "h"})
-        play_key(screen, key);
-    EXPECT_TRUE(hero_drawn_at(screen, start)) << screen.text();
+    std::vector<int> path;
+    for (auto [key, to] : {std::pair{"l", start + 2}, {"h", start}})
+        for (int i = 0; i < 6 && hero_column(screen) != to; i++)
+            path.push_back(step_of_play(screen, key));
+    ASSERT_TRUE(hero_drawn_at(screen, start)) << screen.text();
+    ASSERT_GE(path.size(), 2u);
     leave_with_save_key(screen);
     screen.send_keys({"v"});
     ASSERT_TRUE(screen.wait_for_text("There are no completed games to replay.")) << screen.text();
@@ -773,13 +750,17 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     past_messages(screen);
     EXPECT_TRUE(screen.wait_for_text(step_keys)) << screen.text();
     play_key(screen, "l");
-    EXPECT_TRUE(hero_drawn_at(screen, start + 1)) << screen.text();
+    EXPECT_TRUE(hero_drawn_at(screen, path[0])) << screen.text();
     // and beside the step's message
     EXPECT_TRUE(screen.wait_for_text(step_keys)) << screen.text();
     play_key(screen, "l");
-    EXPECT_TRUE(hero_drawn_at(screen, start + 2)) << screen.text();
-    play_key(screen, "h"); // a step back
-    EXPECT_TRUE(hero_drawn_at(screen, start + 1)) << screen.text();
+    EXPECT_TRUE(hero_drawn_at(screen, path[1])) << screen.text();
+    // a step back, where the record's first steps were moves (a step back over a fight shows
+    // what the fight left, which this screen cannot tell from a step not yet taken)
+    if (path[0] == start + 1 && path[1] == start + 2) {
+        play_key(screen, "h");
+        EXPECT_TRUE(hero_drawn_at(screen, path[0])) << screen.text();
+    }
     // a count runs on through the kicks' messages without a wait at any of them
     int before_count = turn_shown(screen);
     screen.send_keys({"5", "l"});
@@ -795,12 +776,11 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
     ASSERT_TRUE(screen.wait_until([&](const std::string &) { return hero_column(screen) >= 0; }))
         << screen.text();
     int end = hero_column(screen);
-    // the end record changes nothing on the screen; the step after it ends the replay
-    for (int i = 0; i < 5 && !has(screen.text(), "That was the end of the replay."); i++) {
-        screen.send_keys({"l"});
-        screen.wait_for_text("That was the end of the replay.", key_response);
-        past_messages(screen);
-    }
+    // the end record takes a step and changes nothing on the screen, so there is nothing to wait
+    // for before the step after it, which ends the replay: the client then plays it again from
+    // its start up to the end, a while on a busy machine, and a further key would pass the end
+    // once more
+    screen.send_keys({"l", "l"});
     ASSERT_TRUE(screen.wait_for_text("That was the end of the replay.")) << screen.text();
     // and it stays at the end, without the stone again
     EXPECT_FALSE(has(screen.text(), "PEACE")) << screen.text();
@@ -820,7 +800,7 @@ TEST(EndOfGame, ADeathShowsTheStoneAndTheScoreListAndTheReplayStepsBothWaysToIts
 
 TEST(EndOfGame, WhereTheRecordOfTheGameWentIsReadBeforeTheStone) {
     SKIP_WITHOUT_TMUX();
-    closet_data data;
+    ClosetLevel data;
     Screen screen({velmoor(), "-u", "Kim", "-@"}, data.options());
     reach_main_menu(screen);
     screen.send_keys({"n"});
@@ -869,7 +849,7 @@ TEST(EndOfGame, AClientKilledAtTheEndFinishesTheGameWhenItIsLoaded) {
     } moments[] = {{"at the stone", 0, "PEACE"}, {"at the score list", 1, "Top scores:"}};
     for (const Moment &m : moments) {
         SCOPED_TRACE(m.what);
-        closet_data data;
+        ClosetLevel data;
         Screen first({velmoor(), "-@", "-u", "Kim"}, data.options());
         reach_main_menu(first);
         first.send_keys({"n"});
@@ -917,7 +897,7 @@ TEST(EndOfGame, AClientKilledAtTheEndFinishesTheGameWhenItIsLoaded) {
 // cleared screen, not over the dead game's map.
 TEST(EndOfGame, NoScoreListToShowIsToldWithoutTheGameBehind) {
     SKIP_WITHOUT_TMUX();
-    closet_data data;
+    ClosetLevel data;
     testsupport::TempDir home;
     fs::path scores = home / ".local/share/velmoor/score";
     fs::create_directories(scores);

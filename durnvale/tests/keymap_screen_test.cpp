@@ -45,9 +45,12 @@ void choose(Screen &screen, const std::string &text, const std::string &then) {
 }
 
 void close_editor(Screen &screen) {
+    // one level a key, each awaited: a second Escape sent before the first was read would make
+    // them one Alt key
     for (int i = 0; i < 4 && screen.text().find("editor closed") == std::string::npos; i++) {
+        std::string before = screen.text();
         screen.send_keys({"Escape"});
-        screen.wait_for_text("editor closed", std::chrono::milliseconds(1500));
+        ASSERT_TRUE(screen.wait_until([&](const std::string &s) { return s != before; })) << screen.text();
     }
     ASSERT_TRUE(screen.wait_for_text("editor closed")) << screen.text();
     screen.send_keys({"Space"});

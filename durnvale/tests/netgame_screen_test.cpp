@@ -454,10 +454,12 @@ TEST_F(NetgameScreen, AConnectionCutMidGameIsResumedAndTheGameGoesOn) {
         ASSERT_NO_FATAL_FAILURE(answer(*screen, "Shall I pick a character for you?", ""));
         ASSERT_NO_FATAL_FAILURE(answer(*screen, "What is your name", name));
         ASSERT_TRUE(screen->wait_for_text(c.at_more ? "--More--" : "T:")) << screen->text();
+        // one Escape a --More--, each awaited: two read together would be one Alt key
         for (int i = 0; !c.at_more && i < 10 && shows(*screen, "--More--"); i++) {
+            std::string before = screen->text();
             screen->send_keys({"Escape"});
-            screen->wait_until([](const std::string &s) { return s.find("--More--") == std::string::npos; },
-                               std::chrono::milliseconds(2000));
+            ASSERT_TRUE(screen->wait_until([&](const std::string &s) { return s != before; }))
+                << screen->text();
         }
         ASSERT_EQ(shows(*screen, "--More--"), c.at_more) << screen->text();
         // The kernel ends the client's end of the connection, as a network that drops it would.

@@ -80,6 +80,13 @@ struct OptionsMenu {
     std::string file(const char *name) { return read_file(user / name); }
 };
 
+// The turn on the status lines, or -1.
+int turn_shown(const Screen &screen) {
+    std::smatch m;
+    std::string text = screen.text();
+    return std::regex_search(text, m, std::regex(" T:([0-9]+)")) ? std::stoi(m[1].str()) : -1;
+}
+
 void answer(Screen &screen, const std::string &prompt, const std::string &text) {
     ASSERT_TRUE(screen.wait_for_text(prompt)) << screen.text();
     screen.send_text(text);
@@ -303,10 +310,8 @@ TEST(OptionsMenu, InPlayARuleActsAtOnceAndTheGameFileStays) {
     write_file(user / "curses.conf", "networkmotd=\"off\"\n");
     const std::string game_file = "pet=false\n"; // nothing in the way of the steps
     write_file(user / "Velmoor.conf", game_file);
-    testsupport::ScreenOptions size;
-    size.cols = 132;
-    size.rows = 50;
-    Screen screen({velmoor(), "-U", user.path().string()}, size);
+    testsupport::ClosetLevel closet;
+    Screen screen({velmoor(), "-U", user.path().string()}, closet.options(132, 50));
     ASSERT_TRUE(screen.wait_for_text("n - new game")) << screen.text();
     screen.send_keys({"n"});
     ASSERT_TRUE(screen.wait_for_text("Shall I pick a character for you?")) << screen.text();
@@ -331,17 +336,20 @@ TEST(OptionsMenu, InPlayARuleActsAtOnceAndTheGameFileStays) {
     ASSERT_TRUE(screen.wait_for_text("Things that are here:")) << screen.text();
     std::string dropped = screen.text();
     ASSERT_FALSE(has(dropped.substr(0, dropped.find("Things that are here:")), "b - 2 apples")) << dropped;
-    std::string back;
-    for (auto [there, here] : {std::pair{"l", "h"}, {"h", "l"}, {"j", "k"}, {"k", "j"}}) {
-        screen.send_keys({there});
-        // the floor list names the apples with their weight; the messages do not
-        if (screen.wait_until([](const std::string &s) { return !has(s, "2 apples {4}"); },
-                              std::chrono::milliseconds(1500))) {
-            back = here;
-            break;
-        }
+    // east of the closet's stairs is floor, so every step there takes a turn: it moves the hero,
+    // or fights a monster that came in the way (the status lines, drawn below the map, show the
+    // turn once the map shows either)
+    int apples = testsupport::hero_column(screen);
+    for (int i = 0; i < 5 && testsupport::hero_column(screen) == apples; i++) {
+        int turn = turn_shown(screen);
+        screen.send_keys({"l"});
+        ASSERT_TRUE(screen.wait_until([&](const std::string &) {
+            return testsupport::hero_column(screen) == apples + 1 || turn_shown(screen) > turn;
+        })) << screen.text();
+        ASSERT_TRUE(testsupport::past_more(screen)) << screen.text();
     }
-    ASSERT_FALSE(back.empty()) << "no free square next to the hero\n" << screen.text();
+    ASSERT_EQ(testsupport::hero_column(screen), apples + 1) << screen.text();
+    ASSERT_FALSE(has(screen.text(), "2 apples {4}")) << screen.text();
 
     // the plain listing, from the help menu
     screen.send_keys({"?"});
@@ -377,7 +385,7 @@ TEST(OptionsMenu, InPlayARuleActsAtOnceAndTheGameFileStays) {
     escape_from(screen, "Set what options?");
 
     // back onto the apples: the rule takes them
-    screen.send_keys({back});
+    screen.send_keys({"h"});
     ASSERT_TRUE(screen.wait_for_text("b - 2 apples")) << screen.text();
     EXPECT_EQ(read_file(user / "Velmoor.conf"), game_file);
     EXPECT_TRUE(has(read_file(user / "curses.conf"), "# note: this file is rewritten"))

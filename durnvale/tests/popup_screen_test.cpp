@@ -209,10 +209,11 @@ TEST(NoticeScreen, ATallTextIsPagedInsideTheFrame) {
     screen.send_keys({"Space"});
     ASSERT_TRUE(
         screen.wait_until([](const std::string &s) { return s.find("Line1.") == std::string::npos; }));
+    // a page a key, each awaited: a Space left over past the end would answer the question after
     for (int page = 0; page < 5 && row_of(screen, "THE END") == -1; page++) {
+        std::string before = screen.text();
         screen.send_keys({"Space"});
-        screen.wait_until([](const std::string &s) { return s.find("THE END") != std::string::npos; },
-                          std::chrono::milliseconds(500));
+        ASSERT_TRUE(screen.wait_until([&](const std::string &s) { return s != before; })) << screen.text();
     }
     ASSERT_NE(row_of(screen, "THE END"), -1) << screen.text();
     EXPECT_EQ(row_of(screen, "--More--"), -1);
