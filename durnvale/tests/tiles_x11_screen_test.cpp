@@ -409,9 +409,7 @@ class GraphicalTiles : public ::testing::Test {
     std::optional<testsupport::XServer> x_;
 };
 
-// Off until mended: in xterm the cell where the cursor waits at a prompt (the map's bottom right)
-// shows a red "?" block, and now and then a cell of the unlit map shows "?" over its sixel.
-TEST_F(GraphicalTiles, DISABLED_XtermAsAVt340ShowsTheGameAsSixels) {
+TEST_F(GraphicalTiles, XtermAsAVt340ShowsTheGameAsSixels) {
     if (!testsupport::have_program("xterm"))
         GTEST_SKIP() << "xterm is missing";
     // The 6 x 13 font fixes the cell size, whatever velmoor measures.
@@ -424,8 +422,8 @@ TEST_F(GraphicalTiles, DISABLED_XtermAsAVt340ShowsTheGameAsSixels) {
           false});
 }
 
-// Off until mended: in kitty the terminal's block cursor, which waits on the hero, hides the hero's
-// picture.
+// Off until mended: in kitty the hero's cell is far from the hero's picture, though the cursor is
+// now hidden while it waits on a tile; the hero is seen drawn over black, not over the floor.
 TEST_F(GraphicalTiles, DISABLED_KittyShowsTheGameAsPlacements) {
     if (!testsupport::have_program("kitty"))
         GTEST_SKIP() << "kitty is missing";

@@ -56,6 +56,7 @@ namespace {
 
 bool screen_is_open = false;
 int cursor_visibility = 1;
+bool cursor_hidden_on_tile = false; // hidden by us, curses still counting it as shown
 bool ended = false;
 struct termios saved_termios;
 bool have_saved_termios = false;
@@ -218,19 +219,25 @@ struct CellParts {
     short pair = 0;
 };
 
+// Reads a cell without moving the window's cursor: read on curses' screens before an update, a
+// moved cursor is where the update would leave the terminal's.
 bool read_cell(WINDOW *w, int y, int x, CellParts &parts) {
+    const int cy = getcury(w), cx = getcurx(w);
     cchar_t cell;
-    if (mvwin_wch(w, y, x, &cell) == ERR)
-        return false;
-    getcchar(&cell, parts.text, &parts.attrs, &parts.pair, nullptr);
-    return true;
+    const bool ok = mvwin_wch(w, y, x, &cell) != ERR;
+    wmove(w, cy, cx);
+    if (ok)
+        getcchar(&cell, parts.text, &parts.attrs, &parts.pair, nullptr);
+    return ok;
 }
 
 // Curses moves the cursor right by printing the characters it passes over again, when they have
 // the attributes in force; over a sixel that prints the text under the image. The text under a
 // tile region's cells alternates between two attributes by column, so no run of them ever has
-// the attributes in force and curses moves over them with cursor movements only.
-void guard_cells_under_images(WINDOW *w, int y0, int x0, int count) {
+// the attributes in force and curses moves over them with cursor movements only. The text under
+// a tile is a blank, so that whatever paints it again (the terminal itself) shows nothing wrong.
+void guard_cells_under_images(tw_window *win, int y0, int x0, int count) {
+    WINDOW *w = nat(win);
     const int cols = getmaxx(w), cy = getcury(w), cx = getcurx(w);
     for (int i = 0; i < count; i++) {
         int y = y0 + (x0 + i) / cols, x = (x0 + i) % cols;
@@ -239,7 +246,15 @@ void guard_cells_under_images(WINDOW *w, int y0, int x0, int count) {
             continue;
         attr_t attrs = cell.attrs & ~(WA_DIM | WA_ITALIC);
         attrs |= (getbegx(w) + x) % 2 ? WA_DIM : WA_ITALIC;
-        mvwchgat(w, y, x, 1, attrs, cell.pair, nullptr);
+        const bool scrolls = is_scrollok(w) && y == getmaxy(w) - 1 && x == cols - 1;
+        if (!scrolls && termweave::detail::tiles_in_window_cell(win, y, x)) {
+            static const wchar_t blank[] = L" ";
+            cchar_t written;
+            setcchar(&written, blank, attrs, cell.pair, nullptr);
+            mvwadd_wch(w, y, x, &written);
+        } else {
+            mvwchgat(w, y, x, 1, attrs, cell.pair, nullptr);
+        }
     }
     wmove(w, cy, cx);
 }
@@ -257,7 +272,7 @@ template <class Op> int tracked_write(tw_window *win, Op op) {
     termweave::detail::mouse_cells_written(win, y0, x0, count);
     termweave::detail::tiles_cells_written(win, y0, x0, count);
     if (!win->tiles.empty() && termweave::detail::tiles_under_images())
-        guard_cells_under_images(w, y0, x0, count);
+        guard_cells_under_images(win, y0, x0, count);
     return r;
 }
 
@@ -355,7 +370,8 @@ void present_to_window() {
             cell.underline = parts.attrs & WA_UNDERLINE;
         }
     int cy = getcury(curscr), cx = getcurx(curscr);
-    if (cursor_visibility == 0)
+    // The window's cursor, like a terminal's, would hide the tile it rests on.
+    if (cursor_visibility == 0 || !termweave::detail::tiles_at(cy, cx).empty())
         cy = cx = -1;
     termweave::detail::sdl_present(cells, LINES, COLS, cy, cx);
 }
@@ -368,12 +384,42 @@ bool cell_will_change(int row, int col) {
     return now.attrs != next.attrs || now.pair != next.pair || std::wcscmp(now.text, next.text) != 0;
 }
 
+// A terminal draws its cursor over an image, hiding the picture of the cell it waits on (the
+// hero's), and repaints a cell's text as the cursor leaves it or is hidden: the cursor is hidden
+// before the update whose cursor rests on a tile, and the cell it was hidden on gets its tile
+// again; it shows again once the tiles are out.
+bool cursor_over_tile(int row, int col) {
+    return !sdl_mode() && termweave::detail::tiles_drawn() && cursor_visibility != 0 &&
+           !termweave::detail::tiles_at(row, col).empty();
+}
+
+void hide_cursor_before_update() {
+    if (cursor_hidden_on_tile || !cursor_over_tile(getcury(newscr), getcurx(newscr)))
+        return;
+    cursor_hidden_on_tile = true;
+    termweave::detail::terminal_write_raw("\x1b[?25l");
+    termweave::detail::tiles_cell_repainted(getcury(curscr), getcurx(curscr));
+}
+
+void show_cursor_after_update() {
+    if (!cursor_hidden_on_tile || cursor_over_tile(getcury(curscr), getcurx(curscr)))
+        return;
+    cursor_hidden_on_tile = false;
+    termweave::detail::terminal_write_raw("\x1b[?25h");
+}
+
 int update_screen() {
     if (is_cleared(curscr) || is_cleared(newscr))
         termweave::detail::tiles_screen_cleared(); // everything is written again
+    hide_cursor_before_update();
     termweave::detail::tiles_before_update();
     int r = ::doupdate();
-    termweave::detail::tiles_after_update(getcury(curscr), getcurx(curscr));
+    // A hidden cursor leaves no text painted behind it.
+    if (cursor_visibility == 0)
+        termweave::detail::tiles_after_update(-1, -1);
+    else
+        termweave::detail::tiles_after_update(getcury(curscr), getcurx(curscr));
+    show_cursor_after_update();
     if (sdl_mode())
         present_to_window();
     return r;
@@ -651,6 +697,7 @@ int(idlok)(window *win, bool on) {
 }
 int(curs_set)(int visibility) {
     cursor_visibility = visibility;
+    cursor_hidden_on_tile = false; // curses sends its own state
     return ::curs_set(visibility);
 }
 int(beep)() {

@@ -166,6 +166,10 @@ void tiles_before_update();
 // The cursor's place once the update is written.
 void tiles_after_update(int cursor_row, int cursor_col);
 void tiles_screen_closed();
+// Whether a window's cell has tile layers set.
+bool tiles_in_window_cell(window *win, int y, int x);
+// The terminal painted the cell's text again (over its tile): the next update sends the tile.
+void tiles_cell_repainted(int row, int col);
 void tty_graphics_resized();
 void tty_graphics_closed();
 // The layers wanted on a screen cell (empty: text), for a plugin that draws them itself.

@@ -93,6 +93,15 @@ void tiles_screen_resized(int rows, int cols) {
         tty_graphics_resized();
 }
 
+bool tiles_in_window_cell(window *win, int y, int x) {
+    const std::vector<int> *layers = win ? layers_at(win, y, x) : nullptr;
+    return layers && !layers->empty();
+}
+
+void tiles_cell_repainted(int row, int col) {
+    screen.text_rewritten(row, col);
+}
+
 void tiles_screen_cleared() {
     screen.forget_shown();
 }
