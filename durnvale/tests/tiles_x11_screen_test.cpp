@@ -425,7 +425,7 @@ TEST_F(GraphicalTiles, XtermAsAVt340ShowsTheGameAsSixels) {
 TEST_F(GraphicalTiles, KittyShowsTheGameAsPlacements) {
     if (!testsupport::have_program("kitty"))
         GTEST_SKIP() << "kitty is missing";
-    // Software OpenGL; kitty scales the pictures smoothly, so cells are compared by their mean.
+    // Software OpenGL; the pictures are cell-sized, so kitty draws them pixel for pixel.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     play({"kitty",
           {"kitty", "--config", "NONE", "-o", "font_size=11", "-o", "remember_window_size=no", "-o",
@@ -433,7 +433,7 @@ TEST_F(GraphicalTiles, KittyShowsTheGameAsPlacements) {
           9,
           20,
           4,
-          24,
+          0,
           false});
 }
 
