@@ -422,12 +422,10 @@ TEST_F(GraphicalTiles, XtermAsAVt340ShowsTheGameAsSixels) {
           false});
 }
 
-// Off until mended: in kitty the hero's cell is far from the hero's picture, though the cursor is
-// now hidden while it waits on a tile; the hero is seen drawn over black, not over the floor.
-TEST_F(GraphicalTiles, DISABLED_KittyShowsTheGameAsPlacements) {
+TEST_F(GraphicalTiles, KittyShowsTheGameAsPlacements) {
     if (!testsupport::have_program("kitty"))
         GTEST_SKIP() << "kitty is missing";
-    // Software OpenGL; kitty scales the pictures smoothly, so cells are compared by their mean.
+    // Software OpenGL; the pictures are cell-sized, so kitty draws them pixel for pixel.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     play({"kitty",
           {"kitty", "--config", "NONE", "-o", "font_size=11", "-o", "remember_window_size=no", "-o",
@@ -435,7 +433,7 @@ TEST_F(GraphicalTiles, DISABLED_KittyShowsTheGameAsPlacements) {
           9,
           20,
           4,
-          24,
+          0,
           false});
 }
 

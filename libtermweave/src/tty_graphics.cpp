@@ -87,14 +87,17 @@ const std::string &sixel_for(const std::vector<int> &layers) {
     return it->second;
 }
 
-// Transmits the picture the first time it is needed.
+// Transmits the picture the first time it is needed, made at the cell's size: a picture the
+// terminal has to scale to the cell comes out smoothed, its figure's edges mixed with its ground.
 uint32_t kitty_id_for(const std::vector<int> &layers, std::string &out) {
     auto it = kitty_ids.find(layers);
     if (it != kitty_ids.end())
         return it->second;
     const std::vector<Rgba> &sheet = tile_sheet();
+    const int width = cell.known() ? cell.width : sheet[0].width;
+    const int height = cell.known() ? cell.height : sheet[0].height;
     uint32_t id = next_kitty_id++;
-    out += kitty_transmit(id, composite_layers(sheet, layers, sheet[0].width, sheet[0].height));
+    out += kitty_transmit(id, composite_layers(sheet, layers, width, height));
     kitty_ids.emplace(layers, id);
     return id;
 }
@@ -134,7 +137,7 @@ void tty_graphics_answer(std::span<const unsigned char> bytes) {
     if (!measured.known() || (measured.width == cell.width && measured.height == cell.height))
         return;
     cell = measured;
-    sixels.clear();
+    forget_pictures();
     tile_screen().forget_shown();
     screen_repaint_all();
 }
@@ -151,7 +154,7 @@ void tty_graphics_resized() {
         ws.ws_row > 0) {
         CellSize measured{ws.ws_xpixel / ws.ws_col, ws.ws_ypixel / ws.ws_row};
         if (measured.width != cell.width || measured.height != cell.height)
-            sixels.clear();
+            forget_pictures();
         cell = measured;
     } else {
         terminal_write_raw(size_query());

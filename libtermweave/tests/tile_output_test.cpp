@@ -268,6 +268,8 @@ TEST(TileFrames, KittyGetsEachPictureOnceAndPlacementsForTheCellsThatChanged) {
     const std::string place = "\x1b_Ga=p,i=\\d+,c=1,r=1,C=1,q=2\x1b\\\\";
     const std::string remove = "\x1b_Ga=d,d=p,x=\\d+,y=\\d+,q=2\x1b\\\\";
     EXPECT_EQ(count(frames[0], "\x1b_Ga=t,"), 12u) << "twelve pictures, and none for the last row";
+    // The pictures are cell-sized, 10 x 20, so the terminal has nothing to smooth.
+    EXPECT_EQ(count(frames[0], ",s=10,v=20,"), 12u);
     EXPECT_EQ(cells_of(frames[0], place), "1,1 1,2 1,3 1,4 2,1 2,2 2,3 2,4 3,1 3,2 3,3 3,4 ");
     EXPECT_EQ(count(frames[1], "\x1b_Ga=t,"), 1u) << "the new stack of layers is a new picture";
     EXPECT_EQ(cells_of(frames[1], remove), "2,2 ");
