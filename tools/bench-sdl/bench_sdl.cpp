@@ -2,6 +2,7 @@
 // line), timed per turn, beside a bare SDL program blitting the same cells from the same font
 // image and tile pictures. Runs in the offscreen video driver; needs no display.
 #include "graphics.h"
+#include "internal.h"
 #include "tw.h"
 
 #include <SDL.h>
@@ -96,6 +97,30 @@ void fit_window() {
     }
 }
 
+// A timing of turns that drew nothing would flatter the window: the last turn's hero must show.
+void check_hero_drawn(const std::filesystem::path &data, int row, int col) {
+    std::vector<unsigned char> pixels;
+    int width = 0, height = 0;
+    const auto sheet = termweave::detail::load_tile_sheet(data / "gfx16.dv4ct", 16, 16);
+    if (!termweave::detail::sdl_read_pixels(pixels, width, height)) {
+        endwin();
+        std::fprintf(stderr, "bench-sdl: the window's pixels cannot be read\n");
+        std::exit(1);
+    }
+    const int cw = width / cols, ch = height / rows;
+    const int layers[] = {ground_tile, hero_tile};
+    const auto want = termweave::detail::composite_layers(sheet, layers, cw, ch);
+    for (int y = 0; y < ch; y++)
+        for (int x = 0; x < cw; x++)
+            for (int c = 0; c < 3; c++)
+                if (pixels[static_cast<std::size_t>((((row * ch + y) * width) + col * cw + x) * 4 + c)] !=
+                    want.pixels[static_cast<std::size_t>((y * cw + x) * 4 + c)]) {
+                    endwin();
+                    std::fprintf(stderr, "bench-sdl: the hero is not where the last turn put it\n");
+                    std::exit(1);
+                }
+}
+
 std::vector<double> time_window(const std::filesystem::path &data) {
     char name[] = "bench-sdl", option[] = "--interface", plugin[] = "sdl";
     char *argv[] = {name, option, plugin, nullptr};
@@ -135,6 +160,7 @@ std::vector<double> time_window(const std::filesystem::path &data) {
         us.push_back(since(start));
         previous = now;
     }
+    check_hero_drawn(data, map_top + hero_row, previous.hero_col);
     wdelete_tiles_region(map);
     delwin(map);
     endwin();
