@@ -525,12 +525,30 @@ bool waiting_at_marker(const std::string &s) {
     return (has(s, "--More--") || has(s, "--Tab!--")) && !has(s, "PEACE");
 }
 
+// The line that holds the marker, or "".
+std::string marker_line(const std::string &s) {
+    size_t at = s.find("--More--");
+    if (at == std::string::npos)
+        at = s.find("--Tab!--");
+    if (at == std::string::npos)
+        return "";
+    size_t begin = s.rfind('\n', at);
+    begin = begin == std::string::npos ? 0 : begin + 1;
+    return s.substr(begin, s.find('\n', at) - begin);
+}
+
 // Past the "--More--" of messages (not the one under the stone), and the "--Tab!--" of a death.
+// A capture taken mid-redraw may still show the answered marker; another key sent then would be
+// taken as a step of a replay, so the marker must be gone or be another one first.
 void past_messages(Screen &screen) {
     for (int i = 0; i < 10 && waiting_at_marker(screen.text()); i++) {
         std::string before = screen.text();
         screen.send_keys({has(before, "--Tab!--") ? "Tab" : "Enter"});
-        screen.wait_until([&](const std::string &s) { return s != before; }, key_response);
+        screen.wait_until(
+            [&](const std::string &s) {
+                return s != before && (!waiting_at_marker(s) || marker_line(s) != marker_line(before));
+            },
+            key_response);
     }
 }
 
