@@ -4,6 +4,7 @@
 #include "graphics.h"
 #include "testsupport/process.h"
 #include "testsupport/screen.h"
+#include "testsupport/xserver.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -32,80 +33,9 @@ fs::path build_dir() {
     return dir ? dir : "";
 }
 
-bool have(const std::string &program) {
-    return testsupport::run({"/bin/sh", "-c", "command -v " + program}).status == 0;
-}
-
-// A program of the test's own, ended by its process id.
-class Child {
-  public:
-    // keep_fd stays open in the child (for a program that reports through it).
-    explicit Child(const std::vector<std::string> &argv, int keep_fd = -1) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            std::vector<char *> args;
-            for (const std::string &a : argv)
-                args.push_back(const_cast<char *>(a.c_str()));
-            args.push_back(nullptr);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            for (int fd = 3; fd < 256; fd++)
-                if (fd != keep_fd)
-                    close(fd);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-  private:
-    pid_t pid_ = -1;
-};
-
-// Xvfb on a display number it picks itself (tests running side by side each get their own);
-// DISPLAY points at it while it lives.
-class XServer {
-  public:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                                 "1024x768x24", "-nolisten", "tcp"},
-                        fds[1]);
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty())
-            return;
-        name_ = ":" + number;
-        display_ = XOpenDisplay(name_.c_str());
-        if (display_)
-            setenv("DISPLAY", name_.c_str(), 1);
-    }
-    ~XServer() {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    Display *display() const { return display_; }
-
-  private:
-    std::string name_;
-    std::optional<Child> server_;
-    Display *display_ = nullptr;
-};
+using testsupport::Child;
+using testsupport::have_program;
+using testsupport::XServer;
 
 // The id of the window whose title is `title`, waited for (bounded); 0 if it never comes. Every
 // window is asked for its name: a search by name misses the titles some toolkits set.
@@ -123,9 +53,7 @@ unsigned long window_titled(const std::string &title) {
 }
 
 void xdotool(const std::vector<std::string> &args) {
-    std::vector<std::string> argv = {"/usr/bin/xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    EXPECT_EQ(testsupport::run(argv).status, 0);
+    EXPECT_TRUE(testsupport::xdotool(args));
 }
 
 struct Picture {
@@ -176,7 +104,7 @@ class TileScreens : public ::testing::Test {
   protected:
     void SetUp() override {
         for (const char *tool : {"Xvfb", "xdotool"})
-            if (!have(tool)) {
+            if (!have_program(tool)) {
                 if (testsupport::Screen::required())
                     FAIL() << tool << " is missing";
                 GTEST_SKIP() << tool << " is missing";
@@ -236,7 +164,7 @@ class TileScreens : public ::testing::Test {
 };
 
 TEST_F(TileScreens, XtermAsAVt340ShowsTheTilesAsSixels) {
-    if (!have("xterm"))
+    if (!have_program("xterm"))
         GTEST_SKIP() << "xterm is missing";
     // The 6 x 13 font fixes the cell size, whatever the program measures.
     Child xterm({"xterm", "-ti", "vt340", "-fn", "6x13", "-geometry", "40x10+0+0", "-e", program_.string(),
@@ -245,7 +173,7 @@ TEST_F(TileScreens, XtermAsAVt340ShowsTheTilesAsSixels) {
 }
 
 TEST_F(TileScreens, KittyShowsTheTilesAsPlacements) {
-    if (!have("kitty"))
+    if (!have_program("kitty"))
         GTEST_SKIP() << "kitty is missing";
     // Software OpenGL, and a font whose cells are 9 x 20 pixels at this size; kitty scales the
     // pictures smoothly, so cells are compared by their mean difference.
